@@ -1,0 +1,57 @@
+#include <cstddef>
+
+#include "heap.h"
+#include "interp/fatal.h"
+#include "ondo.h"
+
+namespace {
+
+// A NaN pair fails too: the check asks for a strict rise.
+bool strictly_increasing(int nd, const double *t) {
+  for (int j = 1; j < nd; ++j)
+    if (!(t[j - 1] < t[j])) return false;
+  return true;
+}
+
+// Left end of the interval used for t: the first interior abscissa above t
+// closes it; otherwise the last interval is used (also for NaN).
+int left_data_point(int nd, const double *t_data, double t) {
+  for (int j = 1; j <= nd - 2; ++j)
+    if (t < t_data[j]) return j - 1;
+  return nd - 2;
+}
+
+}  // namespace
+
+extern "C" double *interp_linear(int m, int nd, const double *t_data,
+                                 const double *y_data, int ne,
+                                 const double *t_eval) {
+  if (nd < 2)
+    ondo::report_fatal("INTERP_LINEAR - Fatal error\n",
+                       "  At least two data points are needed (ND < 2).\n");
+  if (!strictly_increasing(nd, t_data))
+    ondo::report_fatal(
+        "INTERP_LINEAR - Fatal error\n",
+        "  Independent variable array T_DATA is not strictly increasing.\n");
+
+  const std::size_t rows = m > 0 ? static_cast<std::size_t>(m) : 0;
+  const std::size_t cols = ne > 0 ? static_cast<std::size_t>(ne) : 0;
+  // At least one byte is asked for, so that an empty result is not mistaken
+  // for a failed allocation.
+  double *y_eval = static_cast<double *>(
+      std::malloc(rows * cols ? rows * cols * sizeof(double) : 1));
+  if (!y_eval) return nullptr;
+
+  for (std::size_t k = 0; k < cols; ++k) {
+    const double t = t_eval[k];
+    const int l = left_data_point(nd, t_data, t);
+    const int r = l + 1;
+    for (std::size_t i = 0; i < rows; ++i) {
+      const double left_weighted = (t_data[r] - t) * y_data[i + l * rows];
+      const double right_weighted = (t - t_data[l]) * y_data[i + r * rows];
+      y_eval[i + k * rows] =
+          (left_weighted + right_weighted) / (t_data[r] - t_data[l]);
+    }
+  }
+  return y_eval;
+}
