@@ -1,0 +1,4 @@
+library(testthat)
+library(ONDO)
+
+test_check("ONDO")
