@@ -69,7 +69,7 @@ extern "C" double *realFFT(const double *x, int n) {
   double *out = ondo::heap_zeroed<double>(n).release();
   if (!out) return nullptr;
 #ifdef _OPENMP
-#pragma omp parallel for schedule(static) num_threads(ondo::threads_for(squared(n)))
+#pragma omp parallel for schedule(dynamic, 4) num_threads(ondo::threads_for(squared(n)))
 #endif
   for (int f = 0; f < n; ++f) out[f] = real_forward_sum(x, n, f);
   return out;
@@ -80,7 +80,7 @@ extern "C" double *fft_dir(const double *x, int n) {
   double *out = ondo::heap_zeroed<double>(2 * static_cast<std::size_t>(n)).release();
   if (!out) return nullptr;
 #ifdef _OPENMP
-#pragma omp parallel for schedule(static) num_threads(ondo::threads_for(squared(n)))
+#pragma omp parallel for schedule(dynamic, 4) num_threads(ondo::threads_for(squared(n)))
 #endif
   for (int f = 0; f < n; ++f)
     complex_forward_sum(x, n, f, out + 2 * static_cast<std::size_t>(f));
@@ -92,7 +92,7 @@ extern "C" double *fft_inv(const double *X, int n) {
   double *out = ondo::heap_zeroed<double>(n).release();
   if (!out) return nullptr;
 #ifdef _OPENMP
-#pragma omp parallel for schedule(static) num_threads(ondo::threads_for(squared(n)))
+#pragma omp parallel for schedule(dynamic, 4) num_threads(ondo::threads_for(squared(n)))
 #endif
   for (int s = 0; s < n; ++s) out[s] = inverse_sum(X, n, s);
   return out;
