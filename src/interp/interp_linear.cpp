@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstddef>
 
 #include "heap.h"
@@ -14,11 +15,12 @@ bool strictly_increasing(int nd, const double *t) {
 }
 
 // Left end of the interval used for t: the first interior abscissa above t
-// closes it; otherwise the last interval is used (also for NaN).
+// closes it; otherwise the last interval is used (also for NaN, which is
+// above nothing).  The abscissas rise strictly, so a binary search finds the
+// same abscissa as a scan from the left.
 int left_data_point(int nd, const double *t_data, double t) {
-  for (int j = 1; j <= nd - 2; ++j)
-    if (t < t_data[j]) return j - 1;
-  return nd - 2;
+  const double *first_above = std::upper_bound(t_data + 1, t_data + nd - 1, t);
+  return static_cast<int>(first_above - t_data) - 1;
 }
 
 }  // namespace
