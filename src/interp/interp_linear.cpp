@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "heap.h"
 #include "interp/fatal.h"
+#include "interp/result.h"
 #include "ondo.h"
 
 namespace {
@@ -38,10 +38,7 @@ extern "C" double *interp_linear(int m, int nd, const double *t_data,
 
   const std::size_t rows = m > 0 ? static_cast<std::size_t>(m) : 0;
   const std::size_t cols = ne > 0 ? static_cast<std::size_t>(ne) : 0;
-  // At least one byte is asked for, so that an empty result is not mistaken
-  // for a failed allocation.
-  double *y_eval = static_cast<double *>(
-      std::malloc(rows * cols ? rows * cols * sizeof(double) : 1));
+  double *y_eval = ondo::new_result(ondo::matrix_count(m, ne));
   if (!y_eval) return nullptr;
 
   for (std::size_t k = 0; k < cols; ++k) {
