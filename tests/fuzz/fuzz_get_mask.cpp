@@ -137,8 +137,10 @@ void check_bar_chart_mask(const double *mask, int len, double L,
   const Magnitudes g = magnitudes(t);
   const double N = static_cast<double>(t.size());
   // Sub-interval ends carry a rounding error of about N ulps, each value a
-  // sum of up to N bars.
-  const double slack = 16.0 * DBL_EPSILON * (N * g.max_abs + g.sum_abs);
+  // sum of up to N bars; among subnormal values each rounding costs up to
+  // one subnormal step.
+  const double slack = 16.0 * DBL_EPSILON * (N * g.max_abs + g.sum_abs) +
+                       4.0 * (N + 2) * DBL_TRUE_MIN;
   if (table.symmetric && g.moderate)
     for (int j = 0; j < len / 2; ++j)
       fuzz::check(std::fabs(mask[j] - mask[len - 1 - j]) <= slack,
