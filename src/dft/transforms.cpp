@@ -1,10 +1,13 @@
 // Direct-summation discrete Fourier transforms.  Every term forms its own
 // angle from (f, s, n) and every product is rounded before it is added, so
-// the results are reproducible bit for bit.
+// the results are reproducible bit for bit.  Each output keeps its own
+// sequential sum, so spreading the outputs over threads changes no bit.
 #include <cmath>
+#include <cstddef>
 
 #include "heap.h"
 #include "ondo.h"
+#include "parallel.h"
 
 namespace {
 
@@ -17,13 +20,46 @@ inline double angle(double signed_two_pi, int f, int s, int n) {
          static_cast<double>(n);
 }
 
-double real_forward_term_sum(const double *x, int n, int f) {
+inline std::size_t squared(int n) {
+  return static_cast<std::size_t>(n) * static_cast<std::size_t>(n);
+}
+
+// An exactly zero input is skipped: its product is a zero, and adding a zero
+// leaves a sum that started at +0.0 unchanged (such a sum is never -0.0).
+double real_forward_sum(const double *x, int n, int f) {
   double sum = 0.0;
   for (int s = 0; s < n; ++s) {
-    const double product = std::cos(angle(-kTwoPi, f, s, n)) * x[s];
-    sum += product;
+    if (x[s] == 0.0) continue;
+    const double term = std::cos(angle(-kTwoPi, f, s, n)) * x[s];
+    sum += term;
   }
   return sum;
+}
+
+void complex_forward_sum(const double *x, int n, int f, double *out) {
+  double re = 0.0, im = 0.0;
+  for (int s = 0; s < n; ++s) {
+    double sn, cs;
+    sincos(angle(-kTwoPi, f, s, n), &sn, &cs);
+    const double re_term = cs * x[s];
+    const double im_term = sn * x[s];
+    re += re_term;
+    im += im_term;
+  }
+  out[0] = re;
+  out[1] = im;
+}
+
+double inverse_sum(const double *X, int n, int s) {
+  double sum = 0.0;
+  for (int f = 0; f < n; ++f) {
+    double sn, cs;
+    sincos(angle(kTwoPi, f, s, n), &sn, &cs);
+    const double re_part = cs * X[2 * static_cast<std::size_t>(f)];
+    const double im_part = sn * X[2 * static_cast<std::size_t>(f) + 1];
+    sum += re_part - im_part;
+  }
+  return sum / static_cast<double>(n);
 }
 
 }  // namespace
@@ -32,7 +68,10 @@ extern "C" double *realFFT(const double *x, int n) {
   if (!x || n <= 0) return nullptr;
   double *out = ondo::heap_zeroed<double>(n).release();
   if (!out) return nullptr;
-  for (int f = 0; f < n; ++f) out[f] = real_forward_term_sum(x, n, f);
+#ifdef _OPENMP
+#pragma omp parallel for schedule(dynamic, 4) num_threads(ondo::threads_for(squared(n)))
+#endif
+  for (int f = 0; f < n; ++f) out[f] = real_forward_sum(x, n, f);
   return out;
 }
 
@@ -40,19 +79,11 @@ extern "C" double *fft_dir(const double *x, int n) {
   if (!x || n <= 0) return nullptr;
   double *out = ondo::heap_zeroed<double>(2 * static_cast<std::size_t>(n)).release();
   if (!out) return nullptr;
-  for (int f = 0; f < n; ++f) {
-    double re = 0.0, im = 0.0;
-    for (int s = 0; s < n; ++s) {
-      double sn, cs;
-      sincos(angle(-kTwoPi, f, s, n), &sn, &cs);
-      const double re_term = cs * x[s];
-      const double im_term = sn * x[s];
-      re += re_term;
-      im += im_term;
-    }
-    out[2 * static_cast<std::size_t>(f)] = re;
-    out[2 * static_cast<std::size_t>(f) + 1] = im;
-  }
+#ifdef _OPENMP
+#pragma omp parallel for schedule(dynamic, 4) num_threads(ondo::threads_for(squared(n)))
+#endif
+  for (int f = 0; f < n; ++f)
+    complex_forward_sum(x, n, f, out + 2 * static_cast<std::size_t>(f));
   return out;
 }
 
@@ -60,16 +91,9 @@ extern "C" double *fft_inv(const double *X, int n) {
   if (!X || n <= 0) return nullptr;
   double *out = ondo::heap_zeroed<double>(n).release();
   if (!out) return nullptr;
-  for (int s = 0; s < n; ++s) {
-    double sum = 0.0;
-    for (int f = 0; f < n; ++f) {
-      double sn, cs;
-      sincos(angle(kTwoPi, f, s, n), &sn, &cs);
-      const double re_part = cs * X[2 * static_cast<std::size_t>(f)];
-      const double im_part = sn * X[2 * static_cast<std::size_t>(f) + 1];
-      sum += re_part - im_part;
-    }
-    out[s] = sum / static_cast<double>(n);
-  }
+#ifdef _OPENMP
+#pragma omp parallel for schedule(dynamic, 4) num_threads(ondo::threads_for(squared(n)))
+#endif
+  for (int s = 0; s < n; ++s) out[s] = inverse_sum(X, n, s);
   return out;
 }

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "harness/alloc_probe.h"
+#include "harness/threads.h"
 #include "ondo.h"
 
 namespace {
@@ -119,6 +121,34 @@ TEST(Transforms, FailedResultAllocationGivesNull) {
           else EXPECT_EQ(alloc_probe::live_blocks(), 0u);
         });
     EXPECT_EQ(calls, 1);
+  }
+}
+
+TEST(Transforms, SameBitsAtAnyThreadCount) {
+  const int n = 700;  // large enough to be spread over threads
+  auto x = test_signal(n);
+  for (int i = 100; i < 500; ++i) x[i] = (i % 3) ? 0.0 : -0.0;  // skipped inputs
+  std::vector<double> X(2 * n);
+  for (int i = 0; i < 2 * n; ++i) X[i] = std::cos(0.01 * i * i);
+  const auto with = [&](int threads) {
+    test_threads::Count count(threads);
+    std::vector<std::vector<double>> out;
+    const std::tuple<Transform, const double *, int> calls[] = {
+        {realFFT, x.data(), n}, {fft_dir, x.data(), 2 * n}, {fft_inv, X.data(), n}};
+    for (auto [t, in, len] : calls) {
+      double *r = t(in, n);
+      out.emplace_back(r, r + len);
+      std::free(r);
+    }
+    return out;
+  };
+  const auto one = with(1);
+  for (int threads : {2, 3, 8}) {
+    const auto many = with(threads);
+    for (std::size_t k = 0; k < one.size(); ++k)
+      EXPECT_EQ(0, std::memcmp(one[k].data(), many[k].data(),
+                               one[k].size() * sizeof(double)))
+          << "transform " << k << " at " << threads << " threads";
   }
 }
 

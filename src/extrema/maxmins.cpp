@@ -1,0 +1,207 @@
+// Extremum detection over one period of a periodic signal.
+//
+// The n samples are one period whose last sample is the first one again, so
+// the period is n - 1 and every reported position lies in 0 .. n - 2.  A step
+// between neighbours is rising, falling or level by a relative tolerance: it
+// is measured against the sample it starts from.  A stretch of level steps
+// (a run) gives at most one extremum, recorded when the signal leaves it.
+#include "extrema/maxmins.h"
+
+#include <climits>
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+#include "heap.h"
+#include "ondo.h"
+
+// The driver's latest extremum list; only the driver writes it.
+MaxMinList MaxMin = {nullptr, 0};
+
+namespace {
+
+using std::size_t;
+
+// Positions found so far, in scan order.  Each list has room for n entries:
+// a scan of n - 1 steps records at most one position per step.
+struct PositionLists {
+  int *maxima;
+  size_t maxima_count;
+  int *minima;
+  size_t minima_count;
+};
+
+// Direction s (-1 down, +1 up, 0 undetermined), anchor g (the step at which
+// the current run was entered or last reset) and run counter c.
+struct ScanState {
+  int direction = 0;
+  size_t anchor = 0;
+  size_t run_steps = 0;
+};
+
+// out[k] = v[k + 1] - v[k] for k = 0 .. len - 2.
+void fill_differences(const double *v, size_t len, double *out) noexcept {
+  for (size_t k = 0; k + 1 < len; ++k) out[k] = v[k + 1] - v[k];
+}
+
+// The start offset j, 1 <= j <= n: sample j - 1 is the first sample that is
+// zero or from which the signal moves on by more than tol relative to it;
+// j = n when every sample before the last is level with its successor.
+size_t start_offset(const double *x, size_t n, const double *d,
+                    double tol) noexcept {
+  size_t j = 1;
+  for (size_t i = 0;; ++i) {
+    if (x[i] == 0.0) break;
+    // A NaN quotient is not within the tolerance and ends the search too.
+    if (!(std::fabs(d[i] / x[i]) <= tol)) break;
+    ++j;
+    if (j == n) break;
+  }
+  return j;
+}
+
+// X = x[0 .. n-1] followed by x[1 .. j]: the signal continued with period
+// n - 1 far enough that a run wrapping from the end into the start is seen
+// whole.  When the whole input is level (j = n) the last of these would be
+// x[n], beyond the input; 0.0 stands in for it.
+void fill_extended_signal(const double *x, size_t n, size_t j,
+                          double *X) noexcept {
+  std::memcpy(X, x, n * sizeof(double));
+  const size_t copied = j < n ? j : n - 1;
+  std::memcpy(X + n, x + 1, copied * sizeof(double));
+  if (j == n) X[2 * n - 1] = 0.0;
+}
+
+void record(int *list, size_t &count, size_t position, size_t period) noexcept {
+  list[count++] = static_cast<int>(position % period);
+}
+
+// A run is being left.  Leaving it against its direction of entry (or after
+// an undetermined entry) makes its middle an extremum; leaving it along the
+// direction of entry is a step and records nothing.
+void leave_run(ScanState &st, double rn, size_t middle, size_t period,
+               double tol, PositionLists &lists) noexcept {
+  if (rn < -tol) {
+    if (st.direction != -1)
+      record(lists.maxima, lists.maxima_count, middle, period);
+    st.run_steps = 0;
+  } else if (rn > tol) {
+    if (st.direction != +1)
+      record(lists.minima, lists.minima_count, middle, period);
+    st.run_steps = 0;
+  }
+}
+
+// A level step (|w| <= tol): the incoming step sets direction and anchor,
+// the run grows by one, and the outgoing step may end the run.
+void level_step(ScanState &st, size_t i, double dp, double rp, double rn,
+                size_t period, double tol, PositionLists &lists) noexcept {
+  if (rp < -tol) {
+    st.direction = -1;
+    st.anchor = i;
+  } else if (rp > tol) {
+    st.direction = +1;
+    st.anchor = i;
+  } else if (dp == 0.0) {
+    // An exactly flat step makes the direction unknown again.
+    st.direction = 0;
+    st.anchor = i;
+  }
+  const size_t half_run = st.run_steps / 2;
+  ++st.run_steps;
+  leave_run(st, rn, st.anchor + 1 + half_run, period, tol, lists);
+}
+
+// Step i judges the candidate sample X[i + 1] from the step into it,
+// dp = E[i], and the step out of it, dn = E[i + 1], both scaled by X[i].
+void judge_step(ScanState &st, const double *X, const double *E, size_t i,
+                size_t period, double tol, PositionLists &lists) noexcept {
+  const double dp = E[i];
+  const double dn = E[i + 1];
+  const double turn = dn * dp;
+  const double square = X[i] * X[i];
+  const double w = turn / square;
+  const double rp = dp / std::fabs(X[i]);
+  const double rn = dn / std::fabs(X[i]);
+
+  if (w < -tol) {
+    // A sharp turn: the candidate itself is the extremum.
+    if (rp < -tol && rn > tol) {
+      record(lists.minima, lists.minima_count, i + 1, period);
+      st.direction = -1;
+    } else if (rp > tol && rn < -tol) {
+      record(lists.maxima, lists.maxima_count, i + 1, period);
+      st.direction = +1;
+    }
+  } else if (w > tol || std::isnan(w)) {
+    // A slope, or a step touching a NaN: nothing changes.
+  } else {
+    level_step(st, i, dp, rp, rn, period, tol, lists);
+  }
+}
+
+// The sorted concatenation of both lists, handed over to the caller.
+MaxMinList assemble(const PositionLists &lists) noexcept {
+  const size_t total = lists.maxima_count + lists.minima_count;
+  if (total == 0) return {nullptr, 0};
+  int *positions = ondo::heap_alloc<int>(total).release();
+  if (!positions) return {nullptr, 0};
+  std::memcpy(positions, lists.maxima, lists.maxima_count * sizeof(int));
+  std::memcpy(positions + lists.maxima_count, lists.minima,
+              lists.minima_count * sizeof(int));
+  std::qsort(positions, total, sizeof(int), comp);
+  return {positions, static_cast<int>(total)};
+}
+
+}  // namespace
+
+namespace ondo {
+
+MaxMinList Maxmins_core(const double *x, unsigned int n, double tol) noexcept {
+  // Positions and their count are signed 32-bit, and the extended length
+  // n + j must stay a 32-bit count.
+  if (n > static_cast<unsigned int>(INT_MAX)) return {nullptr, 0};
+
+  HeapArray<int> maxima = heap_alloc<int>(n);
+  HeapArray<int> minima = heap_alloc<int>(n);
+  HeapArray<double> start_diffs = heap_alloc<double>(n - 1);
+  if (!maxima || !minima || !start_diffs) return {nullptr, 0};
+
+  fill_differences(x, n, start_diffs.get());
+  const size_t j = start_offset(x, n, start_diffs.get(), tol);
+  start_diffs.reset();
+
+  const size_t m = static_cast<size_t>(n) + j;
+  HeapArray<double> X = heap_alloc<double>(m);
+  HeapArray<double> E = heap_alloc<double>(m);
+  if (!X || !E) return {nullptr, 0};
+  fill_extended_signal(x, n, j, X.get());
+  fill_differences(X.get(), m, E.get());
+
+  // n - 1 steps, from sample j - 1 to the copy of sample j.
+  const size_t period = n - 1;
+  PositionLists lists = {maxima.get(), 0, minima.get(), 0};
+  ScanState st;
+  for (size_t i = j - 1; i + 3 <= m; ++i)
+    judge_step(st, X.get(), E.get(), i, period, tol, lists);
+  // A run still open at the end records nothing.
+  return assemble(lists);
+}
+
+}  // namespace ondo
+
+extern "C" MaxMinList Maxmins_v3_8(const double *x, unsigned int n,
+                                   double tol) {
+  if (!x || n < 2) return {nullptr, 0};
+  return ondo::Maxmins_core(x, n, tol);
+}
+
+// Compares, never subtracts: a difference of two ints can overflow.
+extern "C" int comp(const void *a, const void *b) {
+  const int lhs = *static_cast<const int *>(a);
+  const int rhs = *static_cast<const int *>(b);
+  if (lhs > rhs) return 1;
+  if (lhs < rhs) return -1;
+  return 0;
+}

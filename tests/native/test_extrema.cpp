@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "extrema/maxmins.h"
+#include "harness/alloc_probe.h"
+#include "ondo.h"
+
+namespace {
+
+constexpr double kTol = 1e-11;
+
+// Takes ownership of a returned list and gives its positions as a vector.
+std::vector<int> take(MaxMinList list) {
+  std::vector<int> out;
+  if (list.positions) out.assign(list.positions, list.positions + list.count);
+  std::free(list.positions);
+  return out;
+}
+
+std::vector<int> positions_of(const std::vector<double> &x, double tol = kTol) {
+  const MaxMinList list =
+      Maxmins_v3_8(x.data(), static_cast<unsigned int>(x.size()), tol);
+  EXPECT_EQ(list.positions == nullptr, list.count == 0);
+  return take(list);
+}
+
+struct Case {
+  std::string what;
+  std::vector<double> x;
+  std::vector<int> expected;
+  double tol = kTol;
+};
+
+void expect_cases(const std::vector<Case> &cases) {
+  for (const auto &c : cases)
+    EXPECT_EQ(positions_of(c.x, c.tol), c.expected) << c.what;
+}
+
+TEST(Extrema, SharpTurnsAndThePeriodicEnd) {
+  expect_cases({
+      {"minimum at the last sample is reported as 0",
+       {1, 2, 3, 2, 1, 2, 3, 2, 1}, {0, 2, 4, 6}},
+      {"three samples", {1, 2, 1}, {0, 1}},
+      {"alternating", {1, 2, 1, 2, 1, 2, 1}, {0, 1, 2, 3, 4, 5}},
+      {"two equal samples: one period of one point", {2, 2}, {0}},
+      {"two samples rising", {1, 2}, {}},
+      {"near-level step then a clear rise is no turn",
+       {1, 1 - 5e-12, 10, 1}, {2}},
+  });
+}
+
+TEST(Extrema, RunsWithinTheToleranceGiveTheirMiddle) {
+  expect_cases({
+      {"top of three near-level samples",
+       {0.5, 1, 2, 2.0000000000002, 2.0000000000004, 1, 0.5}, {0, 3}},
+      {"upward step through a near-level stretch",
+       {1, 2, 2.0000000000002, 2.0000000000004, 3, 4}, {0}},
+      {"run wrapping from the end into the start",
+       {5.00000000000001, 5.00000000000002, 3, 1, 3, 5, 5.00000000000001},
+       {0, 3}},
+      {"wider tolerance makes a gentle top a run",
+       {0.5, 1, 2, 2.1, 2.2, 1, 0.5}, {0, 3}, 0.2},
+      {"the same top is a sharp turn at the default tolerance",
+       {0.5, 1, 2, 2.1, 2.2, 1, 0.5}, {0, 4}},
+  });
+}
+
+TEST(Extrema, ExactlyEqualRunsAreCountedFromTheirLastStep) {
+  expect_cases({
+      {"top of three equal samples", {0.5, 1, 2, 2, 2, 1, 0.5}, {0, 5}},
+      {"top of two equal samples", {1, 2, 8, 8, 2, 1}, {0, 3}},
+      {"top of four equal samples", {1, 2, 8, 8, 8, 8, 2, 1}, {0, 6}},
+      {"equal stretch on an upward slope is reported",
+       {1, 2, 2, 2, 3, 4}, {0, 4}},
+      {"duplicates stay in the list", {3, 3, 3, 1, 2, 3, 3}, {3, 3}},
+      {"equal run wrapping from the end into the start",
+       {5, 5, 3, 1, 3, 5, 5}, {2, 3}},
+  });
+}
+
+TEST(Extrema, LevelZeroAndNaNSamples) {
+  const double nan = std::nan("");
+  expect_cases({
+      {"constant positive", std::vector<double>(6, 2.0), {2}},
+      {"constant negative", std::vector<double>(6, -2.0), {2}},
+      {"constant of seven", std::vector<double>(7, 3.0), {2}},
+      {"constant of eight", std::vector<double>(8, 3.0), {3}},
+      {"all zero", std::vector<double>(6, 0.0), {}},
+      {"a zero sample", {1, 0, 1, 2, 1}, {1, 3}},
+      {"a NaN sample", {1, 2, nan, 2, 1, 2, 1}, {0, 4, 5}},
+  });
+}
+
+TEST(Extrema, WhollyLevelInputReadsNothingBeyondItsSamples) {
+  // A sample after the input equal to the rest would keep the run open and
+  // give no extremum; the finder must use 0.0 there instead.
+  const std::vector<double> buffer = {2, 2, 2, 2, 2, 2, 2};
+  EXPECT_EQ(take(Maxmins_v3_8(buffer.data(), 6, kTol)), std::vector<int>{2});
+  EXPECT_EQ(take(ondo::Maxmins_core(buffer.data(), 6, kTol)),
+            std::vector<int>{2});
+}
+
+TEST(Extrema, UnusableArgumentsAllocateNothing) {
+  const double x[2] = {1, 2};
+  const unsigned int too_many[] = {0x80000000u, UINT_MAX};
+  alloc_probe::FailureScope probe;
+  for (const MaxMinList list :
+       {Maxmins_v3_8(nullptr, 5, kTol), Maxmins_v3_8(x, 0, kTol),
+        Maxmins_v3_8(x, 1, kTol), Maxmins_v3_8(x, too_many[0], kTol),
+        Maxmins_v3_8(x, too_many[1], kTol)}) {
+    EXPECT_EQ(list.positions, nullptr);
+    EXPECT_EQ(list.count, 0);
+  }
+  EXPECT_EQ(probe.calls(), 0);
+}
+
+TEST(Extrema, EveryFailedAllocationGivesTheEmptyListAndLeavesNothing) {
+  struct Sweep {
+    std::vector<double> x;
+    std::vector<int> expected;
+    long allocations;  // lists and start differences, X and E, result
+  };
+  const std::vector<Sweep> sweeps = {
+      {{1, 2, 3, 2, 1, 2, 3, 2, 1}, {0, 2, 4, 6}, 6},
+      {std::vector<double>(5, 2.0), {1}, 6},
+      {std::vector<double>(5, 0.0), {}, 5},
+  };
+  for (const auto &s : sweeps) {
+    std::vector<int> full_run;
+    const long calls = alloc_probe::for_each_allocation_failure(
+        [&](alloc_probe::FailureScope &scope) {
+          const MaxMinList list = Maxmins_v3_8(
+              s.x.data(), static_cast<unsigned int>(s.x.size()), kTol);
+          if (scope.fired()) {
+            EXPECT_EQ(list.positions, nullptr);
+            EXPECT_EQ(list.count, 0);
+            EXPECT_EQ(alloc_probe::live_blocks(), 0u);
+          }
+          full_run = take(list);
+          EXPECT_EQ(alloc_probe::live_blocks(), 0u);
+        });
+    EXPECT_EQ(calls, s.allocations);
+    EXPECT_EQ(full_run, s.expected);
+  }
+}
+
+TEST(Extrema, CompOrdersWithoutOverflow) {
+  const int lo = INT_MIN, hi = INT_MAX, zero = 0;
+  EXPECT_EQ(comp(&lo, &hi), -1);
+  EXPECT_EQ(comp(&hi, &lo), 1);
+  EXPECT_EQ(comp(&hi, &hi), 0);
+  EXPECT_EQ(comp(&zero, &lo), 1);
+
+  int values[] = {hi, 3, lo, -1, 0, hi, lo};
+  std::qsort(values, 7, sizeof(int), comp);
+  EXPECT_EQ(std::vector<int>(values, values + 7),
+            (std::vector<int>{lo, lo, -1, 0, 3, hi, hi}));
+}
+
+TEST(Extrema, MaxMinStartsEmpty) {
+  EXPECT_EQ(MaxMin.positions, nullptr);
+  EXPECT_EQ(MaxMin.count, 0);
+}
+
+}  // namespace
