@@ -111,10 +111,12 @@ print.fif <- function(x, digits = 3L, ...) {
   share <- if (sum(energy) > 0) 100 * energy / sum(energy) else energy
   periods <- apply(components, 2L, mean_period)
   cat("  mean period in samples (from zero crossings) and share of the",
-      "energy of all components:\n")
-  rows <- sprintf("  %-9s %12s %9s%%", colnames(components),
-                  ifelse(is.na(periods), "-", format(round(periods, 1L), nsmall = 1L)),
-                  formatC(share, format = "f", digits = 1L))
+      "energy (sum of squares) of all components:\n")
+  period_text <- ifelse(is.na(periods), "-",
+                        formatC(periods, format = "f", digits = 1L))
+  share_text <- vapply(signif(share, digits), format, "", scientific = FALSE)
+  rows <- sprintf("  %-9s %12s %10s%%", colnames(components), period_text,
+                  share_text)
   cat(rows, sep = "\n")
   invisible(x)
 }

@@ -244,9 +244,11 @@ TEST(DriverEarlyExit, ReturnsAnAllZeroHeadWithCountZero) {
       {"NaN", {1, 2, nan, 3, 1, 2, 3}, 7, false},
       {"infinity", {1, -2, 3, inf, 1, 2, 3}, 7, false},
   };
+  const auto signal = test_signal();
   for (const Case &c : cases) {
+    alloc_probe::FailureScope scope;
     // A list left in MaxMin is released on entry.
-    MaxMin = Maxmins_v3_8(test_signal().data(), 240, 1e-11);
+    MaxMin = Maxmins_v3_8(signal.data(), static_cast<unsigned>(signal.size()), 1e-11);
     ASSERT_GT(MaxMin.count, 0);
     std::vector<double> x = c.x;
     int count = 5;
@@ -254,6 +256,7 @@ TEST(DriverEarlyExit, ReturnsAnAllZeroHeadWithCountZero) {
     EXPECT_EQ(count, 0) << c.what;
     EXPECT_TRUE(all_zero(head)) << c.what;
     EXPECT_TRUE(maxmin_empty()) << c.what;
+    EXPECT_EQ(alloc_probe::live_blocks(), 0u) << c.what;
     if (c.x_untouched) EXPECT_EQ(std::memcmp(x.data(), c.x.data(), x.size() * 8), 0) << c.what;
   }
 }
