@@ -12,11 +12,14 @@ extern "C" SEXP r_fifc_run(SEXP x);
 
 namespace ondo {
 
-// The most IMFs one call may extract.  It only guards against a runaway:
-// every IMF after the first needs a mask half-length larger than the one
-// before (at least one more, and at least 1.1 times as much from 10 on), so
-// starting from 0 and 1 the 209th would need a half-length above 2^31 - 1,
-// which no signal this routine accepts can support.
+// The most IMFs one call may extract: a guard against a runaway, never
+// reached by a decomposition that ends by itself.  From the second IMF on,
+// each mask half-length is larger than the one before (the rule's, or the
+// previous one grown to ceil(1.1 L), at least L + 1), except that 0 could
+// follow 0, which a one-sample mask rules out in practice: it takes the
+// whole signal as its IMF.  Starting from 0, then 1, and growing as slowly
+// as that allows, IMF 208 is the last whose half-length fits in 32 bits;
+// masks that long exceed any signal this routine accepts.
 constexpr int kImfLimit = 208;
 
 // Builds R's result list from the driver's chain: the first nimf records'
