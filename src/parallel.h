@@ -14,8 +14,9 @@
 
 namespace ondo {
 
-// Below this many terms a parallel region costs more than it saves.
-constexpr std::size_t kMinTermsForThreads = 1u << 15;
+// Below this many terms (a term: one trigonometric or power evaluation with
+// its products) a parallel region costs more than it saves.
+constexpr std::size_t kMinTermsForThreads = 1u << 13;
 
 inline int threads_for(std::size_t terms) noexcept {
 #ifdef _OPENMP

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "fif/working_length.h"
+#include "parallel.h"
 
 namespace ondo {
 
@@ -85,30 +86,28 @@ inline double transfer_power(double s, int power) noexcept {
   return std::pow(1.0 - s, static_cast<double>(power));
 }
 
-// out = X * (1 - S)^power, frequency by frequency.
+// out = X * (1 - S)^power, frequency by frequency.  Each frequency is
+// independent, so they may be spread over threads.
 void filtered_spectrum(const double *X, const double *S, int N, int power,
                        double *out) noexcept {
-  for (std::size_t i = 0; i < static_cast<std::size_t>(N); ++i) {
+#ifdef _OPENMP
+#pragma omp parallel for schedule(static) num_threads(threads_for(static_cast<std::size_t>(N)))
+#endif
+  for (int f = 0; f < N; ++f) {
+    const std::size_t i = static_cast<std::size_t>(f);
     const double w = transfer_power(S[i], power);
     out[2 * i] = X[2 * i] * w;
     out[2 * i + 1] = X[2 * i + 1] * w;
   }
 }
 
-// Writes A = X * (1 - S)^F, B holding X * (1 - S)^(F - 1), and returns
-// |A - B|^2 / |B|^2 with both sums taken in index order.
-double next_power_ratio(const double *X, const double *S, int N, int F,
-                        double *A, const double *B) noexcept {
+// |A - B|^2 / |B|^2, both sums taken from 0.0 in index order.
+double squared_change_ratio(const double *A, const double *B, int N) noexcept {
   double diff = 0.0;
   double base = 0.0;
   for (std::size_t i = 0; i < static_cast<std::size_t>(N); ++i) {
-    const double w = transfer_power(S[i], F);
-    const double re = X[2 * i] * w;
-    const double im = X[2 * i + 1] * w;
-    A[2 * i] = re;
-    A[2 * i + 1] = im;
-    const double d_re = re - B[2 * i];
-    const double d_im = im - B[2 * i + 1];
+    const double d_re = A[2 * i] - B[2 * i];
+    const double d_im = A[2 * i + 1] - B[2 * i + 1];
     const double d_norm = d_re * d_re + d_im * d_im;
     diff += d_norm;
     const double b_norm = B[2 * i] * B[2 * i] + B[2 * i + 1] * B[2 * i + 1];
@@ -125,7 +124,8 @@ int filter_power(const double *X, const double *S, int N, HeapArray<double> &A,
                  HeapArray<double> &B) noexcept {
   filtered_spectrum(X, S, N, 0, B.get());
   for (int F = 1;; ++F) {
-    const double ratio = next_power_ratio(X, S, N, F, A.get(), B.get());
+    filtered_spectrum(X, S, N, F, A.get());
+    const double ratio = squared_change_ratio(A.get(), B.get(), N);
     if (!(ratio > kConvergenceRatio && F < kMaxIterations)) return F;
     // This step's X * (1 - S)^F is the next step's X * (1 - S)^(F - 1):
     // the same pow call would give the same bits, so it is reused.

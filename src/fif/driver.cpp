@@ -1,0 +1,204 @@
+// The decomposition driver: normalises the signal, then extracts one IMF
+// after another with masks that lengthen as the residual's extrema thin out,
+// and hands back the chain of records.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "extrema/maxmins.h"
+#include "fif/driver_steps.h"
+#include "fif/filter_step.h"
+#include "heap.h"
+#include "mask/prefilter_table.h"
+#include "ondo.h"
+
+// Exported for native callers; nothing in the library reads or writes it.
+extern "C" {
+int fappo = 0;
+}
+
+namespace ondo {
+
+double rule_half_length(int d, int e) noexcept {
+  const unsigned int q = (2u * static_cast<unsigned int>(d)) /
+                         (static_cast<unsigned int>(e) + 1u);
+  return std::round(1.6 * static_cast<double>(q));
+}
+
+double grown_half_length(double previous) noexcept {
+  return std::ceil(1.1 * previous);
+}
+
+double mask_half_length(int d, int e, int k, double previous) noexcept {
+  const double L = rule_half_length(d, e);
+  if (k > 0 && !(L > previous)) return grown_half_length(previous);
+  return L;
+}
+
+int gather_significant(const double *x, int n, double *compacted) noexcept {
+  int d = 0;
+  for (int i = 0; i < n; ++i)
+    if (std::fabs(x[i]) > kSignificance) compacted[d++] = x[i];
+  return d;
+}
+
+void wrap_start(double *compacted, int d) noexcept {
+  for (int j = 0; j < kWrappedSamples; ++j) compacted[d + j] = compacted[j];
+}
+
+namespace {
+
+// c[from] + ... + c[to], from 0.0 in increasing index order.
+double sum_upwards(const double *c, int from, int to) noexcept {
+  double sum = 0.0;
+  for (int i = from; i <= to; ++i) sum += c[i];
+  return sum;
+}
+
+// c[from] + ... + c[to] with from >= to, from 0.0 in decreasing index order.
+double sum_downwards(const double *c, int from, int to) noexcept {
+  double sum = 0.0;
+  for (int i = from; i >= to; --i) sum += c[i];
+  return sum;
+}
+
+}  // namespace
+
+void smooth_residual(const double *c, int d, double *s) noexcept {
+  const int last = d + 9;
+  s[0] = sum_upwards(c, 0, 0);
+  s[1] = sum_upwards(c, 0, 1) * 0.5;
+  s[2] = sum_upwards(c, 0, 3) * 0.25;
+  s[3] = sum_upwards(c, 0, 5) / 6.0;
+  s[4] = sum_upwards(c, 0, 7) * 0.125;
+  for (int i = 5; i <= d + 4; ++i) s[i] = sum_upwards(c, i - 5, i + 4) / 10.0;
+  s[d + 5] = sum_downwards(c, last, d + 2) * 0.125;
+  s[d + 6] = sum_downwards(c, last, d + 4) / 6.0;
+  s[d + 7] = sum_downwards(c, last, d + 6) * 0.25;
+  s[d + 8] = sum_downwards(c, last, d + 8) * 0.5;
+  s[d + 9] = sum_downwards(c, last, last);
+}
+
+void clear_maxmin() noexcept {
+  std::free(MaxMin.positions);
+  MaxMin = MaxMinList{nullptr, 0};
+}
+
+int count_extrema(const double *x, int n, std::size_t room, bool smooth,
+                  int &d) noexcept {
+  HeapArray<double> compacted = heap_zeroed<double>(room);
+  d = 0;
+  if (!compacted) return 0;
+  d = gather_significant(x, n, compacted.get());
+  if (d == 0) return 0;
+  wrap_start(compacted.get(), d);
+  clear_maxmin();
+  const int length = d + kWrappedSamples;
+  if (smooth) {
+    HeapArray<double> smoothed = heap_alloc<double>(length);
+    if (!smoothed) return 0;
+    smooth_residual(compacted.get(), d, smoothed.get());
+    std::memcpy(compacted.get(), smoothed.get(), length * sizeof(double));
+  }
+  MaxMin = Maxmins_core(compacted.get(), static_cast<unsigned int>(length),
+                        kSignificance);
+  return MaxMin.count;
+}
+
+int count_residual_extrema(const double *x, int n, double L, int &d) noexcept {
+  return count_extrema(x, n, static_cast<std::size_t>(n) + kWrappedSamples,
+                       L >= kSmoothingHalfLength, d);
+}
+
+namespace {
+
+// Sum of |x[i]| in index order.
+double l1_norm(const double *x, int n) noexcept {
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i) sum += std::fabs(x[i]);
+  return sum;
+}
+
+// A new array of x[i] * norm, or null.
+double *rescaled_copy(const double *x, int n, double norm) noexcept {
+  HeapArray<double> out = heap_alloc<double>(n);
+  if (!out) return nullptr;
+  for (int i = 0; i < n; ++i) out[i] = x[i] * norm;
+  return out.release();
+}
+
+// The whole decomposition after the head has been zeroed and MaxMin
+// emptied; returns the number of IMF records at the head of the chain.
+int decompose(double *x, int n, int limit, ImfNode &head) noexcept {
+  if (n <= 0 || !x) return 0;
+  const double norm = l1_norm(x, n);
+  if (norm == 0.0) return 0;
+  for (int i = 0; i < n; ++i) x[i] = x[i] / norm;
+
+  const std::size_t length = static_cast<std::size_t>(n);
+  int d = 0;
+  int e = count_extrema(x, n, length + kWrappedSamples + 1, false, d);
+  if (e == 0) return 0;
+
+  // The current mask and its spectrum live until the next IMF replaces
+  // them or the driver returns.
+  HeapArray<double> mask;
+  HeapArray<double> spectrum;
+  ImfNode *record = &head;
+  double previous_L = 0.0;
+  for (int k = 0;; ++k) {
+    if (!(k < limit && e > 3)) {
+      record->values = rescaled_copy(x, n, norm);
+      return k;
+    }
+    HeapArray<double> signal = heap_alloc<double>(length);
+    if (!signal) return k;
+    std::memcpy(signal.get(), x, length * sizeof(double));
+
+    const double L = mask_half_length(d, e, k, previous_L);
+    record->mask_length = L;
+    previous_L = L;
+    mask.reset();
+    int mask_len = 0;
+    mask.reset(getMask(prefilter_table, kPrefilterLength, L, &mask_len,
+                       kSignificance));
+    if (!mask) return k;
+
+    HeapArray<double> y = filter_imf(std::move(signal), n, mask.get(),
+                                     mask_len, *record, spectrum);
+    if (!y) return k;
+
+    record->values = rescaled_copy(y.get(), n, norm);
+    if (!record->values) return k;
+    for (int i = 0; i < n; ++i) x[i] = x[i] - y[i];
+
+    HeapArray<ImfNode> next = heap_zeroed<ImfNode>(1);
+    if (!next) {
+      std::free(record->values);
+      record->values = nullptr;
+      return k;
+    }
+    record->next = next.release();
+
+    // Counted after every IMF, also the one that reaches the limit: whether
+    // extrema remain decides between a remainder record and an empty one.
+    e = count_residual_extrema(x, n, L, d);
+    if (e == 0) return k + 1;
+    record = record->next;
+  }
+}
+
+}  // namespace
+}  // namespace ondo
+
+// A null x or nimf is refused like an empty signal: nothing is touched and
+// the head comes back all zero.
+extern "C" ImfNode FIF_v2_1(double *x, int n, int *nimf) {
+  ImfNode head{};
+  ondo::clear_maxmin();
+  if (!nimf) return head;
+  const int count = ondo::decompose(x, n, *nimf, head);
+  ondo::clear_maxmin();
+  *nimf = count;
+  return head;
+}

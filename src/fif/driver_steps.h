@@ -1,0 +1,63 @@
+// The pieces of the decomposition driver that decide how long each mask is
+// and how the extrema of a residual are counted.  Internal to the library.
+#ifndef ONDO_FIF_DRIVER_STEPS_H
+#define ONDO_FIF_DRIVER_STEPS_H
+
+#include <cstddef>
+
+namespace ondo {
+
+// A sample is significant when its absolute value is above this; the same
+// value is the tolerance of the extremum detector and of the mask builder.
+constexpr double kSignificance = 1e-11;
+// Samples from the start of a compacted copy appended to its end, so that
+// the detector sees the copy as periodic.
+constexpr int kWrappedSamples = 10;
+// From this mask half-length on, a residual is smoothed before its extrema
+// are counted.
+constexpr double kSmoothingHalfLength = 20;
+
+// The half-length the rule gives for d significant samples with e extrema:
+// round(1.6 * floor(2d / (e + 1))).
+double rule_half_length(int d, int e) noexcept;
+
+// The half-length that replaces one the rule would not lengthen:
+// ceil(1.1 * previous).
+double grown_half_length(double previous) noexcept;
+
+// The half-length of the mask of IMF k (from 0): the rule's, unless it
+// would not exceed the previous IMF's, which then grows instead.
+double mask_half_length(int d, int e, int k, double previous) noexcept;
+
+// Copies the significant samples of x[0..n-1], in order, to `compacted`;
+// returns how many there are.
+int gather_significant(const double *x, int n, double *compacted) noexcept;
+
+// Appends the first kWrappedSamples values after the d gathered ones, one
+// at a time, so that a copy shorter than that repeats periodically.
+void wrap_start(double *compacted, int d) noexcept;
+
+// s[0..d+9] = moving means of c[0..d+9]: windows of 10 in the middle
+// (5 before, the sample, 4 after), shrinking windows at both ends.
+void smooth_residual(const double *c, int d, double *s) noexcept;
+
+// Counts the extrema of the significant samples of x (wrapped, smoothed
+// first when `smooth`), leaving the detector's list in MaxMin (emptied
+// first).  `room` is the size of the compacted copy to allocate (at least
+// n + kWrappedSamples).  Writes the number of significant samples to d.
+// Returns 0, meaning the decomposition cannot go on, when a scratch array
+// cannot be allocated, when no sample is significant or when the detector
+// finds nothing.
+int count_extrema(const double *x, int n, std::size_t room, bool smooth,
+                  int &d) noexcept;
+
+// count_extrema for the residual left by an IMF extracted with mask
+// half-length L: smoothed first when L >= kSmoothingHalfLength.
+int count_residual_extrema(const double *x, int n, double L, int &d) noexcept;
+
+// Releases MaxMin's positions and leaves it {nullptr, 0}.
+void clear_maxmin() noexcept;
+
+}  // namespace ondo
+
+#endif

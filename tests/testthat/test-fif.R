@@ -1,0 +1,133 @@
+tone_mix <- function(n = 200) {
+  i <- seq_len(n) - 1
+  sin(2 * pi * i / 7) + 2 * sin(2 * pi * i / 50) + 0.01 * i
+}
+
+expect_reconstructs <- function(d, x) {
+  total <- colSums(d$imfs) + as.vector(d$residual)
+  expect_lte(max(abs(total - as.vector(x))), 1e-10 * max(abs(x)))
+}
+
+test_that("the IMFs and the residual add up to the signal", {
+  x <- tone_mix()
+  d <- fif(x)
+  expect_s3_class(d, "fif")
+  expect_named(d, c("imfs", "residual", "nimf"))
+  expect_type(d$nimf, "integer")
+  expect_gte(d$nimf, 2L)
+  expect_equal(dim(d$imfs), c(d$nimf, length(x)))
+  expect_reconstructs(d, x)
+})
+
+test_that("the input is left as it was", {
+  x <- tone_mix()
+  kept <- x + 0
+  fif(x)
+  expect_identical(x, kept)
+})
+
+test_that("the registered routine can be called directly", {
+  x <- tone_mix(120)
+  r <- .Call(ONDO:::r_fifc_run, x)
+  expect_named(r, c("imfs", "residual", "nimf"))
+  expect_identical(r$imfs, unclass(fif(x))$imfs)
+  expect_error(.Call(ONDO:::r_fifc_run, 1:10), "x must be a numeric vector",
+               fixed = TRUE)
+  expect_error(.Call(ONDO:::r_fifc_run, 1), "x too short", fixed = TRUE)
+})
+
+test_that("a signal without IMFs comes back whole as the residual", {
+  x <- 3 + cos(2 * pi * (0:49) / 50)
+  d <- fif(x)
+  expect_identical(d$nimf, 0L)
+  expect_equal(dim(d$imfs), c(0L, 50L))
+  expect_identical(as.vector(d$residual), x)
+})
+
+test_that("integer and logical signals are decomposed as doubles", {
+  x <- as.integer(round(10 * tone_mix(100)))
+  expect_equal(fif(x)$imfs, fif(as.double(x))$imfs)
+  flips <- rep(c(TRUE, FALSE, FALSE, TRUE, TRUE), 8)
+  expect_equal(fif(flips)$imfs, fif(as.double(flips))$imfs)
+})
+
+test_that("unusable signals are refused with a message saying what to do", {
+  expect_error(fif(c(1, NA, 3, 4)), "`x` must not contain NA.*position 2.*remove")
+  expect_error(fif(c(1, 2, Inf)), "`x` must not contain NA, NaN or infinite")
+  expect_error(fif(c(NaN, 2, 3)), "first at position 1")
+  expect_error(fif(letters), "`x` must be a numeric vector or a time series")
+  expect_error(fif(list(1, 2, 3)), "`x` must be a numeric vector")
+  expect_error(fif(factor(1:5)), "not an object of class \"factor\"")
+  expect_error(fif(NULL), "not NULL")
+  expect_error(fif(1 + 2i), "`x` must be a numeric vector")
+  expect_error(fif(5), "`x` must have at least 2 samples; it has 1")
+  expect_error(fif(numeric(0)), "it has 0")
+  expect_error(fif(matrix(1:6 + 0.5, 2)), "decompose one column at a time")
+})
+
+test_that("a single-column matrix is read as its column", {
+  x <- tone_mix(100)
+  expect_identical(fif(matrix(x))$imfs, fif(x)$imfs)
+})
+
+test_that("a time series keeps its time base", {
+  x <- ts(tone_mix(120), start = c(2001, 4), frequency = 12)
+  d <- fif(x)
+  expect_true(is.ts(d$residual))
+  expect_identical(tsp(d$residual), tsp(x))
+  expect_reconstructs(d, x)
+})
+
+test_that("as.matrix and as.data.frame give one column per component", {
+  x <- tone_mix()
+  d <- fif(x)
+  m <- as.matrix(d)
+  expect_equal(dim(m), c(length(x), d$nimf + 1L))
+  expect_identical(colnames(m), c(paste0("IMF", seq_len(d$nimf)), "residual"))
+  expect_identical(m[, "IMF1"], d$imfs[1, ])
+  expect_identical(m[, "residual"], as.vector(d$residual))
+  df <- as.data.frame(d)
+  expect_s3_class(df, "data.frame")
+  expect_identical(names(df), colnames(m))
+  expect_equal(nrow(df), length(x))
+
+  none <- as.matrix(fif(3 + cos(2 * pi * (0:49) / 50)))
+  expect_identical(colnames(none), "residual")
+})
+
+test_that("print summarises every component on one line", {
+  d <- fif(tone_mix())
+  out <- capture.output(res <- print(d))
+  expect_identical(res, d)
+  expect_match(out[1], "Fast Iterative Filtering decomposition")
+  expect_match(out[2], "signal: 200 samples")
+  expect_match(out[3], sprintf("IMFs: +%d", d$nimf))
+  lines <- out[-(1:4)]
+  expect_length(lines, d$nimf + 1L)
+  expect_match(lines, "^ +(IMF[0-9]+|residual) +([0-9.]+|-) +[0-9.]+%$")
+  # The fast tone (period 7) is the first IMF.
+  period1 <- as.numeric(strsplit(trimws(lines[1]), " +")[[1]][2])
+  expect_gt(period1, 6)
+  expect_lt(period1, 8)
+  shares <- as.numeric(sub("%", "", vapply(strsplit(trimws(lines), " +"),
+                                           function(f) f[3], "")))
+  expect_equal(sum(shares), 100, tolerance = 0.01)
+
+  ts_out <- capture.output(fif(ts(tone_mix(), frequency = 4, start = 1990)))
+  expect_match(ts_out[2], "time series from 1990 to 2039.75, frequency 4")
+})
+
+test_that("plot draws the signal, every IMF and the residual", {
+  d <- fif(ts(tone_mix(), frequency = 12, start = 2000))
+  file <- tempfile(fileext = ".png")
+  on.exit(unlink(file))
+  grDevices::png(file, width = 600, height = 900)
+  expect_identical(plot(d), d)
+  grDevices::dev.off()
+  expect_gt(file.size(file), 1000)
+
+  grDevices::pdf(NULL)
+  plot(fif(3 + cos(2 * pi * (0:49) / 50)))
+  expect_identical(graphics::par("mfrow"), c(1L, 1L))  # restored
+  grDevices::dev.off()
+})
