@@ -46,6 +46,13 @@ signal_samples <- function(x) {
     stop("`x` must have at least 2 samples; it has ", length(x), ".",
          call. = FALSE)
   }
+  # Checked before the scan for missing values, which would expand a
+  # compact sequence such as 1:2^31 in memory.
+  if (length(x) > .Machine$integer.max) {
+    stop("`x` has ", format(length(x), big.mark = ","), " samples; at most ",
+         format(.Machine$integer.max, big.mark = ","), " can be decomposed ",
+         "(x too long for this implementation).", call. = FALSE)
+  }
   bad <- which(!is.finite(x))
   if (length(bad) > 0L) {
     stop("`x` must not contain NA, NaN or infinite values (", length(bad),

@@ -1,0 +1,66 @@
+# Every kind of object R users might hand over: the registered routine and
+# fif() answer each with their stated result or error, and leave it as it was.
+
+raw_run <- function(x) .Call(ONDO:::r_fifc_run, x)
+
+refused <- list(
+  "NULL" = list(NULL, "x must be a numeric vector"),
+  list = list(list(1, 2, 3), "x must be a numeric vector"),
+  character = list(c("1", "2", "3"), "x must be a numeric vector"),
+  complex = list(c(1i, 2, 3), "x must be a numeric vector"),
+  integer = list(1:10, "x must be a numeric vector"),
+  logical = list(c(TRUE, FALSE, TRUE), "x must be a numeric vector"),
+  factor = list(factor(c("a", "b", "a")), "x must be a numeric vector"),
+  "integer of length 1" = list(1L, "x must be a numeric vector"),
+  "length 0" = list(numeric(0), "x too short"),
+  "length 1" = list(2.5, "x too short"),
+  "NA alone" = list(NA_real_, "x too short")
+)
+
+test_that("the registered routine refuses what is not a double vector of 2 or more samples", {
+  for (case in names(refused)) {
+    x <- refused[[case]][[1]]
+    kept <- x
+    expect_error(raw_run(x), refused[[case]][[2]], fixed = TRUE, info = case)
+    expect_identical(x, kept, info = case)
+  }
+})
+
+test_that("a double vector longer than 2^31 - 1 samples is refused without being allocated", {
+  x <- 1:2147483648  # a compact sequence: no memory behind it
+  expect_type(x, "double")
+  expect_error(raw_run(x), "x too long for this implementation", fixed = TRUE)
+  expect_error(fif(x), "`x` has 2,147,483,648 samples", fixed = TRUE)
+})
+
+test_that("the registered routine gives non-finite signals back whole, without IMFs", {
+  for (x in list(c(1, NA, 3, 2), c(NaN, 1, 2, 1), c(1, Inf, 2, 1), c(-Inf, 1, 2, 1))) {
+    kept <- x
+    r <- raw_run(x)
+    expect_identical(r$nimf, 0L)
+    expect_identical(dim(r$imfs), c(0L, length(x)))
+    expect_identical(r$residual, kept)
+    expect_identical(x, kept)
+  }
+})
+
+test_that("two samples and a double matrix are decomposed by the registered routine", {
+  r <- raw_run(c(1, 2))
+  expect_identical(r$residual + colSums(r$imfs), c(1, 2))
+  m <- matrix(sin(1:60), 6)
+  kept <- m
+  r <- raw_run(m)
+  expect_equal(colSums(r$imfs) + r$residual, as.vector(m), tolerance = 1e-12)
+  expect_identical(m, kept)
+})
+
+test_that("fif() refuses every unusable object with an error naming `x`", {
+  for (x in c(refused[c("NULL", "list", "character", "complex", "factor", "length 0",
+                        "length 1", "NA alone")], list(list(c(1, NA, 2)), list(c(NaN, 1, 2)),
+                                                     list(c(Inf, 1, 2))))) {
+    x <- x[[1]]
+    kept <- x
+    expect_error(fif(x), "`x`", fixed = TRUE)
+    expect_identical(x, kept)
+  }
+})
