@@ -1,5 +1,7 @@
 # One timed decomposition in a fresh process, so that its peak memory is its
-# own: Rscript one_run.R <method> <signal> <n>.  Prints "seconds peak_MiB nimf".
+# own: Rscript one_run.R <method> <signal> <n>.  Prints "seconds peak_MiB
+# growth_MiB nimf": the process's peak resident memory, and how far the
+# decomposition raised it above the peak reached before it started.
 args <- commandArgs(trailingOnly = TRUE)
 method <- args[1]; kind <- args[2]; n <- as.integer(args[3])
 here <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)))
@@ -12,7 +14,11 @@ decompose <- switch(method,
   Rlibeemd = function(x) ncol(Rlibeemd::emd(x)) - 1L,
   stop("unknown method ", method)
 )
+peak_mib <- function() {
+  status <- readLines("/proc/self/status")
+  as.numeric(gsub("[^0-9]", "", grep("^VmHWM", status, value = TRUE))) / 1024
+}
+before <- peak_mib()
 seconds <- system.time(nimf <- decompose(x))[["elapsed"]]
-status <- readLines("/proc/self/status")
-peak_kib <- as.numeric(gsub("[^0-9]", "", grep("^VmHWM", status, value = TRUE)))
-cat(sprintf("%.3f %.1f %d\n", seconds, peak_kib / 1024, nimf))
+after <- peak_mib()
+cat(sprintf("%.3f %.1f %.1f %d\n", seconds, after, after - before, nimf))
