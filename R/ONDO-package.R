@@ -48,8 +48,12 @@
 #' @section Calling the library from C:
 #' The native routines are exported from the package's shared library with C
 #' linkage.  Their declarations are in the installed header
-#' `system.file("include", "ondo.h", package = "ONDO")`; the package's
-#' README shows a short C program that calls them.
+#' `system.file("include", "ondo.h", package = "ONDO")`, and a short C
+#' program that calls two of them is installed as
+#' `system.file("examples", "ondo_example.c", package = "ONDO")`.  The
+#' package's README (in the source package) says how to compile and link
+#' it, and has a tour of two decompositions, of [datasets::co2] and
+#' [datasets::sunspot.year], that explains what each IMF captures.
 #'
 #' @useDynLib ONDO, .registration = TRUE
 "_PACKAGE"

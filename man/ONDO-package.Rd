@@ -61,8 +61,12 @@ every run, whatever the number of OpenMP threads (set by
 
 The native routines are exported from the package's shared library with C
 linkage.  Their declarations are in the installed header
-\code{system.file("include", "ondo.h", package = "ONDO")}; the package's
-README shows a short C program that calls them.
+\code{system.file("include", "ondo.h", package = "ONDO")}, and a short C
+program that calls two of them is installed as
+\code{system.file("examples", "ondo_example.c", package = "ONDO")}.  The
+package's README (in the source package) says how to compile and link
+it, and has a tour of two decompositions, of \link[datasets:co2]{datasets::co2} and
+\link[datasets:sunspot.year]{datasets::sunspot.year}, that explains what each IMF captures.
 }
 
 \author{
