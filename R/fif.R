@@ -4,6 +4,23 @@
 #' functions (IMFs), from the fastest oscillation to the slowest, and a
 #' residual: the IMFs and the residual add up to the signal.
 #'
+#' Each IMF is extracted by smoothing what is left of the signal with a
+#' low-pass mask whose length follows from the spacing of that signal's
+#' extrema, and taking the difference: the IMF is what oscillates faster
+#' than the mask.  The next IMF is taken from the smoothed remainder with a
+#' longer mask, and so on until the remainder has too few extrema to hold
+#' another oscillation; that remainder is the residual.  The number of IMFs
+#' is therefore decided by the signal, not chosen in advance.
+#'
+#' The filtering treats the samples as one period of a periodic signal.
+#' Where the last sample is far from the first (a signal with a trend, such
+#' as [datasets::co2]), the jump between them is felt by every IMF near both
+#' ends.  Subtracting a straight line first and adding it back to the
+#' residual keeps the ends clean (see the examples).
+#'
+#' The computation is deterministic: the same signal gives the same bits on
+#' every run and every number of threads.
+#'
 #' @param x A numeric vector or a univariate time series (`ts`) of at least
 #'   two finite samples.  Integer and logical vectors are converted to double.
 #' @return An object of class `"fif"`: a list with
@@ -14,10 +31,28 @@
 #'       time base of `x` when `x` is one;}
 #'     \item{nimf}{the number of IMFs.}
 #'   }
+#'   Read it with [print()][print.fif()], [plot()][plot.fif()],
+#'   [as.matrix()][as.matrix.fif()] or [as.data.frame()][as.data.frame.fif()].
+#' @seealso [ONDO-package] for how to read a decomposition.
 #' @examples
 #' d <- fif(datasets::co2)
 #' d
 #' plot(d)
+#'
+#' # The IMFs and the residual add up to the signal.
+#' max(abs(colSums(d$imfs) + d$residual - datasets::co2))
+#'
+#' # co2 rises by 50 ppm over the record, which the filtering sees as a jump
+#' # from the last sample to the first.  Without the straight line the ends
+#' # are clean; the line goes back into the residual.
+#' t <- as.vector(time(datasets::co2))
+#' line <- fitted(lm(datasets::co2 ~ t))
+#' d2 <- fif(datasets::co2 - line)
+#' d2$residual <- d2$residual + line
+#' d2
+#'
+#' # A plain vector: the samples are numbered 1, 2, ...
+#' fif(as.vector(datasets::sunspot.year))
 #' @export
 fif <- function(x) {
   x <- signal_samples(x)
@@ -70,6 +105,27 @@ describe_class <- function(x) {
   if (is.null(x)) "NULL" else paste0("an object of class \"", class(x)[1L], "\"")
 }
 
+#' The components of a decomposition as columns
+#'
+#' One column per component, in the order of the decomposition: `IMF1`
+#' (the fastest) to `IMFk`, then `residual`; one row per sample.  Each row
+#' adds up to the signal's sample.
+#'
+#' @param x A decomposition returned by [fif()].
+#' @param row.names,optional Passed to [as.data.frame()].
+#' @param ... Passed to [as.data.frame()] by `as.data.frame.fif()`; ignored
+#'   by `as.matrix.fif()`.
+#' @return A numeric matrix, or a data frame, of `length(x$residual)` rows
+#'   and `x$nimf + 1` columns.
+#' @seealso [fif()]
+#' @examples
+#' d <- fif(datasets::sunspot.year)
+#' m <- as.matrix(d)
+#' head(m[, c("IMF1", "IMF2", "residual")])
+#' # Rows add up to the signal.
+#' all.equal(rowSums(m), as.vector(datasets::sunspot.year))
+#' # A data frame, e.g. to join with the time of each sample.
+#' head(cbind(year = as.vector(time(datasets::sunspot.year)), as.data.frame(d)))
 #' @export
 as.matrix.fif <- function(x, ...) {
   components <- cbind(t(x$imfs), as.vector(x$residual))
@@ -77,6 +133,7 @@ as.matrix.fif <- function(x, ...) {
   components
 }
 
+#' @rdname as.matrix.fif
 #' @export
 as.data.frame.fif <- function(x, row.names = NULL, optional = FALSE, ...) {
   as.data.frame(as.matrix(x), row.names = row.names, optional = optional, ...)
@@ -100,6 +157,34 @@ mean_period <- function(v) {
   if (crossings == 0L) NA_real_ else 2 * length(v) / crossings
 }
 
+#' Summarise a decomposition
+#'
+#' Prints the length and time base of the signal, the number of IMFs and one
+#' line per component (the IMFs from the fastest to the slowest, then the
+#' residual) with two columns:
+#' \describe{
+#'   \item{period}{the component's mean period in samples, twice the number
+#'     of samples divided by the number of sign changes: an IMF that crosses
+#'     zero 2k times over n samples has period n/k.  For a monthly series
+#'     (frequency 12) a period of 12 samples is one year.  `-` when the
+#'     component never changes sign, as a residual that carries the signal's
+#'     level usually does.}
+#'   \item{variance}{the component's share, in percent, of the sum of the
+#'     variances of all components.  Each component is centred first, so the
+#'     level of the signal (which goes into the residual) does not swamp the
+#'     oscillations.  The components are not exactly uncorrelated, so the
+#'     shares describe sizes, not a strict split of the signal's variance.}
+#' }
+#'
+#' @param x A decomposition returned by [fif()].
+#' @param digits Significant digits of the variance shares.
+#' @param ... Ignored.
+#' @return `x`, invisibly.
+#' @seealso [fif()], [plot.fif()]
+#' @examples
+#' # Monthly CO2 concentrations: the IMF with a period of 12 samples is
+#' # the annual cycle, the residual is the rising trend.
+#' print(fif(datasets::co2))
 #' @export
 print.fif <- function(x, digits = 3L, ...) {
   components <- as.matrix(x)
@@ -114,11 +199,9 @@ print.fif <- function(x, digits = 3L, ...) {
                 format(time_base[3L])))
   }
   cat(sprintf("  IMFs:   %d\n", x$nimf))
-  energy <- colSums(components^2)
-  share <- if (sum(energy) > 0) 100 * energy / sum(energy) else energy
+  share <- variance_share(components)
   periods <- apply(components, 2L, mean_period)
-  cat("  mean period in samples (from zero crossings) and share of the",
-      "energy (sum of squares) of all components:\n")
+  cat(sprintf("  %-9s %12s %11s\n", "component", "period", "variance"))
   period_text <- ifelse(is.na(periods), "-",
                         formatC(periods, format = "f", digits = 1L))
   share_text <- vapply(signif(share, digits), format, "", scientific = FALSE)
@@ -128,6 +211,33 @@ print.fif <- function(x, digits = 3L, ...) {
   invisible(x)
 }
 
+# Each column's variance as a percentage of the sum of all columns'
+# variances; zeros when every column is constant.
+variance_share <- function(components) {
+  variances <- apply(components, 2L, stats::var)
+  if (sum(variances) > 0) 100 * variances / sum(variances) else variances
+}
+
+#' Plot a decomposition
+#'
+#' Draws one panel per component, stacked on a shared time axis: the signal
+#' on top (the sum of all components), then the IMFs from the fastest to the
+#' slowest, then the residual at the bottom.  Each panel has its own vertical
+#' scale, so compare amplitudes by the axis labels, not by the heights of
+#' the curves.  A time series is drawn against its time, a plain vector
+#' against the sample number.  The graphical parameters are restored
+#' afterwards.
+#'
+#' @param x A decomposition returned by [fif()].
+#' @param main The title above the panels.
+#' @param col The colour of the curves.
+#' @param ... Further graphical parameters for [graphics::plot()], e.g.
+#'   `lwd`.
+#' @return `x`, invisibly.
+#' @seealso [fif()], [print.fif()]
+#' @examples
+#' plot(fif(datasets::co2), main = "Mauna Loa CO2")
+#' plot(fif(datasets::sunspot.year), col = "darkblue")
 #' @export
 plot.fif <- function(x, main = "FIF decomposition", col = "black", ...) {
   residual <- x$residual

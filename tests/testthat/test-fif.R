@@ -95,6 +95,12 @@ test_that("as.matrix and as.data.frame give one column per component", {
   expect_identical(colnames(none), "residual")
 })
 
+variance_shares <- function(printed) {
+  lines <- printed[-(1:4)]
+  as.numeric(sub("%", "", vapply(strsplit(trimws(lines), " +"),
+                                 function(f) f[3], "")))
+}
+
 test_that("print summarises every component on one line", {
   d <- fif(tone_mix())
   out <- capture.output(res <- print(d))
@@ -109,9 +115,13 @@ test_that("print summarises every component on one line", {
   period1 <- as.numeric(strsplit(trimws(lines[1]), " +")[[1]][2])
   expect_gt(period1, 6)
   expect_lt(period1, 8)
-  shares <- as.numeric(sub("%", "", vapply(strsplit(trimws(lines), " +"),
-                                           function(f) f[3], "")))
-  expect_equal(sum(shares), 100, tolerance = 0.01)
+  expect_equal(sum(variance_shares(out)), 100, tolerance = 0.01)
+
+  # Shares are of variance: the signal's level, which goes into the
+  # residual, leaves them unchanged.
+  x <- tone_mix()
+  expect_equal(variance_shares(capture.output(fif(x + 1000))),
+               variance_shares(capture.output(fif(x))), tolerance = 1e-3)
 
   ts_out <- capture.output(fif(ts(tone_mix(), frequency = 4, start = 1990)))
   expect_match(ts_out[2], "time series from 1990 to 2039.75, frequency 4")
