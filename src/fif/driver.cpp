@@ -94,14 +94,14 @@ int count_extrema(const double *x, int n, std::size_t room, bool smooth,
   wrap_start(compacted.get(), d);
   clear_maxmin();
   const int length = d + kWrappedSamples;
+  HeapArray<double> smoothed;
   if (smooth) {
-    HeapArray<double> smoothed = heap_alloc<double>(length);
+    smoothed = heap_alloc<double>(length);
     if (!smoothed) return 0;
     smooth_residual(compacted.get(), d, smoothed.get());
-    std::memcpy(compacted.get(), smoothed.get(), length * sizeof(double));
   }
-  MaxMin = Maxmins_core(compacted.get(), static_cast<unsigned int>(length),
-                        kSignificance);
+  MaxMin = Maxmins_core(smooth ? smoothed.get() : compacted.get(),
+                        static_cast<unsigned int>(length), kSignificance);
   return MaxMin.count;
 }
 

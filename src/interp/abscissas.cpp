@@ -71,43 +71,49 @@ void fill_mapped_cosines(double *nodes, int n, double a, double b,
   for (int k = 0; k < n; ++k) nodes[k] = interval.map(cosine(n, k));
 }
 
+// A rule whose single node is the centre and whose nodes are otherwise
+// the cosines.
+template <class Cosine>
+double *cosine_rule_nodes(int n, const char *routine_line, Cosine cosine) {
+  double *nodes = new_nodes(n, routine_line);
+  if (n == 1)
+    nodes[0] = 0.0;
+  else
+    fill_cosines(nodes, n, cosine);
+  return nodes;
+}
+
+template <class Cosine>
+double *mapped_cosine_rule_nodes(double a, double b, int n,
+                                 const char *routine_line, Cosine cosine) {
+  double *nodes = new_nodes(n, routine_line);
+  if (n == 1)
+    nodes[0] = (b + a) * 0.5;
+  else
+    fill_mapped_cosines(nodes, n, a, b, cosine);
+  return nodes;
+}
+
 }  // namespace
 
 extern "C" double *cc_abscissas(int n) {
   // The routine has always named itself without the final S.
-  double *nodes = new_nodes(n, "CC_ABSCISSA - Fatal error\n");
-  if (n == 1)
-    nodes[0] = 0.0;
-  else
-    fill_cosines(nodes, n, clenshaw_curtis_cosine);
-  return nodes;
+  return cosine_rule_nodes(n, "CC_ABSCISSA - Fatal error\n",
+                           clenshaw_curtis_cosine);
 }
 
 extern "C" double *cc_abscissas_ab(double a, double b, int n) {
-  double *nodes = new_nodes(n, "CC_ABSCISSAS_AB - Fatal error\n");
-  if (n == 1)
-    nodes[0] = (b + a) * 0.5;
-  else
-    fill_mapped_cosines(nodes, n, a, b, clenshaw_curtis_cosine);
-  return nodes;
+  return mapped_cosine_rule_nodes(a, b, n, "CC_ABSCISSAS_AB - Fatal error\n",
+                                  clenshaw_curtis_cosine);
 }
 
 extern "C" double *f1_abscissas(int n) {
-  double *nodes = new_nodes(n, "F1_ABSCISSAS - Fatal error\n");
-  if (n == 1)
-    nodes[0] = 0.0;
-  else
-    fill_cosines(nodes, n, fejer1_cosine);
-  return nodes;
+  return cosine_rule_nodes(n, "F1_ABSCISSAS - Fatal error\n", fejer1_cosine);
 }
 
 extern "C" double *f1_abscissas_ab(double a, double b, int n) {
-  double *nodes = new_nodes(n, "F1_ABSCISSAS_AB - Fatal error\n");
-  if (n == 1)
-    nodes[0] = (b + a) * 0.5;
-  else
-    fill_mapped_cosines(nodes, n, a, b, fejer1_cosine);
-  return nodes;
+  return mapped_cosine_rule_nodes(a, b, n, "F1_ABSCISSAS_AB - Fatal error\n",
+                                  fejer1_cosine);
 }
 
 extern "C" double *f2_abscissas(int n) {

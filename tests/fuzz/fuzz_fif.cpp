@@ -21,6 +21,7 @@
 #include <cstring>
 #include <vector>
 
+#include "fif/imf_chain.h"
 #include "fuzz_input.h"
 #include "ondo.h"
 
@@ -109,17 +110,6 @@ void check_sum(const std::vector<const ImfNode *> &chain, int count, int n,
   }
 }
 
-void release(ImfNode &head) {
-  std::free(head.values);
-  ImfNode *r = head.next;
-  while (r) {
-    ImfNode *next = r->next;
-    std::free(r->values);
-    std::free(r);
-    r = next;
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
@@ -163,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
       check_sum(chain, count, n, input, norm);
   }
 
-  release(head);
+  ondo::release_chain(head);
   std::free(x);
   return 0;
 }
