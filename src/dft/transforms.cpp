@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstddef>
 
-#include "heap.h"
+#include "util/heap.h"
 #include "ondo.h"
-#include "parallel.h"
+#include "util/parallel.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "heap.h"
+#include "util/heap.h"
 #include "ondo.h"
 
 // The driver's latest extremum list; only the driver writes it.

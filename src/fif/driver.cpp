@@ -8,7 +8,7 @@
 #include "extrema/maxmins.h"
 #include "fif/driver_steps.h"
 #include "fif/filter_step.h"
-#include "heap.h"
+#include "util/heap.h"
 #include "mask/prefilter_table.h"
 #include "ondo.h"
 

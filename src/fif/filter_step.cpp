@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "fif/working_length.h"
-#include "parallel.h"
+#include "util/parallel.h"
 
 namespace ondo {
 

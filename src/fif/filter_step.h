@@ -2,7 +2,7 @@
 #ifndef ONDO_FIF_FILTER_STEP_H
 #define ONDO_FIF_FILTER_STEP_H
 
-#include "heap.h"
+#include "util/heap.h"
 #include "ondo.h"
 
 namespace ondo {

@@ -3,7 +3,7 @@
 // the data with them.
 #include <cstddef>
 
-#include "heap.h"
+#include "util/heap.h"
 #include "interp/result.h"
 #include "ondo.h"
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "heap.h"
+#include "util/heap.h"
 
 namespace ondo {
 

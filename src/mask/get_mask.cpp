@@ -8,7 +8,7 @@
 // mirrored and scaled to unit L1 norm.
 #include <cmath>
 
-#include "heap.h"
+#include "util/heap.h"
 #include "ondo.h"
 
 namespace {
