@@ -23,7 +23,16 @@
 #'
 #' @param x A numeric vector or a univariate time series (`ts`) of at least
 #'   two finite samples.  Integer and logical vectors are converted to double.
-#' @return An object of class `"fif"`: a list with
+#'   Or a set of such signals: a numeric matrix or multivariate time series
+#'   (`mts`) with one signal per column, a data frame of numeric columns, or
+#'   a list of vectors and time series; see [fif_set] for how a set is
+#'   decomposed and spread over processes or machines.
+#' @param bad_signals What to do when some signals of a set cannot be
+#'   decomposed (missing values, not numeric, fewer than two samples):
+#'   `"error"` names each of them in one error before any work starts;
+#'   `"skip"` decomposes the others and warns with the same list.  Not used
+#'   for a single signal, which is always checked with an error.
+#' @return For a single signal, an object of class `"fif"`: a list with
 #'   \describe{
 #'     \item{imfs}{a matrix with one row per IMF (the first row is the fastest)
 #'       and one column per sample;}
@@ -33,6 +42,9 @@
 #'   }
 #'   Read it with [print()][print.fif()], [plot()][plot.fif()],
 #'   [as.matrix()][as.matrix.fif()] or [as.data.frame()][as.data.frame.fif()].
+#'
+#'   For a set, an object of class `"fif_set"` holding one `"fif"` per
+#'   signal, named after the signals (see [fif_set]).
 #' @seealso [ONDO-package] for how to read a decomposition.
 #' @examples
 #' d <- fif(datasets::co2)
@@ -54,7 +66,9 @@
 #' # A plain vector: the samples are numbered 1, 2, ...
 #' fif(as.vector(datasets::sunspot.year))
 #' @export
-fif <- function(x) {
+fif <- function(x, bad_signals = c("error", "skip")) {
+  bad_signals <- match.arg(bad_signals)
+  if (is_signal_set(x)) return(decompose_set(x, bad_signals))
   x <- signal_samples(x)
   result <- .Call(r_fifc_run, as.vector(x))
   if (!is.null(stats::tsp(x))) {
@@ -67,38 +81,45 @@ fif <- function(x) {
 # The samples of x as a double vector (a ts keeps its time base), or an
 # error that tells the user what to do.
 signal_samples <- function(x) {
-  if (!(is.numeric(x) || is.logical(x))) {
-    stop("`x` must be a numeric vector or a time series (ts), not ",
-         describe_class(x), ".", call. = FALSE)
-  }
-  dims <- dim(x)
-  if (length(dims) > 1L && sum(dims > 1L) > 1L) {
-    stop("`x` must hold a single signal, but it has dimensions ",
-         paste(dims, collapse = " x "),
-         "; decompose one column at a time, e.g. fif(x[, 1]).", call. = FALSE)
-  }
-  if (length(x) < 2L) {
-    stop("`x` must have at least 2 samples; it has ", length(x), ".",
-         call. = FALSE)
-  }
-  # Checked before the scan for missing values, which would expand a
-  # compact sequence such as 1:2^31 in memory.
-  if (length(x) > .Machine$integer.max) {
-    stop("`x` has ", format(length(x), big.mark = ","), " samples; at most ",
-         format(.Machine$integer.max, big.mark = ","), " can be decomposed ",
-         "(x too long for this implementation).", call. = FALSE)
-  }
-  bad <- which(!is.finite(x))
-  if (length(bad) > 0L) {
-    stop("`x` must not contain NA, NaN or infinite values (", length(bad),
-         " found, the first at position ", bad[1L], "); remove or ",
-         "interpolate them first, e.g. with stats::na.omit(x).", call. = FALSE)
-  }
+  problem <- signal_problem(x)
+  if (!is.null(problem)) stop("`x` ", problem, call. = FALSE)
   time_base <- stats::tsp(x)
   x <- as.double(x)
   if (!is.null(time_base)) x <- stats::ts(x, start = time_base[1L],
                                           frequency = time_base[3L])
   x
+}
+
+# Why x cannot be decomposed as one signal, as the rest of a sentence about
+# it ("must have at least 2 samples; it has 1."), or NULL when it can.
+signal_problem <- function(x) {
+  if (!(is.numeric(x) || is.logical(x))) {
+    return(paste0("must be a numeric vector or a time series (ts), not ",
+                  describe_class(x), "."))
+  }
+  dims <- dim(x)
+  if (length(dims) > 1L && sum(dims > 1L) > 1L) {
+    return(paste0("must hold a single signal, but it has dimensions ",
+                  paste(dims, collapse = " x "), "; give a set of signals ",
+                  "as the columns of a matrix or as a list."))
+  }
+  if (length(x) < 2L) {
+    return(paste0("must have at least 2 samples; it has ", length(x), "."))
+  }
+  # Checked before the scan for missing values, which would expand a
+  # compact sequence such as 1:2^31 in memory.
+  if (length(x) > .Machine$integer.max) {
+    return(paste0("has ", format(length(x), big.mark = ","), " samples; at ",
+                  "most ", format(.Machine$integer.max, big.mark = ","),
+                  " can be decomposed (x too long for this implementation)."))
+  }
+  bad <- which(!is.finite(x))
+  if (length(bad) > 0L) {
+    return(paste0("must not contain NA, NaN or infinite values (", length(bad),
+                  " found, the first at position ", bad[1L], "); remove or ",
+                  "interpolate them first, e.g. with stats::na.omit(x)."))
+  }
+  NULL
 }
 
 describe_class <- function(x) {

@@ -4,14 +4,24 @@
 \alias{fif}
 \title{Decompose a signal into intrinsic mode functions}
 \usage{
-fif(x)
+fif(x, bad_signals = c("error", "skip"))
 }
 \arguments{
 \item{x}{A numeric vector or a univariate time series (\code{ts}) of at least
-two finite samples.  Integer and logical vectors are converted to double.}
+two finite samples.  Integer and logical vectors are converted to double.
+Or a set of such signals: a numeric matrix or multivariate time series
+(\code{mts}) with one signal per column, a data frame of numeric columns, or
+a list of vectors and time series; see \link{fif_set} for how a set is
+decomposed and spread over processes or machines.}
+
+\item{bad_signals}{What to do when some signals of a set cannot be
+decomposed (missing values, not numeric, fewer than two samples):
+\code{"error"} names each of them in one error before any work starts;
+\code{"skip"} decomposes the others and warns with the same list.  Not used
+for a single signal, which is always checked with an error.}
 }
 \value{
-An object of class \code{"fif"}: a list with
+For a single signal, an object of class \code{"fif"}: a list with
 \describe{
 \item{imfs}{a matrix with one row per IMF (the first row is the fastest)
 and one column per sample;}
@@ -21,6 +31,9 @@ time base of \code{x} when \code{x} is one;}
 }
 Read it with \link[=print.fif]{print()}, \link[=plot.fif]{plot()},
 \link[=as.matrix.fif]{as.matrix()} or \link[=as.data.frame.fif]{as.data.frame()}.
+
+For a set, an object of class \code{"fif_set"} holding one \code{"fif"} per
+signal, named after the signals (see \link{fif_set}).
 }
 \description{
 Fast Iterative Filtering splits a real signal into intrinsic mode

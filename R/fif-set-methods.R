@@ -1,0 +1,316 @@
+# Methods of a set of decompositions: printed, summarised, drawn, as a long
+# data frame.  Each decomposition is read through as.matrix() and the time
+# base of its residual only.
+
+# The time of each sample of decomposition d: the time of a ts, else the
+# sample number.
+sample_times <- function(d) {
+  if (stats::is.ts(d$residual)) as.vector(stats::time(d$residual)) else
+    seq_along(d$residual)
+}
+
+# One row per component of decomposition d (IMF1 ... IMFk, residual): its
+# mean period in samples and its share of the variance in percent.
+component_table <- function(d) {
+  components <- as.matrix(d)
+  data.frame(component = colnames(components),
+             period = unname(apply(components, 2L, mean_period)),
+             variance = unname(variance_share(components)),
+             stringsAsFactors = FALSE)
+}
+
+# The periods of the (at most) k IMFs of d with the largest variance shares,
+# strongest first; NA periods (IMFs that never change sign) are left out.
+main_periods <- function(d, k = 3L) {
+  table <- component_table(d)
+  imfs <- table[table$component != "residual" & !is.na(table$period), ]
+  utils::head(imfs$period[order(imfs$variance, decreasing = TRUE)], k)
+}
+
+#' Print a set of decompositions
+#'
+#' One line per signal: its name, its number of samples and of IMFs, and
+#' the mean periods (in samples) of its three strongest IMFs, the one with
+#' the largest share of the variance first (see [print.fif()] for how
+#' periods and shares are measured).  Signals skipped because they could
+#' not be decomposed are counted at the end.
+#'
+#' @param x A set of decompositions returned by [fif()] for a set of
+#'   signals (see [fif_set]).
+#' @param n The most signals to list.
+#' @param ... Ignored.
+#' @return `x`, invisibly.
+#' @seealso [fif_set], [summary.fif_set()]
+#' @examples
+#' print(fif(cbind(a = sin(1:200 / 3), b = cos(1:200 / 9) + sin(1:200))))
+#' @export
+print.fif_set <- function(x, n = 20L, ...) {
+  cat(sprintf("Fast Iterative Filtering decompositions of %d signal%s\n",
+              length(x), if (length(x) == 1L) "" else "s"))
+  shown <- utils::head(seq_along(x), n)
+  if (length(shown) > 0L) {
+    names <- format(c("signal", names(x)[shown]))
+    periods <- vapply(unclass(x)[shown], function(d) {
+      paste(format_period(main_periods(d)), collapse = ", ")
+    }, "")
+    samples <- vapply(unclass(x)[shown], function(d) nrow(as.matrix(d)), 1L)
+    imfs <- vapply(unclass(x)[shown], function(d) ncol(as.matrix(d)) - 1L, 1L)
+    cat(sprintf("  %s %9s %5s  %s\n", names,
+                c("samples", samples), c("IMFs", imfs),
+                c("main periods (samples)", periods)), sep = "")
+  }
+  if (length(x) > length(shown)) {
+    cat(sprintf("  ... and %d more: print(x, n = Inf) lists them all\n",
+                length(x) - length(shown)))
+  }
+  skipped <- attr(x, "skipped")
+  if (!is.null(skipped)) {
+    cat(sprintf("  %d signal%s skipped: %s (see attr(x, \"skipped\"))\n",
+                nrow(skipped), if (nrow(skipped) == 1L) "" else "s",
+                paste(skipped$signal, collapse = ", ")))
+  }
+  invisible(x)
+}
+
+format_period <- function(period) formatC(period, format = "f", digits = 1L)
+
+#' Summarise a set of decompositions
+#'
+#' Measures every component of every signal: its mean period in samples and
+#' its share of the variance, as [print.fif()] does for one decomposition.
+#' Printing the summary shows two tables, signals by components: the
+#' periods, then the shares.
+#'
+#' @param object A set of decompositions returned by [fif()] for a set of
+#'   signals (see [fif_set]).
+#' @param x A summary returned by `summary()`.
+#' @param n The most signals to show.
+#' @param ... Ignored.
+#' @return An object of class `"summary.fif_set"`: a list with
+#'   \describe{
+#'     \item{signals}{a data frame with one row per signal: `signal`,
+#'       `samples`, `imfs` (the number of IMFs);}
+#'     \item{components}{a data frame with one row per component of each
+#'       signal: `signal`, `component` (`IMF1` ... `residual`), `period` (mean
+#'       period in samples, `NA` for a component that never changes sign)
+#'       and `variance` (its share in percent).}
+#'   }
+#' @seealso [fif_set], [print.fif_set()]
+#' @examples
+#' s <- summary(fif(cbind(a = sin(1:200 / 3), b = cos(1:200 / 9) + sin(1:200))))
+#' s
+#' s$components[s$components$variance > 10, ]
+#' @export
+summary.fif_set <- function(object, ...) {
+  decompositions <- unclass(object)
+  tables <- lapply(decompositions, component_table)
+  signals <- data.frame(
+    signal = names(object),
+    samples = vapply(decompositions, function(d) nrow(as.matrix(d)), 1L),
+    imfs = vapply(tables, nrow, 1L) - 1L,
+    stringsAsFactors = FALSE, row.names = NULL)
+  components <- do.call(rbind, c(list(empty_component_table()), tables))
+  components <- cbind(signal = rep(names(object), vapply(tables, nrow, 1L)),
+                      components, stringsAsFactors = FALSE)
+  rownames(components) <- NULL
+  structure(list(signals = signals, components = components),
+            class = "summary.fif_set")
+}
+
+empty_component_table <- function() {
+  data.frame(component = character(0), period = numeric(0),
+             variance = numeric(0), stringsAsFactors = FALSE)
+}
+
+#' @rdname summary.fif_set
+#' @export
+print.summary.fif_set <- function(x, n = 20L, ...) {
+  signals <- x$signals
+  cat(sprintf("Fast Iterative Filtering decompositions of %d signal%s",
+              nrow(signals), if (nrow(signals) == 1L) "" else "s"))
+  if (nrow(signals) > 0L) {
+    cat(sprintf(": %s samples, %s IMFs", value_range(signals$samples),
+                value_range(signals$imfs)))
+  }
+  cat("\n")
+  shown <- utils::head(seq_len(nrow(signals)), n)
+  components <- x$components
+  components$row <- rep(seq_len(nrow(signals)), signals$imfs + 1L)
+  components <- components[components$row %in% shown, ]
+  names <- signals$signal[shown]
+  nimf <- max(0L, signals$imfs[shown])
+  cat("\nMean period of each component (samples):\n")
+  print(signal_by_component(components, format_period(components$period),
+                            names, nimf), quote = FALSE, right = TRUE)
+  cat("\nShare of the variance of each component (%):\n")
+  print(signal_by_component(components, formatC(components$variance,
+                                                 format = "f", digits = 1L),
+                            names, nimf), quote = FALSE, right = TRUE)
+  if (nrow(signals) > length(shown)) {
+    cat(sprintf("... and %d more signals: print(x, n = Inf) shows them all\n",
+                nrow(signals) - length(shown)))
+  }
+  invisible(x)
+}
+
+value_range <- function(v) {
+  if (min(v) == max(v)) format(min(v)) else
+    paste(format(min(v)), "to", format(max(v)))
+}
+
+# The texts of the rows of `components` as a matrix with one row per signal
+# shown (components$row counts them) and one column per component, IMF1 ...
+# IMF<nimf>, residual; "-" where a value is NA, blank where a signal has
+# fewer IMFs.
+signal_by_component <- function(components, text, signal_names, nimf) {
+  text[text == "NA"] <- "-"
+  columns <- c(imf_names(nimf), "residual")
+  table <- matrix("", length(signal_names), length(columns),
+                  dimnames = list(signal_names, columns))
+  table[cbind(components$row, match(components$component, columns))] <- text
+  table
+}
+
+#' Plot a set of decompositions
+#'
+#' Without `signal`, a map of the whole set: one row per signal (the first
+#' at the top) and one point per IMF at its mean period in samples, on a
+#' logarithmic axis, with an area proportional to the IMF's share of the
+#' signal's variance.  Bands that run through many signals line up as
+#' columns of points; a channel that differs stands out.  With `signal`,
+#' that signal's decomposition drawn by [plot.fif()].
+#'
+#' @param x A set of decompositions returned by [fif()] for a set of
+#'   signals (see [fif_set]).
+#' @param signal `NULL` for the map of the set, or the name or position of
+#'   one signal.
+#' @param main The title; by default a description of the map, or the
+#'   signal's name.
+#' @param col The colour of the points, or of the curves of one signal.
+#' @param ... Further arguments for [plot.fif()] when one signal is drawn,
+#'   or graphical parameters for [graphics::plot()] when the map is.
+#' @return `x`, invisibly.
+#' @seealso [fif_set], [plot.fif()]
+#' @examples
+#' d <- fif(cbind(a = sin(1:300 / 3), b = cos(1:300 / 9) + sin(1:300),
+#'                c = sin(1:300 / 20) + sin(1:300 / 3)))
+#' plot(d)
+#' plot(d, signal = "b")
+#' @export
+plot.fif_set <- function(x, signal = NULL, main = NULL, col = "black", ...) {
+  if (!is.null(signal)) {
+    position <- signal_position(x, signal)
+    graphics::plot(x[[position]], main = if (is.null(main))
+                   names(x)[position] else main, col = col, ...)
+    return(invisible(x))
+  }
+  plot_period_map(x, main = if (is.null(main)) "Periods of the IMFs" else main,
+                  col = col, ...)
+  invisible(x)
+}
+
+# The position of the one signal of set x named or numbered by `signal`,
+# or an error that lists what there is.
+signal_position <- function(x, signal) {
+  position <- if (is.character(signal) && length(signal) == 1L) {
+    match(signal, names(x))
+  } else if (is.numeric(signal) && length(signal) == 1L &&
+             signal >= 1 && signal <= length(x)) {
+    as.integer(signal)
+  } else {
+    NA_integer_
+  }
+  if (is.na(position)) {
+    stop("`signal` must be the name or position of one of the ",
+         set_contents(x), ".", call. = FALSE)
+  }
+  position
+}
+
+plot_period_map <- function(x, main, col, ...) {
+  tables <- lapply(unclass(x), function(d) {
+    table <- component_table(d)
+    table[table$component != "residual" & !is.na(table$period), ]
+  })
+  rows <- rep(seq_along(tables), vapply(tables, nrow, 1L))
+  periods <- unlist(lapply(tables, `[[`, "period"), use.names = FALSE)
+  shares <- unlist(lapply(tables, `[[`, "variance"), use.names = FALSE)
+  old <- graphics::par(mar = c(4.5, 1 + 0.5 * min(20, max(nchar(names(x)))),
+                               3, 1), las = 1)
+  on.exit(graphics::par(old))
+  graphics::plot(if (length(periods)) periods else 1, if (length(rows)) rows else 1,
+                 type = "n", log = "x", ylim = c(length(x) + 0.5, 0.5),
+                 yaxt = "n", xlab = "mean period (samples)", ylab = "",
+                 main = main, ...)
+  labelled <- unique(round(seq(1, length(x), length.out = min(length(x), 40L))))
+  graphics::axis(2L, at = labelled, labels = names(x)[labelled],
+                 cex.axis = if (length(x) > 20L) 0.7 else 1)
+  graphics::abline(h = seq_along(x), col = "grey90")
+  graphics::points(periods, rows, cex = 0.4 + 3 * sqrt(shares / 100),
+                   col = col)
+}
+
+#' A set of decompositions in long form
+#'
+#' Every value of every component of every signal, one per row: the
+#' form that grouped summaries and plotting packages take.
+#'
+#' @param x A set of decompositions returned by [fif()] for a set of
+#'   signals (see [fif_set]).
+#' @param row.names,optional,... Ignored; for compatibility with
+#'   [as.data.frame()].
+#' @return A data frame with the columns `signal` (a factor, in the order of
+#'   the set), `component` (a factor: `IMF1`, `IMF2`, ..., `residual`),
+#'   `time` (the time of the sample for a time series, else the sample
+#'   number) and `value`.  Its rows run through the samples of each
+#'   component, the components of each signal, then the signals.
+#' @seealso [fif_set], [as.data.frame.fif()] for one decomposition as
+#'   columns
+#' @examples
+#' d <- fif(cbind(a = sin(1:100 / 3), b = cos(1:100 / 9) + sin(1:100)))
+#' long <- as.data.frame(d)
+#' head(long)
+#' # The components add up to each signal at every time.
+#' head(aggregate(value ~ signal + time, data = long, FUN = sum))
+#' @export
+as.data.frame.fif_set <- function(x, row.names = NULL, optional = FALSE, ...) {
+  parts <- lapply(unclass(x), long_components)
+  sizes <- vapply(parts, function(p) length(p$value), 1L)
+  nimf <- max(0L, vapply(unclass(x), function(d) ncol(as.matrix(d)) - 1L, 1L))
+  data.frame(
+    signal = factor(rep(seq_along(x), sizes), levels = seq_along(x),
+                    labels = make.unique(names(x))),
+    component = factor(unlist(lapply(parts, `[[`, "component"),
+                              use.names = FALSE),
+                       levels = c(imf_names(nimf), "residual")),
+    time = unlist(lapply(parts, `[[`, "time"), use.names = FALSE),
+    value = unlist(lapply(parts, `[[`, "value"), use.names = FALSE))
+}
+
+# The components of decomposition d as three parallel vectors.
+long_components <- function(d) {
+  components <- as.matrix(d)
+  list(component = rep(colnames(components), each = nrow(components)),
+       time = rep(sample_times(d), ncol(components)),
+       value = as.vector(components))
+}
+
+#' @rdname fif_set
+#' @param x A set of decompositions.
+#' @param i The signals to keep: positions, names or a logical vector, as
+#'   for a list.
+#' @export
+`[.fif_set` <- function(x, i) {
+  kept <- unclass(x)[i]
+  if (anyNA(names(kept))) {
+    stop("no such signal among the ", set_contents(x), ".", call. = FALSE)
+  }
+  new_fif_set(kept)
+}
+
+# "3 signals (a, b, c)", naming the first five.
+set_contents <- function(x) {
+  paste0(length(x), " signals (", paste(utils::head(names(x), 5L),
+                                        collapse = ", "),
+         if (length(x) > 5L) ", ..." else "", ")")
+}

@@ -1,0 +1,218 @@
+# Sets of signals: checked as a whole, decomposed one by one through the
+# user's future plan, and read back with the methods of the set.
+#
+# The methods below read each decomposition only through as.matrix() (one
+# column per component, one row per sample) and the time base of its
+# residual, so they do not depend on how a single decomposition is laid out.
+
+#' Decompose many signals at once
+#'
+#' [fif()] decomposes a whole set of signals when given a numeric matrix or
+#' a multivariate time series (`mts`) with one signal per column, a data
+#' frame of numeric columns, or a list of numeric vectors and time series.
+#' Each signal is decomposed on its own, with the same settings, exactly as
+#' `fif()` would decompose it alone: the set holds the same bits as a loop
+#' over its signals.  A matrix with a single column or a single row is one
+#' signal, and gives one decomposition rather than a set.
+#'
+#' @section Names:
+#' The decompositions are named after the signals: the column names of a
+#' matrix or data frame, the names of a list.  Signals without a name are
+#' called `signal1`, `signal2`, ... after their position.
+#'
+#' @section Many cores, many machines:
+#' The signals are spread over the plan chosen with [future::plan()], when
+#' the package `future.apply` is installed: `plan(sequential)` (the default)
+#' decomposes them one after the other in this R session,
+#' `plan(multisession, workers = 4)` in four background R sessions on this
+#' machine, `plan(cluster, workers = c("host1", "host2"))` on other machines
+#' (each with ONDO installed), and the plans of `future.batchtools` on a
+#' scheduler's nodes.  The calling code stays the same.  Each worker receives
+#' the signals it decomposes and nothing else, and sends back their
+#' decompositions; the results are the same bits whatever the plan and the
+#' number of workers.  Without `future.apply` the signals are decomposed one
+#' after the other in this session.
+#'
+#' With the package `progressr` installed the set reports one step per
+#' signal decomposed, shown by whatever progress handler is active: wrap the
+#' call in `progressr::with_progress()`, or call
+#' `progressr::handlers(global = TRUE)` once.  An interrupt (Ctrl-C, Esc)
+#' stops the set and returns nothing.
+#'
+#' @section Signals that cannot be decomposed:
+#' Every signal is checked before any is decomposed.  With
+#' `bad_signals = "error"` (the default) one error names each signal that
+#' cannot be decomposed, by name and position, with the reason (missing
+#' values, not numeric, fewer than two samples).  With `bad_signals = "skip"`
+#' the others are decomposed, a warning gives the same list, and the set
+#' records it in its attribute `"skipped"`: a data frame with the position,
+#' name and problem of each signal left out.
+#'
+#' @section Reading a set:
+#' A set is a list of decompositions: `length()`, `names()`, `d[["Fz"]]` and
+#' `d[[2]]` (one decomposition, of class `"fif"`) and `d[1:3]` (a smaller
+#' set) work as for lists.  `print()` gives one line per signal with its
+#' number of samples, of IMFs and the periods of its strongest IMFs;
+#' `summary()` the period and variance share of every component of every
+#' signal; `plot()` a map of those periods, or one signal's decomposition;
+#' `as.data.frame()` every value in long form.
+#'
+#' @name fif_set
+#' @seealso [fif()], [print.fif_set()], [plot.fif_set()],
+#'   [as.data.frame.fif_set()]
+#' @examples
+#' # Monthly deaths from lung diseases in the UK, of men, of women and in
+#' # all: one signal per column of a multivariate time series.
+#' d <- fif(cbind(male = datasets::mdeaths, female = datasets::fdeaths,
+#'                all = datasets::ldeaths))
+#' d
+#' summary(d)
+#' plot(d)
+#' plot(d, signal = "female")
+#' head(as.data.frame(d))
+#'
+#' # A list of signals of different lengths; a signal with a missing value
+#' # is skipped with a warning when asked for.
+#' d2 <- fif(list(a = sin(1:100), b = c(1, NA, 3, 4), cumsum(cos(1:300))),
+#'           bad_signals = "skip")
+#' names(d2)
+#' attr(d2, "skipped")
+#'
+#' \dontrun{
+#' # The same call, spread over four background R sessions, with progress.
+#' future::plan(future::multisession, workers = 4)
+#' progressr::with_progress(d <- fif(eeg_channels))
+#' }
+NULL
+
+# Is x a set of signals (as opposed to one signal)?  A matrix with a single
+# row or column stays one signal, as it always was.
+is_signal_set <- function(x) {
+  is.list(x) || (is.matrix(x) && nrow(x) > 1L && ncol(x) > 1L)
+}
+
+# Checks every signal of the set x, then decomposes the usable ones.
+decompose_set <- function(x, bad_signals) {
+  signals <- set_signals(x)
+  if (length(signals) == 0L) {
+    stop("`x` holds no signals to decompose.", call. = FALSE)
+  }
+  problems <- signal_problems(signals)
+  if (nrow(problems) > 0L) {
+    where <- if (is.list(x) && !is.data.frame(x)) "element" else "column"
+    report_bad_signals(problems, length(signals), bad_signals, where)
+    signals <- signals[-problems$position]
+  }
+  signals <- lapply(signals, signal_samples)
+  tick <- progress_steps(length(signals))
+  new_fif_set(map_signals(signals, decompose_signal, tick = tick),
+              if (nrow(problems) > 0L) problems)
+}
+
+# The signals of a set as a named list: the columns of a matrix, mts or
+# data frame, the elements of a list.
+set_signals <- function(x) {
+  signals <- if (is.matrix(x)) {
+    lapply(seq_len(ncol(x)), function(j) x[, j])
+  } else {
+    as.list(x)
+  }
+  names(signals) <- signal_names(if (is.matrix(x)) colnames(x) else names(x),
+                                 length(signals))
+  signals
+}
+
+# The names given, with "signal<i>" for each signal i without one.
+signal_names <- function(given, n) {
+  if (is.null(given)) given <- character(n)
+  unnamed <- is.na(given) | given == ""
+  given[unnamed] <- paste0("signal", seq_len(n)[unnamed])
+  given
+}
+
+# One row per signal that cannot be decomposed: its position, name, and
+# what is wrong with it.
+signal_problems <- function(signals) {
+  problems <- lapply(signals, signal_problem)
+  bad <- which(!vapply(problems, is.null, TRUE))
+  data.frame(position = bad, signal = names(signals)[bad],
+             problem = as.character(unlist(problems[bad])),
+             stringsAsFactors = FALSE, row.names = NULL)
+}
+
+# The most bad signals named in one message; the rest are counted.
+max_signals_listed <- 10L
+
+# Stops with, or warns of, the bad signals of a set of n; `where` says what
+# a position counts ("column", "element").
+report_bad_signals <- function(problems, n, bad_signals, where) {
+  if (bad_signals == "skip" && nrow(problems) < n) {
+    warning(sprintf("%d of %d signals skipped:\n", nrow(problems), n),
+            bad_signal_lines(problems, where), call. = FALSE)
+    return(invisible())
+  }
+  heading <- if (nrow(problems) == n) {
+    sprintf("none of the %d signals of `x` can be decomposed:\n", n)
+  } else {
+    sprintf("`x` holds %d signals (of %d) that cannot be decomposed:\n",
+            nrow(problems), n)
+  }
+  advice <- if (nrow(problems) < n) {
+    "\nRepair or remove them, or use fif(x, bad_signals = \"skip\") to decompose the others."
+  }
+  stop(heading, bad_signal_lines(problems, where), advice, call. = FALSE)
+}
+
+bad_signal_lines <- function(problems, where) {
+  shown <- utils::head(problems, max_signals_listed)
+  lines <- sprintf("* \"%s\" (%s %d) %s", shown$signal, where,
+                   shown$position, shown$problem)
+  if (nrow(problems) > nrow(shown)) {
+    lines <- c(lines, sprintf("* ... and %d more",
+                              nrow(problems) - nrow(shown)))
+  }
+  paste(lines, collapse = "\n")
+}
+
+new_fif_set <- function(decompositions, skipped = NULL) {
+  structure(decompositions, class = "fif_set", skipped = skipped)
+}
+
+# Decomposes one checked signal on whichever process the plan chose, then
+# reports one step of progress.  A function of the package's namespace, so
+# that sending it to a worker sends no data with it.
+decompose_signal <- function(x, tick) {
+  d <- fif(x)
+  tick()
+  d
+}
+
+# Applies fun to each signal through the user's future plan, or in a plain
+# loop in this session when future.apply is not installed.
+map_signals <- function(signals, fun, ...,
+                        use_future = requireNamespace("future.apply",
+                                                      quietly = TRUE)) {
+  if (use_future) {
+    # future.seed = NULL: a decomposition draws no random numbers, so no
+    # streams are set up for it and nothing checks for them.
+    return(future.apply::future_lapply(signals, fun, ..., future.seed = NULL))
+  }
+  if (requireNamespace("future", quietly = TRUE) &&
+      !inherits(future::plan(), "sequential")) {
+    stop("the signals are to be spread over the plan set with ",
+         "future::plan(), which needs the package future.apply: ",
+         "install.packages(\"future.apply\").", call. = FALSE)
+  }
+  lapply(signals, fun, ...)
+}
+
+# A function to call once per signal decomposed: a progressr progressor of
+# n steps, closed when the caller returns, or one that does nothing.
+progress_steps <- function(n, envir = parent.frame()) {
+  if (!requireNamespace("progressr", quietly = TRUE)) return(no_progress)
+  progressr::progressor(steps = n, envir = envir)
+}
+
+# Defined here rather than inside progress_steps(), whose frame would be
+# sent to workers along with the function.
+no_progress <- function(...) invisible(NULL)
