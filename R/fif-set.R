@@ -151,10 +151,12 @@ report_bad_signals <- function(problems, n, bad_signals, where) {
             bad_signal_lines(problems, where), call. = FALSE)
     return(invisible())
   }
-  heading <- if (nrow(problems) == n) {
+  heading <- if (n == 1L) {
+    "the one signal of `x` cannot be decomposed:\n"
+  } else if (nrow(problems) == n) {
     sprintf("none of the %d signals of `x` can be decomposed:\n", n)
   } else {
-    sprintf("`x` holds %d signals (of %d) that cannot be decomposed:\n",
+    sprintf("%d of the %d signals of `x` cannot be decomposed:\n",
             nrow(problems), n)
   }
   advice <- if (nrow(problems) < n) {

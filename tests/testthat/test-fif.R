@@ -56,13 +56,14 @@ test_that("unusable signals are refused with a message saying what to do", {
   expect_error(fif(c(1, 2, Inf)), "`x` must not contain NA, NaN or infinite")
   expect_error(fif(c(NaN, 2, 3)), "first at position 1")
   expect_error(fif(letters), "`x` must be a numeric vector or a time series")
-  expect_error(fif(list(1, 2, 3)), "`x` must be a numeric vector")
+  expect_error(fif(list(1, 2, 3)), "none of the 3 signals of `x`")
   expect_error(fif(factor(1:5)), "not an object of class \"factor\"")
   expect_error(fif(NULL), "not NULL")
   expect_error(fif(1 + 2i), "`x` must be a numeric vector")
   expect_error(fif(5), "`x` must have at least 2 samples; it has 1")
   expect_error(fif(numeric(0)), "it has 0")
-  expect_error(fif(matrix(1:6 + 0.5, 2)), "decompose one column at a time")
+  expect_error(fif(array(1:24 + 0.5, c(2, 3, 4))),
+               "dimensions 2 x 3 x 4; give a set of signals as the columns")
 })
 
 test_that("a single-column matrix is read as its column", {

@@ -1,0 +1,201 @@
+# Sets of signals: each member is the decomposition fif() gives the signal
+# alone, whatever the form of the set and the plan it runs on.
+
+three_signals <- function(n = 48) {
+  i <- seq_len(n) - 1
+  cbind(fast = sin(2 * pi * i / 7) + 0.5 * sin(2 * pi * i / 30),
+        slow = cos(2 * pi * i / 40) + 0.02 * i,
+        mixed = sin(2 * pi * i / 5) * (1 + i / n) + sin(2 * pi * i / 25))
+}
+
+# The members of set d, without the class, for comparing bits.
+members <- function(d) lapply(unclass(d), unclass)
+
+expect_members_are_single_calls <- function(d, signals) {
+  expect_s3_class(d, "fif_set")
+  expect_length(d, length(signals))
+  for (j in seq_along(signals)) {
+    expect_identical(unclass(d[[j]]), unclass(fif(signals[[j]])), info = j)
+  }
+}
+
+test_that("each column of a matrix is decomposed as it would be alone", {
+  x <- three_signals()
+  kept <- x
+  d <- fif(x)
+  expect_members_are_single_calls(d, lapply(1:3, function(j) x[, j]))
+  expect_named(d, colnames(x))
+  expect_identical(x, kept)
+})
+
+test_that("every form of set keeps its signals' names and time bases", {
+  x <- three_signals(24)
+  monthly <- ts(x, start = c(2000, 1), frequency = 12)
+  forms <- list(
+    "unnamed matrix" = list(unname(x), paste0("signal", 1:3)),
+    "mts" = list(monthly, colnames(x)),
+    "data frame" = list(as.data.frame(x), colnames(x)),
+    "list with gaps in its names" = list(list(a = x[, 1], x[, 2], c = x[, 3]),
+                                         c("a", "signal2", "c")),
+    "list of ts of different lengths" = list(
+      list(q = ts(x[1:20, 1], frequency = 4, start = 1990), y = x[, 2]),
+      c("q", "y")))
+  for (form in names(forms)) {
+    d <- fif(forms[[form]][[1]])
+    expect_named(d, forms[[form]][[2]])
+    expect_s3_class(d[[1]], "fif")
+  }
+  by_month <- fif(monthly)
+  expect_identical(tsp(by_month[["slow"]]$residual), tsp(monthly))
+  expect_identical(unclass(by_month[["slow"]]), unclass(fif(monthly[, "slow"])))
+  expect_false(is.ts(fif(forms[["data frame"]][[1]])[[1]]$residual))
+})
+
+test_that("a matrix of one column or one row is still one signal", {
+  x <- three_signals()[, 1]
+  expect_s3_class(fif(matrix(x, ncol = 1)), "fif")
+  expect_s3_class(fif(matrix(x, nrow = 1)), "fif")
+  expect_s3_class(fif(data.frame(x = x)), "fif_set")
+})
+
+test_that("the plan's workers give the same bits as this session", {
+  skip_if_under_valgrind()
+  skip_if_not_installed("future.apply")
+  x <- three_signals()
+  sequential <- fif(x)
+  old <- future::plan(future::multisession, workers = 2)
+  on.exit(future::plan(old))
+  expect_identical(members(fif(x)), members(sequential))
+  expect_identical(names(fif(x)), colnames(x))
+})
+
+test_that("without future.apply the set is decomposed in a plain loop", {
+  signals <- list(a = three_signals()[, 1], b = three_signals()[, 3])
+  looped <- ONDO:::map_signals(signals, ONDO:::decompose_signal,
+                               tick = ONDO:::no_progress, use_future = FALSE)
+  expect_identical(lapply(looped, unclass), members(fif(signals)))
+})
+
+# Runs expr, counting the steps of progress it reports through progressr
+# (which reports outside interactive sessions only when asked to); returns
+# the count (NA without progressr) and the message of expr's error, if any.
+progress_of <- function(expr) {
+  steps <- if (requireNamespace("progressr", quietly = TRUE)) 0 else NA
+  old <- options(progressr.enable = TRUE)
+  on.exit(options(old))
+  error <- tryCatch(withCallingHandlers({ expr; NULL }, progression = function(p) {
+    if (identical(p$type, "update")) steps <<- steps + p$amount
+  }), error = conditionMessage)
+  list(steps = steps, error = error)
+}
+
+test_that("progress is one step per signal", {
+  skip_if_not_installed("progressr")
+  expect_equal(progress_of(fif(three_signals())), list(steps = 3, error = NULL))
+})
+
+test_that("bad signals are named with their position before any is decomposed", {
+  good <- three_signals()[, 1]
+  cases <- list(
+    "NA in a data frame column" = list(
+      data.frame(a = good, b = replace(good, 17, NA), c = good),
+      "1 of the 3 signals.*\n\\* \"b\" \\(column 2\\) must not contain NA.*position 17"),
+    "text, too short and NULL in a list" = list(
+      list(good, x = letters, y = 1, good, NULL),
+      paste0("3 of the 5 signals.*\n\\* \"x\" \\(element 2\\) must be a numeric",
+             ".*\n\\* \"y\" \\(element 3\\) must have at least 2 samples; it has 1",
+             ".*\n\\* \"signal5\" \\(element 5\\) must be .* not NULL",
+             ".*bad_signals = \"skip\"")),
+    "infinite value in a matrix column" = list(
+      cbind(good, replace(good, 1, Inf)), "\"signal2\" \\(column 2\\)"),
+    "all bad" = list(list(1, NA), "none of the 2 signals of `x`"),
+    "the only one bad" = list(list(c(1, NA)), "the one signal of `x`"),
+    "empty" = list(list(), "`x` holds no signals"))
+  for (case in names(cases)) {
+    run <- progress_of(fif(cases[[case]][[1]]))
+    expect_match(run$error, cases[[case]][[2]], info = case)
+    expect_true(run$steps %in% c(0, NA), info = case)  # nothing decomposed
+  }
+  many <- as.list(rep(NA_real_, 14))
+  expect_error(fif(c(list(good), many)), "signal11.*\n\\* \\.\\.\\. and 4 more\n")
+})
+
+test_that("bad signals can be skipped with a warning that lists them", {
+  x <- three_signals()
+  x[5, 2] <- NaN
+  expect_warning(d <- fif(x, bad_signals = "skip"),
+                 "1 of 3 signals skipped:\n\\* \"slow\" \\(column 2\\) must not contain NA")
+  expect_identical(members(d), members(fif(x[, c(1, 3)])))
+  expect_identical(attr(d, "skipped"),
+                   data.frame(position = 2L, signal = "slow",
+                              problem = ONDO:::signal_problem(x[, 2])))
+  expect_output(print(d), "1 signal skipped: slow")
+  expect_error(fif(list(NA, "a"), bad_signals = "skip"), "none of the 2")
+  expect_error(fif(x, bad_signals = "ignore"), "should be one of")
+})
+
+test_that("a set is read like a list of decompositions", {
+  d <- fif(three_signals())
+  expect_identical(unclass(d[["slow"]]), unclass(d[[2]]))
+  sub <- d[c("mixed", "fast")]
+  expect_s3_class(sub, "fif_set")
+  expect_named(sub, c("mixed", "fast"))
+  expect_named(d[-1], c("slow", "mixed"))
+  expect_error(d["nothing"], "no such signal among the 3 signals (fast, slow, mixed)",
+               fixed = TRUE)
+  expect_error(d[4], "no such signal")
+})
+
+test_that("print gives one line per signal with its samples, IMFs and main periods", {
+  d <- fif(three_signals())
+  out <- capture.output(res <- print(d))
+  expect_identical(res, d)
+  expect_identical(out[1], "Fast Iterative Filtering decompositions of 3 signals")
+  expect_length(out, 5L)
+  fields <- strsplit(trimws(out[3]), " +")[[1]]
+  expect_identical(fields[1:3], c("fast", "48", as.character(d$fast$nimf)))
+  # The strongest IMF of `fast` is its tone of period 7.
+  expect_equal(as.numeric(sub(",", "", fields[4])), 7, tolerance = 0.1)
+  expect_match(capture.output(print(d, n = 1))[4], "and 2 more")
+})
+
+test_that("summary measures every component of every signal", {
+  d <- fif(three_signals())
+  s <- summary(d)
+  expect_identical(s$signals$signal, names(d))
+  expect_identical(s$signals$imfs, unname(vapply(unclass(d), function(m) m$nimf, 1L)))
+  expect_identical(nrow(s$components), sum(s$signals$imfs + 1L))
+  for (signal in names(d)) {
+    shares <- s$components$variance[s$components$signal == signal]
+    expect_equal(sum(shares), 100, tolerance = 1e-9)
+  }
+  out <- capture.output(print(s))
+  expect_match(out[1], "3 signals: 48 samples, [0-9]+ to [0-9]+ IMFs")
+  expect_true(any(grepl("^mixed ", out)))
+})
+
+test_that("as.data.frame gives every value in long form", {
+  x <- ts(three_signals(), frequency = 4, start = 2001)
+  d <- fif(x)
+  long <- as.data.frame(d)
+  expect_named(long, c("signal", "component", "time", "value"))
+  expect_identical(levels(long$signal), colnames(x))
+  expect_identical(nrow(long), sum(48L * (summary(d)$signals$imfs + 1L)))
+  slow <- long[long$signal == "slow", ]
+  expect_identical(slow$value, as.vector(as.matrix(d$slow)))
+  sums <- tapply(slow$value, slow$time, sum)
+  expect_equal(as.vector(sums), as.vector(x[, "slow"]), tolerance = 1e-10)
+  expect_equal(as.numeric(names(sums)), as.vector(time(x)))
+})
+
+test_that("plot draws the map of the set or one signal", {
+  d <- fif(three_signals())
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  expect_identical(plot(d), d)
+  expect_identical(plot(d, signal = "slow"), d)
+  expect_identical(plot(d, signal = 3, main = "third"), d)
+  expect_identical(graphics::par("mfrow"), c(1L, 1L))
+  expect_error(plot(d, signal = "none"), "name or position of one of the 3 signals")
+  expect_error(plot(d, signal = 0), "name or position")
+})
