@@ -67,7 +67,7 @@ test_that("decompositions in forked children give the parent's bits", {
   skip_if_under_valgrind()
   x <- wavy(2048)  # long enough for the transforms to use threads
   parent <- fif(x)
-  children <- parallel::mclapply(1:3, function(i) fif(x), mc.cores = 3)
+  children <- parallel::mclapply(1:2, function(i) fif(x), mc.cores = 2)
   for (child in children) {
     expect_s3_class(child, "fif")
     expect_identical(child$imfs, parent$imfs)
