@@ -10,8 +10,9 @@
 #' [fif()] decomposes a whole set of signals when given a numeric matrix or
 #' a multivariate time series (`mts`) with one signal per column, a data
 #' frame of numeric columns, or a list of numeric vectors and time series.
-#' Each signal is decomposed on its own, with the same settings, exactly as
-#' `fif()` would decompose it alone: the set holds the same bits as a loop
+#' Each signal is decomposed on its own, with the same controls
+#' (`max_imfs`, `tolerance`, ...), exactly as `fif()` would decompose it
+#' alone: the set holds the same bits as a loop
 #' over its signals.  A matrix with a single column or a single row is one
 #' signal, and gives one decomposition rather than a set.
 #'
@@ -33,11 +34,12 @@
 #' number of workers.  Without `future.apply` the signals are decomposed one
 #' after the other in this session.
 #'
-#' With the package `progressr` installed the set reports one step per
-#' signal decomposed, shown by whatever progress handler is active: wrap the
-#' call in `progressr::with_progress()`, or call
-#' `progressr::handlers(global = TRUE)` once.  An interrupt (Ctrl-C, Esc)
-#' stops the set and returns nothing.
+#' With `progress = TRUE` (the default in an interactive session) and the
+#' package `progressr` installed, the set reports one step per signal
+#' decomposed, shown by whatever progress handler is active: wrap the call
+#' in `progressr::with_progress()`, or call `progressr::handlers(global =
+#' TRUE)` once.  An interrupt (Ctrl-C, Esc) stops the set and returns
+#' nothing.
 #'
 #' @section Signals that cannot be decomposed:
 #' Every signal is checked before any is decomposed.  With
@@ -91,8 +93,10 @@ is_signal_set <- function(x) {
   is.list(x) || (is.matrix(x) && nrow(x) > 1L && ncol(x) > 1L)
 }
 
-# Checks every signal of the set x, then decomposes the usable ones.
-decompose_set <- function(x, bad_signals) {
+# Checks every signal of the set x, then decomposes the usable ones with
+# the checked controls.  Progress is reported per signal, through progressr,
+# rather than per IMF.
+decompose_set <- function(x, controls, bad_signals) {
   signals <- set_signals(x)
   if (length(signals) == 0L) {
     stop("`x` holds no signals to decompose.", call. = FALSE)
@@ -104,8 +108,10 @@ decompose_set <- function(x, bad_signals) {
     signals <- signals[-problems$position]
   }
   signals <- lapply(signals, signal_samples)
-  tick <- progress_steps(length(signals))
-  new_fif_set(map_signals(signals, decompose_signal, tick = tick),
+  tick <- if (controls$progress) progress_steps(length(signals)) else no_progress
+  controls$progress <- FALSE
+  new_fif_set(map_signals(signals, decompose_signal, controls = controls,
+                          tick = tick),
               if (nrow(problems) > 0L) problems)
 }
 
@@ -183,8 +189,8 @@ new_fif_set <- function(decompositions, skipped = NULL) {
 # Decomposes one checked signal on whichever process the plan chose, then
 # reports one step of progress.  A function of the package's namespace, so
 # that sending it to a worker sends no data with it.
-decompose_signal <- function(x, tick) {
-  d <- fif(x)
+decompose_signal <- function(x, controls, tick) {
+  d <- decompose_one(x, controls)
   tick()
   d
 }

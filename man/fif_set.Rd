@@ -17,8 +17,9 @@ for a list.}
 \code{\link[=fif]{fif()}} decomposes a whole set of signals when given a numeric matrix or
 a multivariate time series (\code{mts}) with one signal per column, a data
 frame of numeric columns, or a list of numeric vectors and time series.
-Each signal is decomposed on its own, with the same settings, exactly as
-\code{fif()} would decompose it alone: the set holds the same bits as a loop
+Each signal is decomposed on its own, with the same controls
+(\code{max_imfs}, \code{tolerance}, ...), exactly as \code{fif()} would decompose it
+alone: the set holds the same bits as a loop
 over its signals.  A matrix with a single column or a single row is one
 signal, and gives one decomposition rather than a set.
 }
@@ -43,11 +44,11 @@ decompositions; the results are the same bits whatever the plan and the
 number of workers.  Without \code{future.apply} the signals are decomposed one
 after the other in this session.
 
-With the package \code{progressr} installed the set reports one step per
-signal decomposed, shown by whatever progress handler is active: wrap the
-call in \code{progressr::with_progress()}, or call
-\code{progressr::handlers(global = TRUE)} once.  An interrupt (Ctrl-C, Esc)
-stops the set and returns nothing.
+With \code{progress = TRUE} (the default in an interactive session) and the
+package \code{progressr} installed, the set reports one step per signal
+decomposed, shown by whatever progress handler is active: wrap the call
+in \code{progressr::with_progress()}, or call \code{progressr::handlers(global = TRUE)} once.  An interrupt (Ctrl-C, Esc) stops the set and returns
+nothing.
 }
 
 \section{Signals that cannot be decomposed}{
@@ -73,14 +74,14 @@ signal; \code{plot()} a map of those periods, or one signal's decomposition;
 }
 
 \examples{
-# Three monthly series, one per column of a multivariate time series.
-d <- fif(cbind(co2 = datasets::co2,
-               ldeaths = window(datasets::ldeaths, end = c(1979, 12)),
-               noise = ts(sin(1:72) + (1:72) \%\% 5, frequency = 12)))
+# Monthly deaths from lung diseases in the UK, of men, of women and in
+# all: one signal per column of a multivariate time series.
+d <- fif(cbind(male = datasets::mdeaths, female = datasets::fdeaths,
+               all = datasets::ldeaths))
 d
 summary(d)
 plot(d)
-plot(d, signal = "ldeaths")
+plot(d, signal = "female")
 head(as.data.frame(d))
 
 # A list of signals of different lengths; a signal with a missing value

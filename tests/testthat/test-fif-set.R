@@ -26,6 +26,14 @@ test_that("each column of a matrix is decomposed as it would be alone", {
   expect_members_are_single_calls(d, lapply(1:3, function(j) x[, j]))
   expect_named(d, colnames(x))
   expect_identical(x, kept)
+
+  # The controls apply to every signal.
+  capped <- fif(x, max_imfs = 2, tolerance = 0.01)
+  for (j in 1:3) {
+    expect_identical(unclass(capped[[j]]),
+                     unclass(fif(x[, j], max_imfs = 2, tolerance = 0.01)))
+  }
+  expect_error(fif(x, max_imfs = -1), "`max_imfs` must be")
 })
 
 test_that("every form of set keeps its signals' names and time bases", {
@@ -71,8 +79,10 @@ test_that("the plan's workers give the same bits as this session", {
 
 test_that("without future.apply the set is decomposed in a plain loop", {
   signals <- list(a = three_signals()[, 1], b = three_signals()[, 3])
+  controls <- ONDO:::decomposition_controls(Inf, 0.001, 200, 1.6, FALSE)
   looped <- ONDO:::map_signals(signals, ONDO:::decompose_signal,
-                               tick = ONDO:::no_progress, use_future = FALSE)
+                               controls = controls, tick = ONDO:::no_progress,
+                               use_future = FALSE)
   expect_identical(lapply(looped, unclass), members(fif(signals)))
 })
 
@@ -91,7 +101,10 @@ progress_of <- function(expr) {
 
 test_that("progress is one step per signal", {
   skip_if_not_installed("progressr")
-  expect_equal(progress_of(fif(three_signals())), list(steps = 3, error = NULL))
+  expect_equal(progress_of(fif(three_signals(), progress = TRUE)),
+               list(steps = 3, error = NULL))
+  expect_equal(progress_of(fif(three_signals(), progress = FALSE))$steps,
+               if (requireNamespace("progressr", quietly = TRUE)) 0 else NA)
 })
 
 test_that("bad signals are named with their position before any is decomposed", {
@@ -112,7 +125,7 @@ test_that("bad signals are named with their position before any is decomposed", 
     "the only one bad" = list(list(c(1, NA)), "the one signal of `x`"),
     "empty" = list(list(), "`x` holds no signals"))
   for (case in names(cases)) {
-    run <- progress_of(fif(cases[[case]][[1]]))
+    run <- progress_of(fif(cases[[case]][[1]], progress = TRUE))
     expect_match(run$error, cases[[case]][[2]], info = case)
     expect_true(run$steps %in% c(0, NA), info = case)  # nothing decomposed
   }
