@@ -110,10 +110,20 @@ decompose_set <- function(x, controls, bad_signals) {
   signals <- lapply(signals, signal_samples)
   tick <- if (controls$progress) progress_steps(length(signals)) else no_progress
   controls$progress <- FALSE
-  new_fif_set(map_signals(signals, decompose_signal, controls = controls,
-                          tick = tick),
+  batches <- split(signals, ceiling(seq_along(signals) / batch_size()))
+  decompositions <- map_signals(unname(batches), decompose_batch,
+                                controls = controls, tick = tick)
+  new_fif_set(unlist(decompositions, recursive = FALSE),
               if (nrow(problems) > 0L) problems)
 }
+
+# The signals of a set go to the plan's workers in batches of this many:
+# enough for every thread of this process to take one signal after another
+# (see decompose_batch()), few enough for progress to move often.
+batch_size <- function() 4L * thread_policy()[["threads"]]
+
+# The native thread policy: c(threads, one_per_thread_below).
+thread_policy <- function() .Call(ondo_r$ondo_thread_policy)
 
 # The signals of a set as a named list: the columns of a matrix, mts or
 # data frame, the elements of a list.
@@ -186,17 +196,33 @@ new_fif_set <- function(decompositions, skipped = NULL) {
   structure(decompositions, class = "fif_set", skipped = skipped)
 }
 
-# Decomposes one checked signal on whichever process the plan chose, then
-# reports one step of progress.  A function of the package's namespace, so
-# that sending it to a worker sends no data with it.
-decompose_signal <- function(x, controls, tick) {
-  d <- decompose_one(x, controls)
-  tick()
-  d
+# Decomposes a batch of checked signals on whichever process the plan chose
+# and reports one step of progress per signal.  The signals shorter than
+# `one_per_thread_below` samples (by default the native thread policy's) are
+# decomposed side by side, one per thread; each longer one with all the
+# threads in turn.  A function of the package's namespace, so that sending
+# it to a worker sends no data with it.
+decompose_batch <- function(signals, controls, tick, one_per_thread_below =
+                              thread_policy()[["one_per_thread_below"]]) {
+  decompositions <- vector("list", length(signals))
+  names(decompositions) <- names(signals)
+  short <- lengths(signals) < one_per_thread_below
+  if (any(short)) {
+    results <- .Call(ondo_r$ondo_decompose_set,
+                     lapply(signals[short], as.vector), controls)
+    decompositions[short] <- Map(new_fif, results, signals[short],
+                                 MoreArgs = list(controls = controls))
+    tick(amount = sum(short))
+  }
+  for (i in which(!short)) {
+    decompositions[[i]] <- decompose_one(signals[[i]], controls)
+    tick()
+  }
+  decompositions
 }
 
-# Applies fun to each signal through the user's future plan, or in a plain
-# loop in this session when future.apply is not installed.
+# Applies fun to each element of `signals` through the user's future plan,
+# or in a plain loop in this session when future.apply is not installed.
 map_signals <- function(signals, fun, ...,
                         use_future = requireNamespace("future.apply",
                                                       quietly = TRUE)) {

@@ -129,7 +129,12 @@ fif <- function(x, max_imfs = Inf, tolerance = 0.001, max_iterations = 200,
 # Decomposes one checked signal (a double vector, or a ts of doubles) with
 # checked controls.
 decompose_one <- function(x, controls) {
-  result <- .Call(ondo_r$ondo_decompose, as.vector(x), controls)
+  new_fif(.Call(ondo_r$ondo_decompose, as.vector(x), controls), x, controls)
+}
+
+# The "fif" object of the checked signal x from the native routine's list
+# `result`, made with `controls`.
+new_fif <- function(result, x, controls) {
   if (!is.null(stats::tsp(x))) {
     result$residual <- stats::ts(result$residual, start = stats::start(x),
                                  frequency = stats::frequency(x))

@@ -10,7 +10,6 @@
 #include <Rinternals.h>
 
 #include <climits>
-#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -20,48 +19,12 @@
 #include "fif/imf_chain.h"
 #include "host/interrupt.h"
 #include "host/result.h"
+#include "rapi/controls.h"
 #include "rapi/progress.h"
 #include "rapi/routines.h"
 
 namespace ondo {
 namespace {
-
-SEXP control(SEXP controls, const char *name) {
-  SEXP names = Rf_getAttrib(controls, R_NamesSymbol);
-  for (R_xlen_t i = 0; i < XLENGTH(controls); ++i)
-    if (std::strcmp(CHAR(STRING_ELT(names, i)), name) == 0)
-      return VECTOR_ELT(controls, i);
-  Rf_error("ONDO: control `%s` is missing", name);
-}
-
-double real_control(SEXP controls, const char *name) {
-  SEXP value = control(controls, name);
-  if (!Rf_isReal(value) || XLENGTH(value) != 1)
-    Rf_error("ONDO: control `%s` must be one double", name);
-  return REAL(value)[0];
-}
-
-int int_control(SEXP controls, const char *name) {
-  SEXP value = control(controls, name);
-  if (!Rf_isInteger(value) || XLENGTH(value) != 1 ||
-      INTEGER(value)[0] == NA_INTEGER)
-    Rf_error("ONDO: control `%s` must be one integer", name);
-  return INTEGER(value)[0];
-}
-
-Options options_from(SEXP controls) {
-  if (!Rf_isNewList(controls)) Rf_error("ONDO: controls must be a list");
-  Options options = specified_options(kImfLimit);
-  options.max_imfs = int_control(controls, "max_imfs");
-  options.tolerance = real_control(controls, "tolerance");
-  options.max_iterations = int_control(controls, "max_iterations");
-  options.mask_factor = real_control(controls, "mask_factor");
-  if (options.max_imfs < 0 || options.max_imfs > kImfLimit ||
-      !(options.tolerance >= 0) || options.max_iterations < 1 ||
-      !(options.mask_factor > 0) || !std::isfinite(options.mask_factor))
-    Rf_error("ONDO: a control is out of range");
-  return options;
-}
 
 struct Outcome {
   Decomposition decomposition;

@@ -12,6 +12,16 @@ extern "C" {
 // mask_length).
 SEXP ondo_decompose(SEXP x, SEXP controls);
 
+// Decomposes each double vector of the list `signals` (checked in R) with
+// the same controls, the signals side by side, one per thread; returns the
+// list of their results, each as ondo_decompose's.
+SEXP ondo_decompose_set(SEXP signals, SEXP controls);
+
+// The thread policy for sets: c(threads = the threads a set may use,
+// one_per_thread_below = the length under which a signal of a set is
+// decomposed on a thread of its own).
+SEXP ondo_thread_policy(void);
+
 }
 
 #endif

@@ -23,7 +23,7 @@ void after_fork_in_child() { in_forked_child.store(true); }
 
 int max_threads() noexcept {
 #ifdef _OPENMP
-  return in_forked_child.load() ? 1 : omp_get_max_threads();
+  return in_forked_child.load() || omp_in_parallel() ? 1 : omp_get_max_threads();
 #else
   return 1;
 #endif

@@ -19,11 +19,18 @@ namespace ondo {
 // its products) a parallel region costs more than it saves.
 constexpr std::size_t kMinTermsForThreads = 1u << 13;
 
+// When a set of signals is decomposed in one process, each signal shorter
+// than this many samples is decomposed on a thread of its own, one signal
+// per thread, rather than one signal after another with the threads inside
+// each decomposition.  Chosen by measurement (bench/sets.R).
+constexpr int kOneSignalPerThreadBelow = 1 << 14;
+
 // The threads to use for a loop of about `terms` terms.
 int threads_for(std::size_t terms) noexcept;
 
-// The threads the policy allows at most: 1 without OpenMP or in a forked
-// child, else OpenMP's current maximum.
+// The threads the policy allows at most: 1 without OpenMP, in a forked
+// child or inside a parallel region (a decomposition that runs on a thread
+// of its own), else OpenMP's current maximum.
 int max_threads() noexcept;
 
 }  // namespace ondo

@@ -77,13 +77,19 @@ test_that("the plan's workers give the same bits as this session", {
   expect_identical(names(fif(x)), colnames(x))
 })
 
-test_that("without future.apply the set is decomposed in a plain loop", {
+test_that("side by side, in turn or in a plain loop, the bits are the same", {
   signals <- list(a = three_signals()[, 1], b = three_signals()[, 3])
   controls <- ONDO:::decomposition_controls(Inf, 0.001, 200, 1.6, FALSE)
-  looped <- ONDO:::map_signals(signals, ONDO:::decompose_signal,
+  single <- lapply(signals, function(x) unclass(fif(x)))
+  for (below in c(0, 1e9)) {
+    batch <- ONDO:::decompose_batch(signals, controls, ONDO:::no_progress,
+                                    one_per_thread_below = below)
+    expect_identical(lapply(batch, unclass), single, info = below)
+  }
+  looped <- ONDO:::map_signals(list(signals), ONDO:::decompose_batch,
                                controls = controls, tick = ONDO:::no_progress,
                                use_future = FALSE)
-  expect_identical(lapply(looped, unclass), members(fif(signals)))
+  expect_identical(lapply(looped[[1]], unclass), single)
 })
 
 # Runs expr, counting the steps of progress it reports through progressr

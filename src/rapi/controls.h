@@ -1,0 +1,21 @@
+// The controls fif() checked in R, read back from their named list.
+#ifndef ONDO_RAPI_CONTROLS_H
+#define ONDO_RAPI_CONTROLS_H
+
+#include <Rinternals.h>
+
+#include "fif/options.h"
+
+namespace ondo {
+
+// The element `name` of the list `controls`; an R error when it is missing.
+SEXP control(SEXP controls, const char *name);
+
+// The driver's options from `controls` (max_imfs, tolerance,
+// max_iterations, mask_factor); an R error when one is missing, of the
+// wrong type or out of range.
+Options options_from(SEXP controls);
+
+}  // namespace ondo
+
+#endif
