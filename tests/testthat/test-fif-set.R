@@ -75,6 +75,13 @@ test_that("the plan's workers give the same bits as this session", {
   on.exit(future::plan(old))
   expect_identical(members(fif(x)), members(sequential))
   expect_identical(names(fif(x)), colnames(x))
+
+  # A worker receives its own batch of signals, not the whole set: with two
+  # batches, no future may carry three quarters of the set.
+  many <- matrix(sin(seq_len(400 * 2 * ONDO:::batch_size()) / 7), nrow = 400)
+  old_limit <- options(future.globals.maxSize = 0.75 * as.numeric(object.size(many)))
+  on.exit(options(old_limit), add = TRUE)
+  expect_length(fif(many, max_imfs = 1), ncol(many))
 })
 
 test_that("side by side, in turn or in a plain loop, the bits are the same", {
