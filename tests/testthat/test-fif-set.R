@@ -76,9 +76,10 @@ test_that("the plan's workers give the same bits as this session", {
   expect_identical(members(fif(x)), members(sequential))
   expect_identical(names(fif(x)), colnames(x))
 
-  # A worker receives its own batch of signals, not the whole set: with two
-  # batches, no future may carry three quarters of the set.
-  many <- matrix(sin(seq_len(400 * 2 * ONDO:::batch_size()) / 7), nrow = 400)
+  # Besides its batch of signals, a future carries the function, the
+  # controls and the progress function: none of them may hold the set, so
+  # that they stay under three quarters of the set's size.
+  many <- matrix(sin(seq_len(500 * 100) / 7), nrow = 500)
   old_limit <- options(future.globals.maxSize = 0.75 * as.numeric(object.size(many)))
   on.exit(options(old_limit), add = TRUE)
   expect_length(fif(many, max_imfs = 1), ncol(many))
