@@ -103,7 +103,8 @@ test_that("Ctrl-C stops a long decomposition within a second or so", {
   skip_if_under_valgrind()
   calls <- list(
     fif = function(x) ONDO::fif(x, progress = FALSE),
-    r_fifc_run = function(x) .Call(ONDO:::r_fifc_run, x)
+    r_fifc_run = function(x) .Call(ONDO:::r_fifc_run, x),
+    "a set side by side" = function(x) ONDO::fif(matrix(x, ncol = 8), progress = FALSE)
   )
   for (name in names(calls)) {
     seen <- interrupted_in_child(calls[[name]])

@@ -1,0 +1,166 @@
+// ondo_decompose_set: a set of signals side by side, one per thread, each
+// with the bits of its own decomposition, and nothing left allocated on any
+// path.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#define R_NO_REMAP
+#include <Rinternals.h>
+#include <R_ext/Parse.h>
+
+#include "harness/alloc_probe.h"
+#include "harness/r_session.h"
+#include "harness/threads.h"
+#include "host/entry.h"
+#include "rapi/routines.h"
+
+namespace {
+
+using Vec = std::vector<double>;
+
+// The value of one R expression, kept from the garbage collector until the
+// test binary ends.
+SEXP r_value(const std::string &code) {
+  SEXP text = Rf_protect(Rf_mkString(code.c_str()));
+  ParseStatus status;
+  SEXP exprs = Rf_protect(R_ParseVector(text, -1, &status, R_NilValue));
+  SEXP value = Rf_eval(VECTOR_ELT(exprs, 0), R_GlobalEnv);
+  R_PreserveObject(value);
+  Rf_unprotect(2);
+  return value;
+}
+
+SEXP specified_controls() {
+  return r_value("list(max_imfs = 208L, tolerance = 0.001, max_iterations = 200L, "
+                 "mask_factor = 1.6, progress = FALSE)");
+}
+
+// A list of signals of the given lengths, each a mix of tones of its own.
+SEXP signal_list(const std::vector<int> &lengths) {
+  SEXP list = Rf_protect(Rf_allocVector(VECSXP, static_cast<R_xlen_t>(lengths.size())));
+  for (std::size_t s = 0; s < lengths.size(); ++s) {
+    SEXP x = Rf_allocVector(REALSXP, lengths[s]);
+    SET_VECTOR_ELT(list, static_cast<R_xlen_t>(s), x);
+    for (int i = 0; i < lengths[s]; ++i)
+      REAL(x)[i] = std::sin(2 * 3.141592653589793 * i / (5 + s)) +
+                   0.8 * std::sin(2 * 3.141592653589793 * i / (31 + 3 * s)) + 0.01 * i;
+  }
+  R_PreserveObject(list);
+  Rf_unprotect(1);
+  return list;
+}
+
+SEXP element(SEXP list, const char *name) {
+  SEXP names = Rf_getAttrib(list, R_NamesSymbol);
+  for (R_xlen_t i = 0; i < XLENGTH(list); ++i)
+    if (std::strcmp(CHAR(STRING_ELT(names, i)), name) == 0) return VECTOR_ELT(list, i);
+  return R_NilValue;
+}
+
+bool same_doubles(SEXP a, SEXP b) {
+  return XLENGTH(a) == XLENGTH(b) &&
+         std::memcmp(REAL(a), REAL(b), XLENGTH(a) * sizeof(double)) == 0;
+}
+
+struct SetCall {
+  r_session::Outcome outcome;
+  SEXP result = R_NilValue;
+};
+
+SetCall run_set(SEXP signals, SEXP controls) {
+  SetCall call;
+  call.outcome = r_session::capture([&] {
+    call.result = ondo_decompose_set(signals, controls);
+    R_PreserveObject(call.result);
+  });
+  return call;
+}
+
+TEST(DecomposeSet, EachSignalGetsTheBitsOfItsOwnDecompositionAtAnyThreadCount) {
+  SEXP signals = signal_list({150, 64, 230, 2, 97, 180});
+  SEXP controls = specified_controls();
+  std::vector<SEXP> alone;
+  for (R_xlen_t s = 0; s < XLENGTH(signals); ++s) {
+    alone.push_back(r_fifc_run(VECTOR_ELT(signals, s)));
+    R_PreserveObject(alone.back());
+  }
+  for (int threads : {1, 3, 8}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    test_threads::Count count(threads);
+    SetCall call = run_set(signals, controls);
+    ASSERT_FALSE(call.outcome.raised_error) << call.outcome.error_message;
+    ASSERT_EQ(XLENGTH(call.result), XLENGTH(signals));
+    for (R_xlen_t s = 0; s < XLENGTH(signals); ++s) {
+      SEXP mine = VECTOR_ELT(call.result, s);
+      EXPECT_TRUE(same_doubles(element(mine, "imfs"), element(alone[s], "imfs"))) << s;
+      EXPECT_TRUE(same_doubles(element(mine, "residual"), element(alone[s], "residual")))
+          << s;
+      EXPECT_EQ(Rf_asInteger(element(mine, "nimf")), Rf_asInteger(element(alone[s], "nimf")));
+    }
+    R_ReleaseObject(call.result);
+  }
+  for (SEXP r : alone) R_ReleaseObject(r);
+  EXPECT_EQ(XLENGTH(ondo_decompose_set(signal_list({}), controls)), 0);
+}
+
+// Each allocation of the library fails in turn: the call either completes
+// (the driver gives the IMFs it finished, as for one signal) or says that a
+// copy could not be made, and nothing stays allocated.
+TEST(DecomposeSet, EveryAllocationFailureLeavesNothingAllocated) {
+  SEXP signals = signal_list({16, 11});
+  SEXP controls = specified_controls();
+  for (int threads : {1, 2}) {
+    SCOPED_TRACE(testing::Message() << threads << " threads");
+    test_threads::Count count(threads);
+    const long calls = alloc_probe::for_each_allocation_failure([&](alloc_probe::FailureScope &) {
+      SetCall call = run_set(signals, controls);
+      if (call.outcome.raised_error) {
+        EXPECT_NE(call.outcome.error_message.find("ONDO: cannot allocate a copy of"),
+                  std::string::npos) << call.outcome.error_message;
+      } else {
+        R_ReleaseObject(call.result);
+      }
+      EXPECT_EQ(alloc_probe::live_blocks(), 0u);
+    });
+    EXPECT_GT(calls, 2);
+  }
+}
+
+TEST(DecomposeSet, RefusesWhatIsNotAListOfDoubleVectors) {
+  SEXP controls = specified_controls();
+  const struct {
+    const char *code;
+    const char *message;
+  } cases[] = {
+      {"c(1, 2, 3)", "ONDO: signals must be a list of double vectors"},
+      {"list(c(1, 2, 3), 1:3)", "ONDO: signal 2 must be a double vector of 2 to"},
+      {"list(c(1, 2, 3), 1)", "ONDO: signal 2 must be a double vector of 2 to"},
+  };
+  for (const auto &c : cases) {
+    SetCall call = run_set(r_value(c.code), controls);
+    ASSERT_TRUE(call.outcome.raised_error) << c.code;
+    EXPECT_NE(call.outcome.error_message.find(c.message), std::string::npos)
+        << c.code << ": " << call.outcome.error_message;
+  }
+  SetCall call = run_set(signal_list({40}), r_value("list(max_imfs = 2L)"));
+  EXPECT_NE(call.outcome.error_message.find("control `tolerance` is missing"),
+            std::string::npos);
+}
+
+TEST(DecomposeSet, ThePolicyNamesItsThreadsAndItsLength) {
+  test_threads::Count count(3);
+  SEXP policy = Rf_protect(ondo_thread_policy());
+  SEXP names = Rf_getAttrib(policy, R_NamesSymbol);
+  ASSERT_EQ(XLENGTH(policy), 2);
+  EXPECT_STREQ(CHAR(STRING_ELT(names, 0)), "threads");
+  EXPECT_STREQ(CHAR(STRING_ELT(names, 1)), "one_per_thread_below");
+  EXPECT_EQ(INTEGER(policy)[0], 3);
+  EXPECT_GT(INTEGER(policy)[1], 1);
+  Rf_unprotect(1);
+}
+
+}  // namespace
