@@ -10,7 +10,6 @@
 
 #define R_NO_REMAP
 #include <Rinternals.h>
-#include <R_ext/Parse.h>
 
 #include "harness/alloc_probe.h"
 #include "harness/r_session.h"
@@ -20,19 +19,8 @@
 
 namespace {
 
-using Vec = std::vector<double>;
-
-// The value of one R expression, kept from the garbage collector until the
-// test binary ends.
-SEXP r_value(const std::string &code) {
-  SEXP text = Rf_protect(Rf_mkString(code.c_str()));
-  ParseStatus status;
-  SEXP exprs = Rf_protect(R_ParseVector(text, -1, &status, R_NilValue));
-  SEXP value = Rf_eval(VECTOR_ELT(exprs, 0), R_GlobalEnv);
-  R_PreserveObject(value);
-  Rf_unprotect(2);
-  return value;
-}
+using r_session::element;
+using r_session::r_value;
 
 SEXP specified_controls() {
   return r_value("list(max_imfs = 208L, tolerance = 0.001, max_iterations = 200L, "
@@ -52,13 +40,6 @@ SEXP signal_list(const std::vector<int> &lengths) {
   R_PreserveObject(list);
   Rf_unprotect(1);
   return list;
-}
-
-SEXP element(SEXP list, const char *name) {
-  SEXP names = Rf_getAttrib(list, R_NamesSymbol);
-  for (R_xlen_t i = 0; i < XLENGTH(list); ++i)
-    if (std::strcmp(CHAR(STRING_ELT(names, i)), name) == 0) return VECTOR_ELT(list, i);
-  return R_NilValue;
 }
 
 bool same_doubles(SEXP a, SEXP b) {

@@ -9,7 +9,6 @@
 
 #define R_NO_REMAP
 #include <Rinternals.h>
-#include <R_ext/Parse.h>
 
 #include "fif/imf_chain.h"
 #include "harness/alloc_probe.h"
@@ -19,20 +18,10 @@
 
 namespace {
 
-constexpr double kPi = 3.141592653589793;
+using r_session::element;
+using r_session::r_value;
 
-// The value of some R code, kept from the garbage collector until released.
-SEXP r_value(const std::string &code) {
-  SEXP text = Rf_protect(Rf_mkString(code.c_str()));
-  ParseStatus status;
-  SEXP exprs = Rf_protect(R_ParseVector(text, -1, &status, R_NilValue));
-  SEXP value = R_NilValue;
-  for (R_xlen_t i = 0; i < XLENGTH(exprs); ++i)
-    value = Rf_eval(VECTOR_ELT(exprs, i), R_GlobalEnv);
-  R_PreserveObject(value);
-  Rf_unprotect(2);
-  return value;
-}
+constexpr double kPi = 3.141592653589793;
 
 SEXP r_doubles(const std::vector<double> &v) {
   SEXP x = Rf_allocVector(REALSXP, static_cast<R_xlen_t>(v.size()));
@@ -59,13 +48,6 @@ Call run(SEXP x) {
     R_PreserveObject(call.result);
   });
   return call;
-}
-
-SEXP element(SEXP list, const char *name) {
-  SEXP names = Rf_getAttrib(list, R_NamesSymbol);
-  for (R_xlen_t i = 0; i < XLENGTH(list); ++i)
-    if (std::strcmp(CHAR(STRING_ELT(names, i)), name) == 0) return VECTOR_ELT(list, i);
-  return R_NilValue;
 }
 
 std::vector<double> test_signal() {

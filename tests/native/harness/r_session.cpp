@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #define R_INTERFACE_PTRS 1
 #define CSTACK_DEFNS 1
 #include <Rembedded.h>
 #include <Rinterface.h>
 #include <Rinternals.h>
+#include <R_ext/Parse.h>
 
 namespace r_session {
 namespace {
@@ -62,6 +64,25 @@ Outcome capture(const std::function<void()> &body) {
                   on_error, &out);
   current = nullptr;
   return out;
+}
+
+SEXP r_value(const std::string &code) {
+  SEXP text = Rf_protect(Rf_mkString(code.c_str()));
+  ParseStatus status;
+  SEXP exprs = Rf_protect(R_ParseVector(text, -1, &status, R_NilValue));
+  SEXP value = R_NilValue;
+  for (R_xlen_t i = 0; i < XLENGTH(exprs); ++i)
+    value = Rf_eval(VECTOR_ELT(exprs, i), R_GlobalEnv);
+  R_PreserveObject(value);
+  Rf_unprotect(2);
+  return value;
+}
+
+SEXP element(SEXP list, const char *name) {
+  SEXP names = Rf_getAttrib(list, R_NamesSymbol);
+  for (R_xlen_t i = 0; i < XLENGTH(list); ++i)
+    if (std::strcmp(CHAR(STRING_ELT(names, i)), name) == 0) return VECTOR_ELT(list, i);
+  return R_NilValue;
 }
 
 }  // namespace r_session

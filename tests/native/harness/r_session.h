@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include <Rinternals.h>
+
 namespace r_session {
 
 // Starts the embedded R; called once, before any test runs.
@@ -26,6 +28,13 @@ struct Outcome {
 // The body must hold no C++ objects with destructors across a call that
 // may raise an R error.
 Outcome capture(const std::function<void()> &body);
+
+// The value of some R code (its last expression), kept from the garbage
+// collector until released with R_ReleaseObject.
+SEXP r_value(const std::string &code);
+
+// The element `name` of the named list `list`, or R_NilValue.
+SEXP element(SEXP list, const char *name);
 
 }  // namespace r_session
 
