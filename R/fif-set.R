@@ -111,7 +111,7 @@ decompose_set <- function(x, controls, bad_signals) {
   tick <- if (controls$progress) progress_steps(length(signals)) else no_progress
   controls$progress <- FALSE
   batches <- split(signals, ceiling(seq_along(signals) / batch_size()))
-  decompositions <- map_signals(unname(batches), decompose_batch,
+  decompositions <- map_batches(unname(batches), decompose_batch,
                                 controls = controls, tick = tick)
   new_fif_set(unlist(decompositions, recursive = FALSE),
               if (nrow(problems) > 0L) problems)
@@ -221,15 +221,15 @@ decompose_batch <- function(signals, controls, tick, one_per_thread_below =
   decompositions
 }
 
-# Applies fun to each element of `signals` through the user's future plan,
-# or in a plain loop in this session when future.apply is not installed.
-map_signals <- function(signals, fun, ...,
+# Applies fun to each batch of signals through the user's future plan, or
+# in a plain loop in this session when future.apply is not installed.
+map_batches <- function(batches, fun, ...,
                         use_future = requireNamespace("future.apply",
                                                       quietly = TRUE)) {
   if (use_future) {
     # future.seed = NULL: a decomposition draws no random numbers, so no
     # streams are set up for it and nothing checks for them.
-    return(future.apply::future_lapply(signals, fun, ..., future.seed = NULL))
+    return(future.apply::future_lapply(batches, fun, ..., future.seed = NULL))
   }
   if (requireNamespace("future", quietly = TRUE) &&
       !inherits(future::plan(), "sequential")) {
@@ -237,7 +237,7 @@ map_signals <- function(signals, fun, ...,
          "future::plan(), which needs the package future.apply: ",
          "install.packages(\"future.apply\").", call. = FALSE)
   }
-  lapply(signals, fun, ...)
+  lapply(batches, fun, ...)
 }
 
 # A function to call once per signal decomposed: a progressr progressor of

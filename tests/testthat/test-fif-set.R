@@ -94,7 +94,7 @@ test_that("side by side, in turn or in a plain loop, the bits are the same", {
                                     one_per_thread_below = below)
     expect_identical(lapply(batch, unclass), single, info = below)
   }
-  looped <- ONDO:::map_signals(list(signals), ONDO:::decompose_batch,
+  looped <- ONDO:::map_batches(list(signals), ONDO:::decompose_batch,
                                controls = controls, tick = ONDO:::no_progress,
                                use_future = FALSE)
   expect_identical(lapply(looped[[1]], unclass), single)
