@@ -1,0 +1,117 @@
+#include "fftw/fftw.h"
+
+#include <fftw3.h>
+
+#include <cstdint>
+#include <mutex>
+
+namespace ondo {
+
+namespace {
+
+// SIMD code wants at most 64-byte alignment on any current machine.
+constexpr std::size_t kAlignment = 64;
+
+// FFTW's planner and plan destruction share global state: every call to
+// them in the library holds this lock.
+std::mutex &planner_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+fftw_complex *as_complex(double *p) {
+  return reinterpret_cast<fftw_complex *>(p);
+}
+
+}  // namespace
+
+AlignedArray AlignedArray::allocate(std::size_t n) noexcept {
+  AlignedArray a;
+  const std::size_t bytes = byte_count<double>(n);
+  if (bytes == 0 || bytes > SIZE_MAX - kAlignment) return a;
+  a.block_ = heap_alloc<unsigned char>(bytes + kAlignment);
+  if (!a.block_) return a;
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(a.block_.get());
+  const std::uintptr_t aligned = (start + kAlignment - 1) & ~(kAlignment - 1);
+  a.data_ = reinterpret_cast<double *>(aligned);
+  return a;
+}
+
+void AlignedArray::reset() noexcept {
+  block_.reset();
+  data_ = nullptr;
+}
+
+FftPlans::~FftPlans() {
+  std::lock_guard<std::mutex> guard(planner_lock());
+  for (Entry &e : entries_)
+    if (e.plan) fftw_destroy_plan(static_cast<fftw_plan>(e.plan));
+}
+
+// The cached plan for this transform on arrays like these (FFTW reuses a plan
+// on other arrays only when they are placed and aligned alike), made now if
+// there is none.  When every slot is taken, the oldest plan makes room.
+void *FftPlans::plan_for(Kind kind, int n, double *in, double *out) noexcept {
+  if (n < 1) return nullptr;
+  const bool in_place = in == out;
+  const int in_alignment = fftw_alignment_of(in);
+  const int out_alignment = fftw_alignment_of(out);
+  for (const Entry &e : entries_)
+    if (e.plan && e.kind == kind && e.n == n &&
+        e.in_place == in_place && e.in_alignment == in_alignment &&
+        e.out_alignment == out_alignment)
+      return e.plan;
+
+  std::lock_guard<std::mutex> guard(planner_lock());
+  fftw_plan plan = nullptr;
+  switch (kind) {
+    case Kind::kRealForward:
+      plan = fftw_plan_dft_r2c_1d(n, in, as_complex(out), FFTW_ESTIMATE);
+      break;
+    case Kind::kRealInverse:
+      plan = fftw_plan_dft_c2r_1d(n, as_complex(in), out, FFTW_ESTIMATE);
+      break;
+    case Kind::kComplexForward:
+      plan = fftw_plan_dft_1d(n, as_complex(in), as_complex(out), FFTW_FORWARD,
+                              FFTW_ESTIMATE);
+      break;
+    case Kind::kComplexInverse:
+      plan = fftw_plan_dft_1d(n, as_complex(in), as_complex(out),
+                              FFTW_BACKWARD, FFTW_ESTIMATE);
+      break;
+  }
+  if (!plan) return nullptr;
+
+  Entry &slot = entries_[next_slot_];
+  next_slot_ = (next_slot_ + 1) % kSlots;
+  if (slot.plan) fftw_destroy_plan(static_cast<fftw_plan>(slot.plan));
+  slot = Entry{plan, kind, n, in_place, in_alignment, out_alignment};
+  return plan;
+}
+
+bool FftPlans::real_forward(int n, double *x, double *half) noexcept {
+  void *plan = plan_for(Kind::kRealForward, n, x, half);
+  if (!plan) return false;
+  fftw_execute_dft_r2c(static_cast<fftw_plan>(plan), x, as_complex(half));
+  return true;
+}
+
+bool FftPlans::real_inverse(int n, double *half, double *x) noexcept {
+  void *plan = plan_for(Kind::kRealInverse, n, half, x);
+  if (!plan) return false;
+  fftw_execute_dft_c2r(static_cast<fftw_plan>(plan), as_complex(half), x);
+  return true;
+}
+
+bool FftPlans::complex_transform(int n, Direction direction, double *in,
+                                 double *out) noexcept {
+  const Kind kind = direction == Direction::kForward ? Kind::kComplexForward
+                                                     : Kind::kComplexInverse;
+  void *plan = plan_for(kind, n, in, out);
+  if (!plan) return false;
+  fftw_execute_dft(static_cast<fftw_plan>(plan), as_complex(in),
+                   as_complex(out));
+  return true;
+}
+
+}  // namespace ondo
