@@ -2,8 +2,11 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
+
+#include "util/parallel.h"
 
 namespace ondo {
 
@@ -12,12 +15,50 @@ namespace {
 // SIMD code wants at most 64-byte alignment on any current machine.
 constexpr std::size_t kAlignment = 64;
 
-// FFTW's planner and plan destruction share global state: every call to
-// them in the library holds this lock.
+// FFTW's planner, its thread set-up and plan destruction share global
+// state: every call to them in the library holds this lock.
 std::mutex &planner_lock() {
   static std::mutex lock;
   return lock;
 }
+
+// Transforms of this length and longer are planned as kJobs jobs.
+constexpr int kMinLengthForJobs = 1 << 15;
+constexpr int kJobs = 8;
+
+#ifdef ONDO_FFTW_THREADS
+// Runs the jobs of a plan on the library's threads.  Each job is a fixed,
+// disjoint part of the transform, so which thread runs it changes no bit.
+void run_jobs(void *(*work)(char *), char *data, std::size_t size, int jobs,
+              void *) {
+  const int threads = std::min(jobs, threads_for(kMinTermsForThreads));
+#ifdef _OPENMP
+#pragma omp parallel for schedule(static) num_threads(threads)
+#endif
+  for (int i = 0; i < jobs; ++i) work(data + size * static_cast<std::size_t>(i));
+  (void)threads;
+}
+
+// Whether plans can be made of jobs; set up once, under the planner lock.
+bool jobs_ready_locked() {
+  static const bool ready = [] {
+    if (!fftw_init_threads()) return false;
+    fftw_threads_set_callback(run_jobs, nullptr);
+    return true;
+  }();
+  return ready;
+}
+
+// The number of jobs a plan for length n is made of.  It depends on n
+// alone: FFTW factorises a length differently for different job counts,
+// so a count that followed the number of threads would change the bits.
+void set_jobs_locked(int n) {
+  const bool split = n >= kMinLengthForJobs && jobs_ready_locked();
+  fftw_plan_with_nthreads(split ? kJobs : 1);
+}
+#else
+void set_jobs_locked(int) {}
+#endif
 
 fftw_complex *as_complex(double *p) {
   return reinterpret_cast<fftw_complex *>(p);
@@ -63,6 +104,7 @@ void *FftPlans::plan_for(Kind kind, int n, double *in, double *out) noexcept {
       return e.plan;
 
   std::lock_guard<std::mutex> guard(planner_lock());
+  set_jobs_locked(n);
   fftw_plan plan = nullptr;
   switch (kind) {
     case Kind::kRealForward:

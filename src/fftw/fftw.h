@@ -44,9 +44,10 @@ enum class Direction { kForward, kInverse };
 // Plans made on first use and kept until the owner goes: one owner per
 // decomposition.  Planning is serialised over the whole process (FFTW's
 // planner is not thread-safe); executing a plan is not, so owners on
-// different threads work side by side.  Every plan runs on the calling
-// thread: FFTW's own threads would plan other factorisations for other
-// thread counts, and with them other rounding.
+// different threads work side by side.  Long transforms are planned as a
+// fixed number of jobs, run on as many threads as the library's thread
+// policy allows; short ones run on the calling thread.  Either way a
+// transform gives the same bits at any thread count.
 //
 // Each transform returns false, having written nothing, when n < 1 or FFTW
 // cannot make the plan.  Input and output may be the same array (in place);

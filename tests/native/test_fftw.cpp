@@ -181,8 +181,9 @@ TEST(Fftw, RejectsLengthsBelowOne) {
   EXPECT_EQ(b[0], 9.0);
 }
 
-// The library's thread count must not reach the plans: FFTW's threaded
-// planner factorises some lengths differently (196614 among these).
+// The library's thread count must not reach the plans: FFTW's planner
+// factorises some lengths differently for different thread counts (196614
+// among these).
 TEST(Fftw, SameBitsAtAnyThreadCount) {
   for (int n : {1 << 17, 196608, 100003, 3 * 65536 + 6}) {
     const Vec x = sequence(n);
