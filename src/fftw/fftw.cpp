@@ -3,7 +3,6 @@
 #include <fftw3.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <mutex>
 
 #include "util/parallel.h"
@@ -12,9 +11,6 @@ namespace ondo {
 
 namespace {
 
-// SIMD code wants at most 64-byte alignment on any current machine.
-constexpr std::size_t kAlignment = 64;
-
 // FFTW's planner, its thread set-up and plan destruction share global
 // state: every call to them in the library holds this lock.
 std::mutex &planner_lock() {
@@ -22,21 +18,19 @@ std::mutex &planner_lock() {
   return lock;
 }
 
+#ifdef ONDO_FFTW_THREADS
 // Transforms of this length and longer are planned as kJobs jobs.
-constexpr int kMinLengthForJobs = 1 << 15;
+constexpr int kMinLengthForJobs = 1 << 17;
 constexpr int kJobs = 8;
 
-#ifdef ONDO_FFTW_THREADS
 // Runs the jobs of a plan on the library's threads.  Each job is a fixed,
 // disjoint part of the transform, so which thread runs it changes no bit.
 void run_jobs(void *(*work)(char *), char *data, std::size_t size, int jobs,
               void *) {
-  const int threads = std::min(jobs, threads_for(kMinTermsForThreads));
 #ifdef _OPENMP
-#pragma omp parallel for schedule(static) num_threads(threads)
+#pragma omp parallel for schedule(static) num_threads(std::min(jobs, max_threads()))
 #endif
   for (int i = 0; i < jobs; ++i) work(data + size * static_cast<std::size_t>(i));
-  (void)threads;
 }
 
 // Whether plans can be made of jobs; set up once, under the planner lock.
@@ -65,23 +59,6 @@ fftw_complex *as_complex(double *p) {
 }
 
 }  // namespace
-
-AlignedArray AlignedArray::allocate(std::size_t n) noexcept {
-  AlignedArray a;
-  const std::size_t bytes = byte_count<double>(n);
-  if (bytes == 0 || bytes > SIZE_MAX - kAlignment) return a;
-  a.block_ = heap_alloc<unsigned char>(bytes + kAlignment);
-  if (!a.block_) return a;
-  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(a.block_.get());
-  const std::uintptr_t aligned = (start + kAlignment - 1) & ~(kAlignment - 1);
-  a.data_ = reinterpret_cast<double *>(aligned);
-  return a;
-}
-
-void AlignedArray::reset() noexcept {
-  block_.reset();
-  data_ = nullptr;
-}
 
 FftPlans::~FftPlans() {
   std::lock_guard<std::mutex> guard(planner_lock());

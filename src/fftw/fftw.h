@@ -1,6 +1,8 @@
-// Fast Fourier transforms through FFTW3: SIMD-aligned buffers from the C
-// heap and a cache of plans, so that a decomposition plans each transform
-// once and reuses it for every IMF of the same working length.
+// Fast Fourier transforms through FFTW3, with a cache of plans so that a
+// decomposition plans each transform once and reuses it for every IMF of
+// the same working length.  Arrays come from the C heap like every other
+// array of the library: a plan is kept for each alignment FFTW tells apart,
+// so any array will do.
 //
 // Conventions, as everywhere in the library: a complex value is a (real,
 // imaginary) pair of doubles; forward transforms use e^(-2πi·k·s/n), inverse
@@ -13,31 +15,12 @@
 
 #include <cstddef>
 
-#include "util/heap.h"
-
 namespace ondo {
 
 // Complex values in the half spectrum of a real sequence of length n.
 constexpr std::size_t half_spectrum_length(int n) noexcept {
   return static_cast<std::size_t>(n) / 2 + 1;
 }
-
-// n doubles from malloc, aligned so that FFTW may use its vector code on
-// them; empty when the heap refuses.  Contents start uninitialised.
-class AlignedArray {
- public:
-  AlignedArray() noexcept = default;
-  static AlignedArray allocate(std::size_t n) noexcept;
-
-  double *get() const noexcept { return data_; }
-  double &operator[](std::size_t i) const noexcept { return data_[i]; }
-  explicit operator bool() const noexcept { return data_ != nullptr; }
-  void reset() noexcept;
-
- private:
-  HeapArray<unsigned char> block_;
-  double *data_ = nullptr;
-};
 
 enum class Direction { kForward, kInverse };
 

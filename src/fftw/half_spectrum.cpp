@@ -8,11 +8,8 @@
 
 namespace ondo {
 
-int half_spectrum_floor_index(const double *S, int N) noexcept {
-  const int last = std::max(0, std::min(N - 2, N / 2));
-  int i = 0;
-  while (i < last && S[i + 1] - S[i] < 0.0) ++i;
-  return i;
+int half_spectrum_scan_end(int N) noexcept {
+  return std::max(0, std::min(N - 2, N / 2));
 }
 
 namespace {
@@ -22,6 +19,10 @@ namespace {
 // additions need not wait for one another).
 constexpr std::size_t kSumBlocks = 256;
 constexpr std::size_t kLanes = 4;
+
+// A frequency of an iteration is a few multiplications and additions: about
+// a sixteenth of a term of the thread policy.
+constexpr std::size_t kFrequenciesPerTerm = 16;
 
 // B[k] *= T[k], adding the squared norms of the change and of the old B[k]
 // to *diff and *base.
@@ -68,7 +69,7 @@ PowerStep advance_range(double *B, const double *T, std::size_t from,
   const long blocks = static_cast<long>((count + block - 1) / block);
   PowerStep partial[kSumBlocks];
 #ifdef _OPENMP
-#pragma omp parallel for schedule(static) num_threads(threads_for(count))
+#pragma omp parallel for schedule(static) num_threads(threads_for(count / kFrequenciesPerTerm))
 #endif
   for (long b = 0; b < blocks; ++b) {
     const std::size_t start = from + static_cast<std::size_t>(b) * block;

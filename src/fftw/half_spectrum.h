@@ -7,11 +7,11 @@
 
 namespace ondo {
 
-// The index at which a scan of the whole symmetric spectrum from 0 stops
-// (the first index whose successor is not lower, at most N - 2), read from
-// the half spectrum S[0 .. N/2].  Past N/2 a symmetric spectrum rises again
-// or stays level, so the whole scan never goes beyond N/2.
-int half_spectrum_floor_index(const double *S, int N) noexcept;
+// The last index a floor scan of a whole symmetric spectrum of length N can
+// reach, so that scanning the half spectrum S[0 .. N/2] up to it stops where
+// the whole scan would: past N/2 a symmetric spectrum rises again or stays
+// level, and the whole scan never goes beyond N - 2.
+int half_spectrum_scan_end(int N) noexcept;
 
 // One filter iteration over the half spectrum B[0 .. N/2] of (re, im)
 // pairs: each B[k] becomes B[k] * T[k].  `diff` is the squared norm of the

@@ -1,21 +1,21 @@
 // The FFTW layer: transforms against direct sums, in place against out of
-// place, plan reuse on new arrays, the same bits at any thread count, and
-// buffers that fail cleanly.
+// place, plan reuse on new arrays, the same bits at any thread count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "fftw/fftw.h"
-#include "harness/alloc_probe.h"
+#include "util/heap.h"
 #include "harness/threads.h"
 
 namespace {
 
-using ondo::AlignedArray;
 using ondo::Direction;
+using ondo::HeapArray;
 using ondo::FftPlans;
 using Vec = std::vector<double>;
 
@@ -29,11 +29,13 @@ Vec sequence(std::size_t count, double seed = 0.3) {
   return v;
 }
 
-AlignedArray aligned_copy(const Vec &v, std::size_t room = 0) {
-  AlignedArray a = AlignedArray::allocate(v.size() > room ? v.size() : room);
+// A heap array of `room` doubles (at least v.size()) starting with v.
+HeapArray<double> heap_copy(const Vec &v, std::size_t room = 0) {
+  HeapArray<double> a = ondo::heap_alloc<double>(std::max(v.size(), room));
   std::memcpy(a.get(), v.data(), v.size() * sizeof(double));
   return a;
 }
+
 
 // Σ_s in[s] e^(sign·2πi·k·s/n) for k = 0 .. outputs - 1, in long double;
 // `in` holds n complex values, or n reals when `real_input`.
@@ -81,8 +83,8 @@ TEST(Fftw, RealTransformsMatchDirectSumsAndInvertEachOther) {
     const std::size_t half = ondo::half_spectrum_length(n);
     const double bound = 1e-13 * abs_sum(x);
 
-    AlignedArray in = aligned_copy(x);
-    AlignedArray spectrum = AlignedArray::allocate(2 * half);
+    HeapArray<double> in = heap_copy(x);
+    HeapArray<double> spectrum = ondo::heap_alloc<double>(2 * half);
     ASSERT_TRUE(plans.real_forward(n, in.get(), spectrum.get()));
     expect_close(spectrum.get(), direct_dft(x, n, true, -1, static_cast<int>(half)),
                  bound, "forward", n);
@@ -92,7 +94,7 @@ TEST(Fftw, RealTransformsMatchDirectSumsAndInvertEachOther) {
     // sequence's spectrum and must not matter.
     spectrum[1] = 123.0;
     if (n % 2 == 0) spectrum[2 * half - 1] = -45.0;
-    AlignedArray back = AlignedArray::allocate(n);
+    HeapArray<double> back = ondo::heap_alloc<double>(n);
     ASSERT_TRUE(plans.real_inverse(n, spectrum.get(), back.get()));
     for (int s = 0; s < n; ++s)
       ASSERT_NEAR(back[s] / n, x[s], bound) << "round trip n=" << n << " at " << s;
@@ -105,8 +107,8 @@ TEST(Fftw, ComplexTransformsMatchDirectSums) {
     const Vec x = sequence(2 * static_cast<std::size_t>(n), 0.17);
     const double bound = 1e-13 * abs_sum(x);
     for (Direction d : {Direction::kForward, Direction::kInverse}) {
-      AlignedArray in = aligned_copy(x);
-      AlignedArray out = AlignedArray::allocate(2 * static_cast<std::size_t>(n));
+      HeapArray<double> in = heap_copy(x);
+      HeapArray<double> out = ondo::heap_alloc<double>(2 * static_cast<std::size_t>(n));
       ASSERT_TRUE(plans.complex_transform(n, d, in.get(), out.get()));
       const int sign = d == Direction::kForward ? -1 : 1;
       expect_close(out.get(), direct_dft(x, n, false, sign, n), bound,
@@ -121,20 +123,20 @@ TEST(Fftw, InPlaceGivesTheBitsOfOutOfPlace) {
   for (int n : {6, 7, 360, 1009}) {
     const std::size_t half = ondo::half_spectrum_length(n);
     const Vec x = sequence(n);
-    AlignedArray in = aligned_copy(x), out = AlignedArray::allocate(2 * half);
-    AlignedArray both = aligned_copy(x, 2 * half);
+    HeapArray<double> in = heap_copy(x), out = ondo::heap_alloc<double>(2 * half);
+    HeapArray<double> both = heap_copy(x, 2 * half);
     ASSERT_TRUE(plans.real_forward(n, in.get(), out.get()));
     ASSERT_TRUE(plans.real_forward(n, both.get(), both.get()));
     EXPECT_TRUE(same_bits(out.get(), both.get(), 2 * half)) << "r2c n=" << n;
 
-    AlignedArray y = AlignedArray::allocate(n);
+    HeapArray<double> y = ondo::heap_alloc<double>(n);
     ASSERT_TRUE(plans.real_inverse(n, out.get(), y.get()));
     ASSERT_TRUE(plans.real_inverse(n, both.get(), both.get()));
     EXPECT_TRUE(same_bits(y.get(), both.get(), n)) << "c2r n=" << n;
 
     const Vec z = sequence(2 * static_cast<std::size_t>(n), 0.7);
-    AlignedArray zin = aligned_copy(z), zout = AlignedArray::allocate(z.size());
-    AlignedArray zboth = aligned_copy(z);
+    HeapArray<double> zin = heap_copy(z), zout = ondo::heap_alloc<double>(z.size());
+    HeapArray<double> zboth = heap_copy(z);
     ASSERT_TRUE(plans.complex_transform(n, Direction::kForward, zin.get(), zout.get()));
     ASSERT_TRUE(plans.complex_transform(n, Direction::kForward, zboth.get(), zboth.get()));
     EXPECT_TRUE(same_bits(zout.get(), zboth.get(), z.size())) << "c2c n=" << n;
@@ -151,7 +153,7 @@ TEST(Fftw, PlansServeNewArraysAndSurviveEviction) {
     for (int n = 20; n < 32; ++n) {
       const Vec x = sequence(n);
       const std::size_t half = ondo::half_spectrum_length(n);
-      AlignedArray in = aligned_copy(x), out = AlignedArray::allocate(2 * half);
+      HeapArray<double> in = heap_copy(x), out = ondo::heap_alloc<double>(2 * half);
       ASSERT_TRUE(plans.real_forward(n, in.get(), out.get()));
       Vec got(out.get(), out.get() + 2 * half);
       if (round == 0) {
@@ -161,10 +163,11 @@ TEST(Fftw, PlansServeNewArraysAndSurviveEviction) {
       } else {
         EXPECT_EQ(got, first[n - 20]) << "replanned n=" << n;
       }
-      // One double off the alignment the plan was made for.
-      AlignedArray shifted = AlignedArray::allocate(n + 1);
+      // One double off the alignment the plan was made for (malloc gives
+      // 16 bytes; FFTW tells 8 apart).
+      HeapArray<double> shifted = ondo::heap_alloc<double>(n + 1);
       std::memcpy(shifted.get() + 1, x.data(), n * sizeof(double));
-      AlignedArray shifted_out = AlignedArray::allocate(2 * half + 1);
+      HeapArray<double> shifted_out = ondo::heap_alloc<double>(2 * half + 1);
       ASSERT_TRUE(plans.real_forward(n, shifted.get() + 1, shifted_out.get() + 1));
       expect_close(shifted_out.get() + 1, first[n - 20], 1e-13 * abs_sum(x),
                    "shifted", n);
@@ -185,20 +188,20 @@ TEST(Fftw, RejectsLengthsBelowOne) {
 // factorises some lengths differently for different thread counts (196614
 // among these).
 TEST(Fftw, SameBitsAtAnyThreadCount) {
-  for (int n : {1 << 17, 196608, 100003, 3 * 65536 + 6}) {
+  for (int n : {1 << 17, 196608, 400009, 3 * 65536 + 6}) {
     const Vec x = sequence(n);
     const std::size_t half = ondo::half_spectrum_length(n);
     Vec one_forward, one_inverse, one_complex;
     for (int threads : {1, 2, 8}) {
       test_threads::Count scope(threads);
       FftPlans plans;
-      AlignedArray in = aligned_copy(x), out = AlignedArray::allocate(2 * half);
+      HeapArray<double> in = heap_copy(x), out = ondo::heap_alloc<double>(2 * half);
       ASSERT_TRUE(plans.real_forward(n, in.get(), out.get()));
       Vec forward(out.get(), out.get() + 2 * half);
-      AlignedArray y = AlignedArray::allocate(n);
+      HeapArray<double> y = ondo::heap_alloc<double>(n);
       ASSERT_TRUE(plans.real_inverse(n, out.get(), y.get()));
       Vec inverse(y.get(), y.get() + n);
-      AlignedArray z = aligned_copy(sequence(2 * static_cast<std::size_t>(n), 0.9));
+      HeapArray<double> z = heap_copy(sequence(2 * static_cast<std::size_t>(n), 0.9));
       ASSERT_TRUE(plans.complex_transform(n, Direction::kInverse, z.get(), z.get()));
       Vec complex(z.get(), z.get() + 2 * static_cast<std::size_t>(n));
       if (threads == 1) {
@@ -213,25 +216,6 @@ TEST(Fftw, SameBitsAtAnyThreadCount) {
           << "c2c n=" << n << " threads=" << threads;
     }
   }
-}
-
-TEST(Fftw, AlignedArraysAreAlignedAndFailCleanly) {
-  for (std::size_t n : {1u, 3u, 1000u}) {
-    AlignedArray a = AlignedArray::allocate(n);
-    ASSERT_TRUE(a);
-    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a.get()) % 64, 0u);
-    a.reset();
-    EXPECT_FALSE(a);
-  }
-  EXPECT_FALSE(AlignedArray::allocate(0));
-  EXPECT_FALSE(AlignedArray::allocate(SIZE_MAX / 4));
-  {
-    alloc_probe::FailureScope scope(0);
-    AlignedArray a = AlignedArray::allocate(10);
-    EXPECT_TRUE(scope.fired());
-    EXPECT_FALSE(a);
-  }
-  EXPECT_EQ(alloc_probe::live_blocks(), 0u);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "fftw/fftw.h"
 #include "fftw/half_spectrum.h"
+#include "fif/backend.h"
 #include "harness/threads.h"
 
 namespace {
@@ -51,7 +52,8 @@ TEST(HalfSpectrum, FloorIndexIsWhereTheWholeScanStops) {
   };
   for (const Case &c : cases) {
     ASSERT_EQ(c.half.size(), ondo::half_spectrum_length(c.N)) << c.what;
-    EXPECT_EQ(ondo::half_spectrum_floor_index(c.half.data(), c.N),
+    EXPECT_EQ(ondo::spectral_floor_index(c.half.data(),
+                                         ondo::half_spectrum_scan_end(c.N)),
               whole_scan(whole_spectrum(c.half, c.N), c.N))
         << c.what;
   }
