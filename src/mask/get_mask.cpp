@@ -8,6 +8,7 @@
 // mirrored and scaled to unit L1 norm.
 #include <cmath>
 
+#include "interp/interp.h"
 #include "util/heap.h"
 #include "ondo.h"
 
@@ -127,7 +128,7 @@ ondo::HeapArray<double> interpolated_mask(const double *table, int n_table,
 
   // The knots increase strictly and there are at least two of them, so
   // interp_linear cannot raise an R error here.
-  const ondo::HeapArray<double> half(interp_linear(
+  const ondo::HeapArray<double> half(ondo::interp_linear(
       1, m_int + 1, knots.get(), density.get() + m_int, k, points.get()));
   if (!half) return nullptr;
 
