@@ -4,8 +4,14 @@
 #include "ondo.h"
 
 #include "interp/interp.h"
+#include "mask/mask.h"
 
 extern "C" {
+
+double *getMask(const double *table, int table_len, double half_length,
+                int *out_len, double tolerance) {
+  return ondo::get_mask(table, table_len, half_length, out_len, tolerance);
+}
 
 double *interp_linear(int m, int nd, const double *t_data, const double *y_data,
                       int ne, const double *t_eval) {

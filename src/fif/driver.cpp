@@ -10,8 +10,8 @@
 #include "fif/driver_steps.h"
 #include "fif/exact_backend.h"
 #include "fif/filter_step.h"
+#include "mask/mask.h"
 #include "util/heap.h"
-#include "mask/prefilter_table.h"
 #include "ondo.h"
 
 // Exported for native callers; nothing in the library reads or writes it.
@@ -169,8 +169,8 @@ int decompose_into(double *x, int n, const Options &options,
     previous_L = L;
     mask.reset();
     int mask_len = 0;
-    mask.reset(getMask(prefilter_table, kPrefilterLength, L, &mask_len,
-                       kSignificance));
+    mask.reset(get_mask(prefilter_table, kPrefilterLength, L, &mask_len,
+                        kSignificance));
     if (!mask) return k;
 
     HeapArray<double> y = filter_imf(std::move(signal), n, mask.get(),

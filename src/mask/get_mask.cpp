@@ -9,8 +9,8 @@
 #include <cmath>
 
 #include "interp/interp.h"
+#include "mask/mask.h"
 #include "util/heap.h"
-#include "ondo.h"
 
 namespace {
 
@@ -151,9 +151,10 @@ ondo::HeapArray<double> interpolated_mask(const double *table, int n_table,
 
 }  // namespace
 
-extern "C" double *getMask(const double *table, int table_len,
-                           double half_length, int *out_len,
-                           double tolerance) {
+namespace ondo {
+
+double *get_mask(const double *table, int table_len, double half_length,
+                 int *out_len, double tolerance) noexcept {
   if (!out_len || !table || table_len <= 0) return nullptr;
   // Also rules out -inf, whose truncation to int would be undefined; -0.0
   // passes and is treated as 0.
@@ -180,3 +181,5 @@ extern "C" double *getMask(const double *table, int table_len,
   *out_len = mask.length;
   return mask.values.release();
 }
+
+}  // namespace ondo
