@@ -3,15 +3,25 @@
 // modules themselves call each other through their internal headers.
 #include "ondo.h"
 
+#include "extrema/maxmins.h"
 #include "interp/interp.h"
 #include "mask/mask.h"
 
 extern "C" {
 
+// The driver's latest extremum list; only the driver writes it.
+MaxMinList MaxMin = {nullptr, 0};
+
 double *getMask(const double *table, int table_len, double half_length,
                 int *out_len, double tolerance) {
   return ondo::get_mask(table, table_len, half_length, out_len, tolerance);
 }
+
+MaxMinList Maxmins_v3_8(const double *x, unsigned int n, double tol) {
+  return ondo::find_extrema(x, n, tol);
+}
+
+int comp(const void *a, const void *b) { return ondo::compare_positions(a, b); }
 
 double *interp_linear(int m, int nd, const double *t_data, const double *y_data,
                       int ne, const double *t_eval) {
