@@ -3,6 +3,7 @@
 // modules themselves call each other through their internal headers.
 #include "ondo.h"
 
+#include "dft/dft.h"
 #include "extrema/maxmins.h"
 #include "interp/interp.h"
 #include "mask/mask.h"
@@ -22,6 +23,18 @@ MaxMinList Maxmins_v3_8(const double *x, unsigned int n, double tol) {
 }
 
 int comp(const void *a, const void *b) { return ondo::compare_positions(a, b); }
+
+double *realFFT(const double *x, int n) {
+  return ondo::real_dft(x, n, nullptr);
+}
+
+double *fft_dir(const double *x, int n) {
+  return ondo::forward_dft(x, n, nullptr);
+}
+
+double *fft_inv(const double *X, int n) {
+  return ondo::inverse_dft(X, n, nullptr);
+}
 
 double *interp_linear(int m, int nd, const double *t_data, const double *y_data,
                       int ne, const double *t_eval) {
