@@ -5,6 +5,7 @@
 
 #include "dft/dft.h"
 #include "extrema/maxmins.h"
+#include "fif/driver.h"
 #include "interp/interp.h"
 #include "mask/mask.h"
 
@@ -12,6 +13,13 @@ extern "C" {
 
 // The driver's latest extremum list; only the driver writes it.
 MaxMinList MaxMin = {nullptr, 0};
+
+// Exported for native callers; nothing in the library reads or writes it.
+int fappo = 0;
+
+ImfNode FIF_v2_1(double *x, int n, int *nimf) {
+  return ondo::decompose_specified(x, n, nimf, MaxMin);
+}
 
 double *getMask(const double *table, int table_len, double half_length,
                 int *out_len, double tolerance) {
