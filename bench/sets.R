@@ -11,6 +11,7 @@
 #   Rlibeemd     a plain loop over Rlibeemd::emd()
 args <- commandArgs(trailingOnly = TRUE)
 way <- args[1]; count <- as.integer(args[2]); n <- as.integer(args[3])
+engine <- if (length(args) > 3) args[4] else "fft"
 here <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)))
 source(file.path(here, "signals.R"))
 signals <- bench_set(count, n)
@@ -18,19 +19,19 @@ signals <- bench_set(count, n)
 # The set's own batch routine with the thread policy's length forced, so
 # that both ways of threading a set can be timed on the same signals.
 batch_forced <- function(one_per_thread_below) function(signals) {
-  controls <- ONDO:::decomposition_controls(Inf, 0.001, 200, 1.6, FALSE)
+  controls <- ONDO:::decomposition_controls(Inf, 0.001, 200, 1.6, engine, FALSE)
   ONDO:::decompose_batch(signals, controls, ONDO:::no_progress, one_per_thread_below)
 }
 multisession <- function(...) {
   future::plan(future::multisession, workers = 4, ...)
   future::value(future::future(NULL))  # the workers are up before the clock starts
-  function(signals) ONDO::fif(signals, progress = FALSE)
+  function(signals) ONDO::fif(signals, engine = engine, progress = FALSE)
 }
 decompose <- switch(way,
-  loop = function(signals) lapply(signals, ONDO::fif, progress = FALSE),
+  loop = function(signals) lapply(signals, ONDO::fif, engine = engine, progress = FALSE),
   "in-turn" = batch_forced(0),
   "side-by-side" = batch_forced(.Machine$integer.max),
-  sequential = function(signals) ONDO::fif(signals, progress = FALSE),
+  sequential = function(signals) ONDO::fif(signals, engine = engine, progress = FALSE),
   multisession = multisession(),
   # OpenMP reads OMP_NUM_THREADS when R starts, so it is set before Rscript.
   "multisession-omp2" = multisession(rscript = c("env", "OMP_NUM_THREADS=2",

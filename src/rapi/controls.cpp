@@ -50,4 +50,14 @@ Options options_from(SEXP controls) {
   return options;
 }
 
+Engine engine_from(SEXP controls) {
+  SEXP value = control(controls, "engine");
+  if (Rf_isString(value) && XLENGTH(value) == 1) {
+    const char *name = CHAR(STRING_ELT(value, 0));
+    if (std::strcmp(name, "fft") == 0) return Engine::kFft;
+    if (std::strcmp(name, "exact") == 0) return Engine::kExact;
+  }
+  Rf_error("ONDO: control `engine` must be \"fft\" or \"exact\"");
+}
+
 }  // namespace ondo

@@ -5,6 +5,7 @@
 #include <Rinternals.h>
 
 #include "fif/options.h"
+#include "rapi/engines.h"
 
 namespace ondo {
 
@@ -15,6 +16,10 @@ SEXP control(SEXP controls, const char *name);
 // max_iterations, mask_factor); an R error when one is missing, of the
 // wrong type or out of range.
 Options options_from(SEXP controls);
+
+// The engine named by the control `engine` ("fft" or "exact"); an R error
+// otherwise.
+Engine engine_from(SEXP controls);
 
 }  // namespace ondo
 

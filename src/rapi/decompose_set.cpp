@@ -22,12 +22,11 @@
 #include <omp.h>
 #endif
 
-#include "fif/driver.h"
-#include "fif/exact_backend.h"
 #include "fif/imf_chain.h"
 #include "host/interrupt.h"
 #include "host/result.h"
 #include "rapi/controls.h"
+#include "rapi/engines.h"
 #include "rapi/routines.h"
 #include "util/heap.h"
 #include "util/parallel.h"
@@ -64,16 +63,14 @@ class SetObserver final : public Observer {
 };
 
 // Decomposes a private copy of job's samples.
-void decompose_job(Job &job, const Options &options,
+void decompose_job(Job &job, const Options &options, Engine engine,
                    Observer &observer) noexcept {
   HeapArray<double> work = heap_alloc<double>(static_cast<std::size_t>(job.n));
   job.no_memory = !work;
   if (!work) return;
   std::memcpy(work.get(), job.samples,
               static_cast<std::size_t>(job.n) * sizeof(double));
-  MaxMinList extrema{nullptr, 0};
-  ExactBackend exact;
-  job.result = decompose(work.get(), job.n, options, exact, &observer, extrema);
+  job.result = decompose_with_engine(work.get(), job.n, options, engine, observer);
 }
 
 // How often the calling thread, once it has no signal left to take, asks
@@ -83,8 +80,8 @@ constexpr std::chrono::milliseconds kWaitStep{20};
 // Decomposes every job, each on one thread, the threads taking the next
 // job as they finish one.  Returns whether the user interrupted; then some
 // jobs may hold partial chains or none.
-bool decompose_side_by_side(Job *jobs, int count,
-                            const Options &options) noexcept {
+bool decompose_side_by_side(Job *jobs, int count, const Options &options,
+                            Engine engine) noexcept {
   std::atomic<int> next{0};
   std::atomic<int> finished{0};
   std::atomic<bool> stop{false};
@@ -101,7 +98,7 @@ bool decompose_side_by_side(Job *jobs, int count,
 #endif
     SetObserver observer(stop, calling_thread ? &interrupt : nullptr);
     for (int i = next++; i < count && !stop.load(); i = next++) {
-      decompose_job(jobs[i], options, observer);
+      decompose_job(jobs[i], options, engine, observer);
       ++finished;
     }
     if (calling_thread) {
@@ -173,13 +170,14 @@ Job *jobs_of(SEXP signals) {
 
 extern "C" SEXP ondo_decompose_set(SEXP signals, SEXP controls) {
   const ondo::Options options = ondo::options_from(controls);
+  const ondo::Engine engine = ondo::engine_from(controls);
   ondo::Job *jobs = ondo::jobs_of(signals);
   const int count = static_cast<int>(XLENGTH(signals));
   SEXP results = Rf_protect(Rf_allocVector(VECSXP, count));
   SEXP unwind_token = Rf_protect(R_MakeUnwindCont());
   SEXP outer_token = Rf_protect(R_MakeUnwindCont());
 
-  const bool interrupted = ondo::decompose_side_by_side(jobs, count, options);
+  const bool interrupted = ondo::decompose_side_by_side(jobs, count, options, engine);
   const ondo::Job *failed = ondo::job_without_memory(jobs, count);
   if (interrupted || failed) {
     ondo::release_jobs(jobs, 0, count);

@@ -22,9 +22,9 @@ namespace {
 using r_session::element;
 using r_session::r_value;
 
-SEXP specified_controls() {
+SEXP specified_controls(const std::string &engine = "exact") {
   return r_value("list(max_imfs = 208L, tolerance = 0.001, max_iterations = 200L, "
-                 "mask_factor = 1.6, progress = FALSE)");
+                 "mask_factor = 1.6, engine = \"" + engine + "\", progress = FALSE)");
 }
 
 // A list of signals of the given lengths, each a mix of tones of its own.
@@ -88,6 +88,30 @@ TEST(DecomposeSet, EachSignalGetsTheBitsOfItsOwnDecompositionAtAnyThreadCount) {
   EXPECT_EQ(XLENGTH(ondo_decompose_set(signal_list({}), controls)), 0);
 }
 
+TEST(DecomposeSet, TheFftEngineGivesTheSameBitsAtAnyThreadCount) {
+  SEXP signals = signal_list({150, 64, 230, 97});
+  SEXP controls = specified_controls("fft");
+  SetCall one_thread;
+  {
+    test_threads::Count count(1);
+    one_thread = run_set(signals, controls);
+  }
+  ASSERT_FALSE(one_thread.outcome.raised_error) << one_thread.outcome.error_message;
+  for (int threads : {2, 5}) {
+    test_threads::Count count(threads);
+    SetCall call = run_set(signals, controls);
+    ASSERT_FALSE(call.outcome.raised_error) << call.outcome.error_message;
+    for (R_xlen_t s = 0; s < XLENGTH(signals); ++s) {
+      SEXP mine = VECTOR_ELT(call.result, s);
+      SEXP reference = VECTOR_ELT(one_thread.result, s);
+      EXPECT_TRUE(same_doubles(element(mine, "imfs"), element(reference, "imfs")))
+          << threads << " threads, signal " << s;
+    }
+    R_ReleaseObject(call.result);
+  }
+  R_ReleaseObject(one_thread.result);
+}
+
 // Each allocation of the library fails in turn: the call either completes
 // (the driver gives the IMFs it finished, as for one signal) or says that a
 // copy could not be made, and nothing stays allocated.
@@ -129,6 +153,9 @@ TEST(DecomposeSet, RefusesWhatIsNotAListOfDoubleVectors) {
   }
   SetCall call = run_set(signal_list({40}), r_value("list(max_imfs = 2L)"));
   EXPECT_NE(call.outcome.error_message.find("control `tolerance` is missing"),
+            std::string::npos);
+  call = run_set(signal_list({40}), specified_controls("slow"));
+  EXPECT_NE(call.outcome.error_message.find("control `engine` must be"),
             std::string::npos);
 }
 

@@ -1,0 +1,20 @@
+// The engines fif() offers, each a spectral backend of the one driver.
+#ifndef ONDO_RAPI_ENGINES_H
+#define ONDO_RAPI_ENGINES_H
+
+#include "fif/driver.h"
+#include "fif/options.h"
+
+namespace ondo {
+
+enum class Engine { kFft, kExact };
+
+// Decomposes x[0..n-1] (overwritten) with the engine's backend and an
+// extremum list of its own, reporting to `observer`: independent of every
+// other decomposition, so that several may run side by side.
+Decomposition decompose_with_engine(double *x, int n, const Options &options,
+                                    Engine engine, Observer &observer) noexcept;
+
+}  // namespace ondo
+
+#endif
