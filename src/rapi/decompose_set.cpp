@@ -77,8 +77,8 @@ void decompose_job(Job &job, const Options &options, Engine engine,
 // R about Ctrl-C while the other threads finish theirs.
 constexpr std::chrono::milliseconds kWaitStep{20};
 
-// Decomposes every job, each on one thread, the threads taking the next
-// job as they finish one.  Returns whether the user interrupted; then some
+// Decomposes every job, each on one thread, the threads (as many as the
+// policy lets work side by side) taking the next job as they finish one.  Returns whether the user interrupted; then some
 // jobs may hold partial chains or none.
 bool decompose_side_by_side(Job *jobs, int count, const Options &options,
                             Engine engine) noexcept {
@@ -87,7 +87,9 @@ bool decompose_side_by_side(Job *jobs, int count, const Options &options,
   std::atomic<bool> stop{false};
   InterruptOnly interrupt;
 #ifdef _OPENMP
-  const int threads = std::max(1, std::min(max_threads(), count));
+  int longest = 0;
+  for (int i = 0; i < count; ++i) longest = std::max(longest, jobs[i].n);
+  const int threads = std::min(side_by_side_threads(longest), std::max(count, 1));
 #pragma omp parallel num_threads(threads)
 #endif
   {

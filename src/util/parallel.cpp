@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 
 #ifdef _OPENMP
@@ -31,6 +32,11 @@ int max_threads() noexcept {
 
 int threads_for(std::size_t terms) noexcept {
   return terms < kMinTermsForThreads ? 1 : max_threads();
+}
+
+int side_by_side_threads(int longest) noexcept {
+  const int budget = longest > 0 ? kSamplesInFlight / longest : max_threads();
+  return std::max(1, std::min(max_threads(), budget));
 }
 
 }  // namespace ondo

@@ -19,11 +19,16 @@ namespace ondo {
 // its products) a parallel region costs more than it saves.
 constexpr std::size_t kMinTermsForThreads = 1u << 13;
 
-// When a set of signals is decomposed in one process, each signal shorter
-// than this many samples is decomposed on a thread of its own, one signal
-// per thread, rather than one signal after another with the threads inside
-// each decomposition.  Chosen by measurement (bench/sets.R).
-constexpr int kOneSignalPerThreadBelow = 1 << 14;
+// Sets of signals in one process.  Whole signals side by side, one per
+// thread, each decomposition on its one thread, beat one signal after
+// another with the threads inside each at every length measured (bench/sets,
+// 2.6x to 20x from 2^14 samples up), but every decomposition in flight holds
+// its own working memory (about 500 bytes per sample at 10^6 samples with
+// the FFT engine).  So the signals in flight at once hold at most
+// kSamplesInFlight samples together, and a signal too long to share that
+// budget with a second one is decomposed alone, with the threads inside it.
+constexpr int kSamplesInFlight = 1 << 23;
+constexpr int kOneSignalPerThreadBelow = kSamplesInFlight / 2;
 
 // The threads to use for a loop of about `terms` terms.
 int threads_for(std::size_t terms) noexcept;
@@ -32,6 +37,11 @@ int threads_for(std::size_t terms) noexcept;
 // child or inside a parallel region (a decomposition that runs on a thread
 // of its own), else OpenMP's current maximum.
 int max_threads() noexcept;
+
+// The threads to decompose side by side signals of at most `longest`
+// samples: as many as the policy allows, fewer when their samples would
+// exceed kSamplesInFlight; at least 1.
+int side_by_side_threads(int longest) noexcept;
 
 }  // namespace ondo
 

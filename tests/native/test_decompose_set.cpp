@@ -16,6 +16,7 @@
 #include "harness/threads.h"
 #include "host/entry.h"
 #include "rapi/routines.h"
+#include "util/parallel.h"
 
 namespace {
 
@@ -167,8 +168,14 @@ TEST(DecomposeSet, ThePolicyNamesItsThreadsAndItsLength) {
   EXPECT_STREQ(CHAR(STRING_ELT(names, 0)), "threads");
   EXPECT_STREQ(CHAR(STRING_ELT(names, 1)), "one_per_thread_below");
   EXPECT_EQ(INTEGER(policy)[0], 3);
-  EXPECT_GT(INTEGER(policy)[1], 1);
+  EXPECT_EQ(INTEGER(policy)[1], ondo::kOneSignalPerThreadBelow);
   Rf_unprotect(1);
+
+  // Side by side, the samples in flight stay within the budget.
+  EXPECT_EQ(ondo::side_by_side_threads(1000), 3);
+  EXPECT_EQ(ondo::side_by_side_threads(ondo::kSamplesInFlight / 2), 2);
+  EXPECT_EQ(ondo::side_by_side_threads(ondo::kSamplesInFlight / 2 + 1), 1);
+  EXPECT_EQ(ondo::side_by_side_threads(2000000000), 1);
 }
 
 }  // namespace
