@@ -21,8 +21,8 @@ constexpr std::size_t kMinTermsForThreads = 1u << 13;
 
 // Sets of signals in one process.  Whole signals side by side, one per
 // thread, each decomposition on its one thread, beat one signal after
-// another with the threads inside each at every length measured (bench/sets,
-// 2.6x to 20x from 2^14 samples up), but every decomposition in flight holds
+// another with the threads inside each at every length measured (bench/sets:
+// 1.4x at 2^14 samples, 16x at 2^18), but every decomposition in flight holds
 // its own working memory (about 500 bytes per sample at 10^6 samples with
 // the FFT engine).  So the signals in flight at once hold at most
 // kSamplesInFlight samples together, and a signal too long to share that
