@@ -21,6 +21,12 @@
 #' split over two adjacent IMFs of similar period; add them up to see it
 #' whole.
 #'
+#' @section Many signals:
+#' `fif()` of a matrix (one signal per column), a data frame or a list of
+#' signals decomposes each with the same controls and returns them as a set,
+#' spread over the plan chosen with `future::plan()` when `future.apply` is
+#' installed; see [fif_set].
+#'
 #' @section How to read it:
 #' `print()` lists each component with its mean period in samples (from its
 #' zero crossings) and its share of the components' total variance, which

@@ -29,6 +29,14 @@ split over two adjacent IMFs of similar period; add them up to see it
 whole.
 }
 
+\section{Many signals}{
+
+\code{fif()} of a matrix (one signal per column), a data frame or a list of
+signals decomposes each with the same controls and returns them as a set,
+spread over the plan chosen with \code{future::plan()} when \code{future.apply} is
+installed; see \link{fif_set}.
+}
+
 \section{How to read it}{
 
 \code{print()} lists each component with its mean period in samples (from its
