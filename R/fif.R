@@ -25,22 +25,30 @@
 #'   two finite samples.  Integer and logical vectors are converted to double.
 #' @return An object of class `"fif"`: a list with
 #'   \describe{
-#'     \item{imfs}{a matrix with one row per IMF (the first row is the fastest)
-#'       and one column per sample;}
+#'     \item{imfs}{the IMFs, one column per IMF named `IMF1` (the fastest) to
+#'       `IMFk`, one row per sample; a time series (`ts`, or `mts` with two
+#'       IMFs or more) on the time base of `x` when `x` is one, else a
+#'       matrix;}
 #'     \item{residual}{the signal minus the sum of the IMFs, a `ts` with the
-#'       time base of `x` when `x` is one;}
-#'     \item{nimf}{the number of IMFs.}
+#'       time base of `x` when `x` is one, else a vector;}
+#'     \item{nimf}{the number of IMFs, the number of columns of `imfs`.}
 #'   }
-#'   Read it with [print()][print.fif()], [plot()][plot.fif()],
-#'   [as.matrix()][as.matrix.fif()] or [as.data.frame()][as.data.frame.fif()].
+#'   Read it with [print()][print.fif()], [summary()][summary.fif()],
+#'   [plot()][plot.fif()], [as.matrix()][as.matrix.fif()] or
+#'   [as.data.frame()][as.data.frame.fif()]; keep some IMFs with
+#'   \code{\link[=[.fif]{d[i]}}.
 #' @seealso [ONDO-package] for how to read a decomposition.
 #' @examples
 #' d <- fif(datasets::co2)
 #' d
 #' plot(d)
 #'
+#' summary(d)
+#'
 #' # The IMFs and the residual add up to the signal.
-#' max(abs(colSums(d$imfs) + d$residual - datasets::co2))
+#' max(abs(rowSums(d$imfs) + d$residual - datasets::co2))
+#' # The annual cycle, on the time axis of co2.
+#' plot(d$imfs[, "IMF2"])
 #'
 #' # co2 rises by 50 ppm over the record, which the filtering sees as a jump
 #' # from the last sample to the first.  Without the straight line the ends
@@ -56,12 +64,7 @@
 #' @export
 fif <- function(x) {
   x <- signal_samples(x)
-  result <- .Call(r_fifc_run, as.vector(x))
-  if (!is.null(stats::tsp(x))) {
-    result$residual <- stats::ts(result$residual, start = stats::start(x),
-                                 frequency = stats::frequency(x))
-  }
-  structure(result, class = "fif")
+  new_fif(.Call(r_fifc_run, as.vector(x)), x)
 }
 
 # The samples of x as a double vector (a ts keeps its time base), or an
