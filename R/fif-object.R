@@ -2,18 +2,20 @@
 # the methods in methods.R.
 
 # The "fif" object of signal x (a double vector or a ts, as checked by
-# signal_samples()) from the native result `raw` (one row per IMF).  The
-# IMFs become one column per IMF carrying x's time base; further named
-# arguments (e.g. the controls a decomposition was made with) are recorded
-# as elements of the object.
+# signal_samples()) from a native result `raw`: list(imfs = one row per IMF,
+# residual, nimf, ...).  The IMFs become one column per IMF carrying x's
+# time base; raw's further elements (e.g. the iterations of each IMF) and
+# further named arguments (e.g. the controls a decomposition was made with)
+# are kept as elements of the object.
 new_fif <- function(raw, x, ...) {
   nimf <- as.integer(raw$nimf)
   imfs <- t(raw$imfs)
   dimnames(imfs) <- list(NULL, imf_names(nimf))
+  parts <- c("imfs", "residual", "nimf")
   structure(c(list(imfs = with_time_base(imfs, x),
                    residual = with_time_base(raw$residual, x),
                    nimf = nimf),
-              list(...)),
+              raw[setdiff(names(raw), parts)], list(...)),
             class = "fif")
 }
 
@@ -60,7 +62,9 @@ reconstructed_signal <- function(x) {
 #' residual, so that the IMFs and the residual of the result still add up to
 #' the signal.  The IMFs keep their names: `d[2:3]` has the IMFs `IMF2` and
 #' `IMF3`, and its residual holds `IMF1`, `IMF4`, ... and the old residual.
-#' Any other element of the decomposition is kept as it is.
+#' The filter iterations and mask lengths of the kept IMFs are kept with
+#' them; any other element of the decomposition (such as the controls) is
+#' kept as it is.
 #'
 #' @param x A decomposition returned by [fif()].
 #' @param i Which IMFs to keep: positions (`2:4`), negative positions for
@@ -86,8 +90,12 @@ reconstructed_signal <- function(x) {
   x$residual <- x$residual + rowSums(dropped)
   x$imfs <- with_time_base(imfs[, keep, drop = FALSE], x$residual)
   x$nimf <- length(keep)
+  for (name in intersect(per_imf_elements, names(x))) x[[name]] <- x[[name]][keep]
   x
 }
+
+# Elements of a decomposition with one value per IMF.
+per_imf_elements <- c("iterations", "mask_length")
 
 # Positions of the IMFs selected by i (as for `[` on a vector named by the
 # IMFs), or an error saying what is allowed.

@@ -21,8 +21,46 @@
 #' The computation is deterministic: the same signal gives the same bits on
 #' every run and every number of threads.
 #'
+#' @section Controls:
+#' The defaults reproduce the decomposition exactly as the native library
+#' specifies it; change them to trade fidelity for speed or to cap the
+#' number of IMFs.
+#' \describe{
+#'   \item{max_imfs}{stops after this many IMFs; what is left, however much
+#'     it still oscillates, is the residual.}
+#'   \item{tolerance}{each IMF is filtered with the smallest power of the
+#'     filter at which one more application changes the result by at most
+#'     this fraction of its squared norm.  Smaller values apply the filter
+#'     more often (sharper IMFs, slower).}
+#'   \item{max_iterations}{the most filter applications per IMF, whatever
+#'     the tolerance.}
+#'   \item{mask_factor}{scales the mask length of each IMF relative to the
+#'     mean spacing of the extrema of what is left: larger masks put more
+#'     slow oscillation into each IMF and give fewer IMFs.}
+#' }
+#'
+#' @section Interrupting, progress and parallel workers:
+#' A long decomposition stops within about a second when you press Ctrl-C
+#' (or Esc in the R GUI): everything is released and R's interrupt is
+#' raised, as for any R function.  With `progress = TRUE` a progress bar
+#' from the cli package appears once the call has run for two seconds,
+#' ticking once per IMF with the time elapsed.
+#'
+#' Decompositions can run in forked workers ([parallel::mclapply()],
+#' future's multicore plan) also after one has run in the parent: OpenMP's
+#' threads do not survive a fork, so in a forked child each decomposition
+#' runs on one thread, with the same result bits.
+#'
 #' @param x A numeric vector or a univariate time series (`ts`) of at least
 #'   two finite samples.  Integer and logical vectors are converted to double.
+#' @param max_imfs The most IMFs to extract: a whole number >= 0, or `Inf`
+#'   (as many as the signal holds).
+#' @param tolerance The convergence threshold of the filter iteration, a
+#'   number >= 0.
+#' @param max_iterations The most filter iterations per IMF, a whole number
+#'   >= 1.
+#' @param mask_factor The factor of the mask-length rule, a number > 0.
+#' @param progress Whether to show a progress bar for long decompositions.
 #' @return An object of class `"fif"`: a list with
 #'   \describe{
 #'     \item{imfs}{the IMFs, one column per IMF named `IMF1` (the fastest) to
@@ -31,7 +69,10 @@
 #'       matrix;}
 #'     \item{residual}{the signal minus the sum of the IMFs, a `ts` with the
 #'       time base of `x` when `x` is one, else a vector;}
-#'     \item{nimf}{the number of IMFs, the number of columns of `imfs`.}
+#'     \item{nimf}{the number of IMFs, the number of columns of `imfs`;}
+#'     \item{iterations}{the filter iterations applied for each IMF;}
+#'     \item{mask_length}{the mask half-length, in samples, of each IMF;}
+#'     \item{controls}{the controls the decomposition was made with.}
 #'   }
 #'   Read it with [print()][print.fif()], [summary()][summary.fif()],
 #'   [plot()][plot.fif()], [as.matrix()][as.matrix.fif()] or
@@ -59,12 +100,25 @@
 #' d2$residual <- d2$residual + line
 #' d2
 #'
+#' # At most two IMFs; the slower oscillations stay in the residual.
+#' fif(datasets::co2, max_imfs = 2)
+#'
 #' # A plain vector: the samples are numbered 1, 2, ...
 #' fif(as.vector(datasets::sunspot.year))
 #' @export
-fif <- function(x) {
+fif <- function(x, max_imfs = Inf, tolerance = 0.001, max_iterations = 200,
+                mask_factor = 1.6, progress = interactive()) {
   x <- signal_samples(x)
-  new_fif(.Call(r_fifc_run, as.vector(x)), x)
+  controls <- decomposition_controls(max_imfs, tolerance, max_iterations,
+                                     mask_factor, progress)
+  decompose_one(x, controls)
+}
+
+# Decomposes one checked signal (a double vector, or a ts of doubles) with
+# checked controls.
+decompose_one <- function(x, controls) {
+  new_fif(.Call(ondo_r$ondo_decompose, as.vector(x), controls), x,
+          controls = controls[setdiff(names(controls), "progress")])
 }
 
 # The samples of x as a double vector (a ts keeps its time base), or an

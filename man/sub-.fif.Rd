@@ -7,7 +7,7 @@
 \method{[}{fif}(x, i)
 }
 \arguments{
-\item{x}{A decomposition returned by \code{\link[=fif]{fif()}}.}
+\item{x}{A decomposition returned by [fif()].}
 
 \item{i}{Which IMFs to keep: positions (\code{2:4}), negative positions for
 those to drop (\code{-1}), IMF names (\code{c("IMF2", "IMF3")}) or a logical
@@ -22,7 +22,9 @@ order selected.
 residual, so that the IMFs and the residual of the result still add up to
 the signal.  The IMFs keep their names: \code{d[2:3]} has the IMFs \code{IMF2} and
 \code{IMF3}, and its residual holds \code{IMF1}, \code{IMF4}, ... and the old residual.
-Any other element of the decomposition is kept as it is.
+The filter iterations and mask lengths of the kept IMFs are kept with
+them; any other element of the decomposition (such as the controls) is
+kept as it is.
 }
 \examples{
 d <- fif(datasets::co2)

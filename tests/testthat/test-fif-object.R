@@ -73,7 +73,6 @@ test_that("shares and numbers are printed without exponents or long tails of zer
 test_that("d[i] keeps the chosen IMFs and moves the others into the residual", {
   x <- two_tones()
   d <- fif(x)
-  d$controls <- list(tolerance = 0.001)  # any further element is kept
   k <- d$nimf
   expect_gte(k, 3L)
   selections <- list(positions = 2:3, negative = -1, names = c("IMF3", "IMF1"),
@@ -93,6 +92,9 @@ test_that("d[i] keeps the chosen IMFs and moves the others into the residual", {
     expect_identical(tsp(kept$residual), tsp(x), info = case)
     if (length(expected_names) > 0) expect_identical(tsp(kept$imfs), tsp(x), info = case)
     expect_identical(kept$controls, d$controls, info = case)
+    positions <- match(expected_names, colnames(d$imfs))
+    expect_identical(kept$iterations, d$iterations[positions], info = case)
+    expect_identical(kept$mask_length, d$mask_length[positions], info = case)
   }
   expect_identical(d[], d)
   expect_identical(d[seq_len(k)], d)
