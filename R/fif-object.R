@@ -84,7 +84,7 @@ reconstructed_signal <- function(x) {
 #' @export
 `[.fif` <- function(x, i) {
   if (missing(i)) return(x)
-  keep <- imf_positions(x, i)
+  keep <- imf_positions(colnames(x$imfs), i)
   imfs <- imf_matrix(x)
   dropped <- imfs[, setdiff(seq_len(x$nimf), keep), drop = FALSE]
   x$residual <- x$residual + rowSums(dropped)
@@ -97,11 +97,10 @@ reconstructed_signal <- function(x) {
 # Elements of a decomposition with one value per IMF.
 per_imf_elements <- c("iterations", "mask_length")
 
-# Positions of the IMFs selected by i (as for `[` on a vector named by the
-# IMFs), or an error saying what is allowed.
-imf_positions <- function(x, i) {
-  nimf <- x$nimf
-  names <- colnames(x$imfs)
+# Positions of the IMFs selected by i among the IMFs named `names` (as for
+# `[` on a vector with these names), or an error saying what is allowed.
+imf_positions <- function(names, i) {
+  nimf <- length(names)
   if (!(is.numeric(i) || is.character(i) || is.logical(i))) {
     stop("IMFs are selected by position, name or a logical vector, not ",
          describe_class(i), ".", call. = FALSE)

@@ -138,18 +138,23 @@ print_overview <- function(s, columns, digits) {
     component = table$component,
     period = format_significant(table$period, digits),
     amplitude = format_significant(table$amplitude, digits),
-    variance = format_share(table$variance, digits))[, c("component", columns),
-                                                        drop = FALSE]
+    variance = format_share(table$variance, digits))
+  print_table(cells[, c("component", columns), drop = FALSE])
+  if (!is.null(time_base) && time_base[3L] != 1) {
+    cat(sprintf("  periods in units of time (%s samples per unit)\n",
+                format(time_base[3L])))
+  }
+}
+
+# A character matrix as a table under its column names, indented, the first
+# column aligned left and the others right.
+print_table <- function(cells) {
   widths <- pmax(nchar(colnames(cells)), apply(nchar(cells), 2L, max))
   line <- function(fields) {
     paste0("  ", sprintf("%-*s", widths[1L], fields[1L]), "  ",
            paste(sprintf("%*s", widths[-1L], fields[-1L]), collapse = "  "))
   }
   cat(line(colnames(cells)), apply(cells, 1L, line), sep = "\n")
-  if (!is.null(time_base) && time_base[3L] != 1) {
-    cat(sprintf("  periods in units of time (%s samples per unit)\n",
-                format(time_base[3L])))
-  }
 }
 
 # Mean period in samples, from the zero crossings: a crossing every half
@@ -163,9 +168,12 @@ mean_period <- function(v) {
 
 # Numbers with `digits` significant digits, but never rounded to fewer than
 # their whole digits, without exponents: 0.0499, 1.00, 117, 1235; "-" for NA.
+# Only numbers below 0.001 (other than 0) get an exponent: 6.65e-09.
 format_significant <- function(v, digits) {
   vapply(v, function(a) {
     if (is.na(a)) return("-")
+    a <- if (abs(a) >= 10^(digits - 1)) round(a) else signif(a, digits)
+    if (a != 0 && abs(a) < 0.001) return(formatC(a, format = "e", digits = digits - 1L))
     decimals <- if (a != 0) max(0, digits - 1 - floor(log10(abs(a)))) else 0
     formatC(a, format = "f", digits = decimals)
   }, "")
@@ -218,7 +226,7 @@ format_share <- function(share, digits) {
 plot.fif <- function(x, which = seq_len(x$nimf), signal = TRUE, residual = TRUE,
                      per_page = NULL, ask = NULL, main = "FIF decomposition",
                      col = "black", ...) {
-  panels <- as.matrix(x)[, c(imf_positions(x, which),
+  panels <- as.matrix(x)[, c(imf_positions(colnames(x$imfs), which),
                              if (residual) x$nimf + 1L), drop = FALSE]
   if (signal) panels <- cbind(signal = reconstructed_signal(x), panels)
   if (ncol(panels) == 0L) stop("nothing to draw: no IMF, signal or residual chosen.",

@@ -7,7 +7,7 @@
 \method{[}{fif}(x, i)
 }
 \arguments{
-\item{x}{A decomposition returned by [fif()].}
+\item{x}{A decomposition returned by \code{\link[=fif]{fif()}}.}
 
 \item{i}{Which IMFs to keep: positions (\code{2:4}), negative positions for
 those to drop (\code{-1}), IMF names (\code{c("IMF2", "IMF3")}) or a logical

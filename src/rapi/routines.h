@@ -12,6 +12,12 @@ extern "C" {
 // mask_length).
 SEXP ondo_decompose(SEXP x, SEXP controls);
 
+// hilbert()'s analysis of the columns of a double matrix `components` (at
+// least 2 rows): returns list(amplitude, phase, frequency), matrices of its
+// shape holding each column's instantaneous amplitude, unwrapped phase
+// (radians) and frequency (cycles per sample).
+SEXP ondo_hilbert(SEXP components);
+
 }
 
 #endif

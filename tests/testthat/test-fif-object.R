@@ -62,8 +62,9 @@ test_that("shares and numbers are printed without exponents or long tails of zer
   for (case in cases) {
     expect_identical(ONDO:::format_share(case[[1]], 3L), case[[2]], info = case[[2]])
   }
-  expect_identical(ONDO:::format_significant(c(0.943, 1, 117, 1234.6, NA, -0.0123), 3L),
-                   c("0.943", "1.00", "117", "1235", "-", "-0.0123"))
+  expect_identical(ONDO:::format_significant(c(0.943, 1, 117, 1234.6, NA, -0.0123, 99.96,
+                                              6.654e-9, 0), 3L),
+                   c("0.943", "1.00", "117", "1235", "-", "-0.0123", "100", "6.65e-09", "0"))
   # A decomposition with a near-empty IMF.
   d <- made_up_fif(3)
   d$imfs[, 3] <- d$imfs[, 3] * 1e-15
