@@ -157,7 +157,8 @@ print.fif_hilbert <- function(x, digits = 3L, ...) {
       if (k == 1L) "IMF\n" else "IMFs\n")
   cat(sprintf("  %d samples; frequencies in %s%s\n", n, x$frequency_unit,
               if (x$frequency_unit == "cycles per sample") "" else
-                sprintf(" (%s samples per unit)", format(x$sampling_rate))))
+                sprintf(" (%s sample%s per unit)", format(x$sampling_rate),
+                        if (x$sampling_rate == 1) "" else "s")))
   if (k == 0L) return(invisible(x))
   ranges <- apply(x$frequency, 2L, stats::quantile, probs = c(0.5, 0.1, 0.9),
                   names = FALSE)
