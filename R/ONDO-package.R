@@ -32,7 +32,9 @@
 #' signal, the IMFs and the residual on one time axis, each with its own
 #' vertical scale, over several pages when there are many (see
 #' [plot.fif()]).  `as.matrix()` and `as.data.frame()` give the components
-#' as columns (see [as.matrix.fif()]).
+#' as columns (see [as.matrix.fif()]).  [hilbert()] follows each IMF's
+#' amplitude and frequency sample by sample, and draws the Hilbert spectrum:
+#' how the oscillations change in time (see [plot.fif_hilbert()]).
 #'
 #' The filtering treats the signal as periodic: the last sample is followed
 #' by the first.  When the two ends differ much, as in a signal with a

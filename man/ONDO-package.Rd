@@ -41,7 +41,9 @@ and the orthogonality index (see \code{\link[=summary.fif]{summary.fif()}}).  \c
 signal, the IMFs and the residual on one time axis, each with its own
 vertical scale, over several pages when there are many (see
 \code{\link[=plot.fif]{plot.fif()}}).  \code{as.matrix()} and \code{as.data.frame()} give the components
-as columns (see \code{\link[=as.matrix.fif]{as.matrix.fif()}}).
+as columns (see \code{\link[=as.matrix.fif]{as.matrix.fif()}}).  \code{\link[=hilbert]{hilbert()}} follows each IMF's
+amplitude and frequency sample by sample, and draws the Hilbert spectrum:
+how the oscillations change in time (see \code{\link[=plot.fif_hilbert]{plot.fif_hilbert()}}).
 
 The filtering treats the signal as periodic: the last sample is followed
 by the first.  When the two ends differ much, as in a signal with a

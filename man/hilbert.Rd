@@ -67,10 +67,11 @@ IMFs themselves, the first and last cycle of each deserve less trust.
 The analytic signal itself is \code{amplitude * exp(1i * phase)}.
 }
 \examples{
-# A tone whose frequency rises from 0.04 to 0.06 cycles per sample.
+# A tone whose frequency rises from 0.04 to 0.06 cycles per sample.  It
+# is in the first IMF: the first two are enough.
 i <- 0:999
 chirp <- sin(2 * pi * (0.04 * i + 0.01 * i^2 / 999))
-h <- hilbert(fif(chirp))
+h <- hilbert(fif(chirp, max_imfs = 2))
 h
 plot(h$time, h$frequency[, "IMF1"], type = "l", ylim = c(0.03, 0.07),
      xlab = "sample", ylab = "cycles per sample")

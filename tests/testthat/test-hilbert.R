@@ -52,9 +52,9 @@ test_that("a tone of period 20 has an instantaneous frequency within 0.5% of 0.0
 })
 
 test_that("a linear chirp from 0.04 to 0.06 cycles per sample is followed within 2%", {
-  skip_if_under_valgrind()
   i <- 0:999
-  h <- hilbert(fif(sin(2 * pi * (0.04 * i + 0.01 * i^2 / 999))))
+  # The chirp is the first IMF; the many small ones after it are left out.
+  h <- hilbert(fif(sin(2 * pi * (0.04 * i + 0.01 * i^2 / 999)), max_imfs = 3))
   truth <- 0.04 + 0.02 * i / 999
   middle <- 101:900
   expect_lt(median(abs(h$frequency[middle, strongest(h)] / truth[middle] - 1)), 0.02)
