@@ -21,10 +21,30 @@
 #' The computation is deterministic: the same signal gives the same bits on
 #' every run and every number of threads.
 #'
+#' @section Engines:
+#' Both engines compute the same decomposition (the same masks, extremum
+#' counts, spectral floors, convergence test and stops) and differ in how
+#' they compute spectra.
+#' \describe{
+#'   \item{`"fft"` (the default)}{fast Fourier transforms (FFTW), the powers
+#'     of the filter as running products: the cost grows as n log n, and a
+#'     million samples take about a second.  The IMFs agree with the exact
+#'     engine's to about 1e-12 of the signal's largest value.  Rarely, when
+#'     a convergence ratio or an extremum lies within rounding of its
+#'     threshold, one IMF takes one filter iteration more or fewer and the
+#'     IMFs from there on differ visibly (see `bench/README.md` in the
+#'     source package for how often).}
+#'   \item{`"exact"`}{direct transforms summed term by term in a fixed
+#'     order, reproducing the native library's specified decomposition bit
+#'     for bit on every machine; the cost grows as n^2, which keeps it to
+#'     signals of some ten thousand samples.}
+#' }
+#'
 #' @section Controls:
-#' The defaults reproduce the decomposition exactly as the native library
-#' specifies it; change them to trade fidelity for speed or to cap the
-#' number of IMFs.
+#' With `engine = "exact"` the defaults reproduce the decomposition exactly
+#' as the native library specifies it; change them to trade fidelity for
+#' speed or to cap the number of IMFs.  The controls act alike in both
+#' engines.
 #' \describe{
 #'   \item{max_imfs}{stops after this many IMFs; what is left, however much
 #'     it still oscillates, is the residual.}
@@ -53,12 +73,14 @@
 #'
 #' @param x A numeric vector or a univariate time series (`ts`) of at least
 #'   two finite samples.  Integer and logical vectors are converted to double.
+#' @param engine `"fft"` (the default) or `"exact"`: how the spectra are
+#'   computed (see Engines).
 #' @param max_imfs The most IMFs to extract: a whole number >= 0, or `Inf`
 #'   (as many as the signal holds).
 #' @param tolerance The convergence threshold of the filter iteration, a
 #'   number >= 0.
-#' @param max_iterations The most filter iterations per IMF, a whole number
-#'   >= 1.
+#' @param max_iterations The most filter iterations per IMF, a whole
+#'   number >= 1.
 #' @param mask_factor The factor of the mask-length rule, a number > 0.
 #' @param progress Whether to show a progress bar for long decompositions.
 #' @return An object of class `"fif"`: a list with
@@ -72,7 +94,8 @@
 #'     \item{nimf}{the number of IMFs, the number of columns of `imfs`;}
 #'     \item{iterations}{the filter iterations applied for each IMF;}
 #'     \item{mask_length}{the mask half-length, in samples, of each IMF;}
-#'     \item{controls}{the controls the decomposition was made with.}
+#'     \item{controls}{the controls the decomposition was made with,
+#'       the engine among them.}
 #'   }
 #'   Read it with [print()][print.fif()], [summary()][summary.fif()],
 #'   [plot()][plot.fif()], [as.matrix()][as.matrix.fif()] or
@@ -106,11 +129,12 @@
 #' # A plain vector: the samples are numbered 1, 2, ...
 #' fif(as.vector(datasets::sunspot.year))
 #' @export
-fif <- function(x, max_imfs = Inf, tolerance = 0.001, max_iterations = 200,
-                mask_factor = 1.6, progress = interactive()) {
+fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
+                tolerance = 0.001, max_iterations = 200, mask_factor = 1.6,
+                progress = interactive()) {
   x <- signal_samples(x)
   controls <- decomposition_controls(max_imfs, tolerance, max_iterations,
-                                     mask_factor, progress)
+                                     mask_factor, engine, progress)
   decompose_one(x, controls)
 }
 

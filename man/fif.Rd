@@ -6,6 +6,7 @@
 \usage{
 fif(
   x,
+  engine = c("fft", "exact"),
   max_imfs = Inf,
   tolerance = 0.001,
   max_iterations = 200,
@@ -17,13 +18,17 @@ fif(
 \item{x}{A numeric vector or a univariate time series (\code{ts}) of at least
 two finite samples.  Integer and logical vectors are converted to double.}
 
+\item{engine}{\code{"fft"} (the default) or \code{"exact"}: how the spectra are
+computed (see Engines).}
+
 \item{max_imfs}{The most IMFs to extract: a whole number >= 0, or \code{Inf}
 (as many as the signal holds).}
 
 \item{tolerance}{The convergence threshold of the filter iteration, a
 number >= 0.}
 
-\item{max_iterations}{The most filter iterations per IMF, a whole number= 1.}
+\item{max_iterations}{The most filter iterations per IMF, a whole
+number >= 1.}
 
 \item{mask_factor}{The factor of the mask-length rule, a number > 0.}
 
@@ -41,7 +46,8 @@ time base of \code{x} when \code{x} is one, else a vector;}
 \item{nimf}{the number of IMFs, the number of columns of \code{imfs};}
 \item{iterations}{the filter iterations applied for each IMF;}
 \item{mask_length}{the mask half-length, in samples, of each IMF;}
-\item{controls}{the controls the decomposition was made with.}
+\item{controls}{the controls the decomposition was made with,
+the engine among them.}
 }
 Read it with \link[=print.fif]{print()}, \link[=summary.fif]{summary()},
 \link[=plot.fif]{plot()}, \link[=as.matrix.fif]{as.matrix()} or
@@ -71,11 +77,33 @@ residual keeps the ends clean (see the examples).
 The computation is deterministic: the same signal gives the same bits on
 every run and every number of threads.
 }
+\section{Engines}{
+
+Both engines compute the same decomposition (the same masks, extremum
+counts, spectral floors, convergence test and stops) and differ in how
+they compute spectra.
+\describe{
+\item{\code{"fft"} (the default)}{fast Fourier transforms (FFTW), the powers
+of the filter as running products: the cost grows as n log n, and a
+million samples take about a second.  The IMFs agree with the exact
+engine's to about 1e-12 of the signal's largest value.  Rarely, when
+a convergence ratio or an extremum lies within rounding of its
+threshold, one IMF takes one filter iteration more or fewer and the
+IMFs from there on differ visibly (see \code{bench/README.md} in the
+source package for how often).}
+\item{\code{"exact"}}{direct transforms summed term by term in a fixed
+order, reproducing the native library's specified decomposition bit
+for bit on every machine; the cost grows as n^2, which keeps it to
+signals of some ten thousand samples.}
+}
+}
+
 \section{Controls}{
 
-The defaults reproduce the decomposition exactly as the native library
-specifies it; change them to trade fidelity for speed or to cap the
-number of IMFs.
+With \code{engine = "exact"} the defaults reproduce the decomposition exactly
+as the native library specifies it; change them to trade fidelity for
+speed or to cap the number of IMFs.  The controls act alike in both
+engines.
 \describe{
 \item{max_imfs}{stops after this many IMFs; what is left, however much
 it still oscillates, is the residual.}

@@ -31,16 +31,16 @@ void analytic_spectrum(const double *X, int n, double *Z) {
 
 AnalyticSignal::AnalyticSignal(int n) noexcept : n_(n) {
   if (n < 2) return;
-  half_ = AlignedArray::allocate(2 * half_spectrum_length(n));
+  half_ = heap_alloc<double>(2 * half_spectrum_length(n));
   if (!half_) return;
-  z_ = AlignedArray::allocate(2 * static_cast<std::size_t>(n));
+  z_ = heap_alloc<double>(2 * static_cast<std::size_t>(n));
 }
 
 bool AnalyticSignal::compute(const double *x) noexcept {
   if (!ready()) return false;
   double *z = z_.get();
-  // An aligned copy of x in z's first n doubles: the forward transform
-  // reads it from there and writes the half spectrum beside it.
+  // A copy of x in z's first n doubles: the forward transform reads it
+  // from there and writes the half spectrum beside it.
   for (int t = 0; t < n_; ++t) z[t] = x[t];
   if (!plans_.real_forward(n_, z, half_.get())) return false;
   analytic_spectrum(half_.get(), n_, z);

@@ -10,6 +10,7 @@
 #define ONDO_ANALYSIS_HILBERT_H
 
 #include "fftw/fftw.h"
+#include "util/heap.h"
 
 namespace ondo {
 
@@ -45,8 +46,8 @@ class AnalyticSignal {
  private:
   int n_;
   FftPlans plans_;
-  AlignedArray half_;  // x's half spectrum, n/2 + 1 (re, im) pairs
-  AlignedArray z_;     // n (re, im) pairs: x, then z's spectrum, then z
+  HeapArray<double> half_;  // x's half spectrum, n/2 + 1 (re, im) pairs
+  HeapArray<double> z_;     // n (re, im) pairs: x, then z's spectrum, then z
 };
 
 }  // namespace ondo

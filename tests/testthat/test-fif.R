@@ -34,7 +34,7 @@ test_that("the registered routine can be called directly", {
   r <- .Call(ONDO:::r_fifc_run, x)
   expect_named(r, c("imfs", "residual", "nimf"))
   # One row per IMF there, one column per IMF in fif()'s object.
-  expect_identical(t(r$imfs), unname(fif(x)$imfs))
+  expect_identical(t(r$imfs), unname(fif(x, engine = "exact")$imfs))
   expect_error(.Call(ONDO:::r_fifc_run, 1:10), "x must be a numeric vector",
                fixed = TRUE)
   expect_error(.Call(ONDO:::r_fifc_run, 1), "x too short", fixed = TRUE)
