@@ -115,18 +115,10 @@ TEST(AnalyticSignal, ReleasesEverythingWhenAnAllocationFails) {
 
 // ondo_hilbert through R's error handling; the result is kept from the
 // garbage collector until released.
-struct Call {
-  r_session::Outcome outcome;
-  SEXP result = R_NilValue;
-};
+using Call = r_session::Returned;
 
 Call run_hilbert(SEXP components) {
-  Call call;
-  call.outcome = r_session::capture([&] {
-    call.result = ondo_hilbert(components);
-    R_PreserveObject(call.result);
-  });
-  return call;
+  return r_session::call([&] { return ondo_hilbert(components); });
 }
 
 SEXP r_matrix(const Vec &values, int rows, int cols) {
