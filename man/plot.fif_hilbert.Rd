@@ -91,9 +91,12 @@ i <- 0:599
 h <- hilbert(fif(sin(2 * pi * 0.05 * i) + 0.5 * sin(2 * pi * 0.12 * i)))
 plot(h)
 
-# The annual cycle of CO2 and its harmonic, on a log axis, in cycles per
-# year.
-plot(hilbert(fif(datasets::co2)), log_frequency = TRUE, time_bins = 120)
+# CO2 without its straight-line trend, on a log axis in cycles per year:
+# the annual cycle is the line at 1, the slow changes of the growth rate
+# wander below 0.5.
+t <- as.vector(time(datasets::co2))
+detrended <- datasets::co2 - fitted(lm(datasets::co2 ~ t))
+plot(hilbert(fif(detrended)), log_frequency = TRUE, time_bins = 120)
 }
 \seealso{
 \code{\link[=hilbert]{hilbert()}}, \code{\link[=plot.fif]{plot.fif()}} for the IMFs themselves.
