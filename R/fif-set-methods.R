@@ -1,28 +1,11 @@
 # Methods of a set of decompositions: printed, summarised, drawn, as a long
-# data frame.  Each decomposition is read through as.matrix() and the time
-# base of its residual only.
-
-# The time of each sample of decomposition d: the time of a ts, else the
-# sample number.
-sample_times <- function(d) {
-  if (stats::is.ts(d$residual)) as.vector(stats::time(d$residual)) else
-    seq_along(d$residual)
-}
-
-# One row per component of decomposition d (IMF1 ... IMFk, residual): its
-# mean period in samples and its share of the variance in percent.
-component_table <- function(d) {
-  components <- as.matrix(d)
-  data.frame(component = colnames(components),
-             period = unname(apply(components, 2L, mean_period)),
-             variance = unname(variance_share(components)),
-             stringsAsFactors = FALSE)
-}
+# data frame.  Each decomposition is read through its own summary(),
+# as.matrix() and sample_times() only.
 
 # The periods of the (at most) k IMFs of d with the largest variance shares,
 # strongest first; NA periods (IMFs that never change sign) are left out.
 main_periods <- function(d, k = 3L) {
-  table <- component_table(d)
+  table <- summary(d)$components
   imfs <- table[table$component != "residual" & !is.na(table$period), ]
   utils::head(imfs$period[order(imfs$variance, decreasing = TRUE)], k)
 }
@@ -30,9 +13,10 @@ main_periods <- function(d, k = 3L) {
 #' Print a set of decompositions
 #'
 #' One line per signal: its name, its number of samples and of IMFs, and
-#' the mean periods (in samples) of its three strongest IMFs, the one with
-#' the largest share of the variance first (see [print.fif()] for how
-#' periods and shares are measured).  Signals skipped because they could
+#' the mean periods of its three strongest IMFs, the one with the largest
+#' share of the variance first, in the signal's unit of time (samples for a
+#' plain vector; see [summary.fif()] for how periods and shares are
+#' measured).  Signals skipped because they could
 #' not be decomposed are counted at the end.
 #'
 #' @param x A set of decompositions returned by [fif()] for a set of
@@ -57,7 +41,7 @@ print.fif_set <- function(x, n = 20L, ...) {
     imfs <- vapply(unclass(x)[shown], function(d) ncol(as.matrix(d)) - 1L, 1L)
     cat(sprintf("  %s %9s %5s  %s\n", names,
                 c("samples", samples), c("IMFs", imfs),
-                c("main periods (samples)", periods)), sep = "")
+                c("main periods", periods)), sep = "")
   }
   if (length(x) > length(shown)) {
     cat(sprintf("  ... and %d more: print(x, n = Inf) lists them all\n",
@@ -76,10 +60,11 @@ format_period <- function(period) formatC(period, format = "f", digits = 1L)
 
 #' Summarise a set of decompositions
 #'
-#' Measures every component of every signal: its mean period in samples and
-#' its share of the variance, as [print.fif()] does for one decomposition.
-#' Printing the summary shows two tables, signals by components: the
-#' periods, then the shares.
+#' Measures every component of every signal as [summary.fif()] does for one
+#' decomposition: its mean period (in the signal's unit of time, samples for
+#' a plain vector), amplitude and share of the variance.  Printing the
+#' summary shows two tables, signals by components: the periods, then the
+#' shares.
 #'
 #' @param object A set of decompositions returned by [fif()] for a set of
 #'   signals (see [fif_set]).
@@ -91,9 +76,9 @@ format_period <- function(period) formatC(period, format = "f", digits = 1L)
 #'     \item{signals}{a data frame with one row per signal: `signal`,
 #'       `samples`, `imfs` (the number of IMFs);}
 #'     \item{components}{a data frame with one row per component of each
-#'       signal: `signal`, `component` (`IMF1` ... `residual`), `period` (mean
-#'       period in samples, `NA` for a component that never changes sign)
-#'       and `variance` (its share in percent).}
+#'       signal: `signal`, then the columns of [summary.fif()]'s: `component`
+#'       (`IMF1` ... `residual`), `period` (`NA` for a component that never
+#'       changes sign), `amplitude` and `variance` (its share in percent).}
 #'   }
 #' @seealso [fif_set], [print.fif_set()]
 #' @examples
@@ -103,7 +88,7 @@ format_period <- function(period) formatC(period, format = "f", digits = 1L)
 #' @export
 summary.fif_set <- function(object, ...) {
   decompositions <- unclass(object)
-  tables <- lapply(decompositions, component_table)
+  tables <- lapply(decompositions, function(d) summary(d)$components)
   signals <- data.frame(
     signal = names(object),
     samples = vapply(decompositions, function(d) nrow(as.matrix(d)), 1L),
@@ -119,7 +104,8 @@ summary.fif_set <- function(object, ...) {
 
 empty_component_table <- function() {
   data.frame(component = character(0), period = numeric(0),
-             variance = numeric(0), stringsAsFactors = FALSE)
+             amplitude = numeric(0), variance = numeric(0),
+             stringsAsFactors = FALSE)
 }
 
 #' @rdname summary.fif_set
@@ -139,7 +125,7 @@ print.summary.fif_set <- function(x, n = 20L, ...) {
   components <- components[components$row %in% shown, ]
   names <- signals$signal[shown]
   nimf <- max(0L, signals$imfs[shown])
-  cat("\nMean period of each component (samples):\n")
+  cat("\nMean period of each component:\n")
   print(signal_by_component(components, format_period(components$period),
                             names, nimf), quote = FALSE, right = TRUE)
   cat("\nShare of the variance of each component (%):\n")
@@ -174,8 +160,8 @@ signal_by_component <- function(components, text, signal_names, nimf) {
 #' Plot a set of decompositions
 #'
 #' Without `signal`, a map of the whole set: one row per signal (the first
-#' at the top) and one point per IMF at its mean period in samples, on a
-#' logarithmic axis, with an area proportional to the IMF's share of the
+#' at the top) and one point per IMF at its mean period (in the signals'
+#' unit of time, samples for plain vectors), on a logarithmic axis, with an area proportional to the IMF's share of the
 #' signal's variance.  Bands that run through many signals line up as
 #' columns of points; a channel that differs stands out.  With `signal`,
 #' that signal's decomposition drawn by [plot.fif()].
@@ -229,7 +215,7 @@ signal_position <- function(x, signal) {
 
 plot_period_map <- function(x, main, col, ...) {
   tables <- lapply(unclass(x), function(d) {
-    table <- component_table(d)
+    table <- summary(d)$components
     table[table$component != "residual" & !is.na(table$period), ]
   })
   rows <- rep(seq_along(tables), vapply(tables, nrow, 1L))
@@ -240,7 +226,7 @@ plot_period_map <- function(x, main, col, ...) {
   on.exit(graphics::par(old))
   graphics::plot(if (length(periods)) periods else 1, if (length(rows)) rows else 1,
                  type = "n", log = "x", ylim = c(length(x) + 0.5, 0.5),
-                 yaxt = "n", xlab = "mean period (samples)", ylab = "",
+                 yaxt = "n", xlab = "mean period", ylab = "",
                  main = main, ...)
   labelled <- unique(round(seq(1, length(x), length.out = min(length(x), 40L))))
   graphics::axis(2L, at = labelled, labels = names(x)[labelled],

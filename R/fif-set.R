@@ -210,8 +210,8 @@ decompose_batch <- function(signals, controls, tick, one_per_thread_below =
   if (any(short)) {
     results <- .Call(ondo_r$ondo_decompose_set,
                      lapply(signals[short], as.vector), controls)
-    decompositions[short] <- Map(new_fif, results, signals[short],
-                                 MoreArgs = list(controls = controls))
+    decompositions[short] <- Map(new_fif, results, signals[short], MoreArgs =
+                                   list(controls = recorded_controls(controls)))
     tick(amount = sum(short))
   }
   for (i in which(!short)) {

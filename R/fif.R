@@ -96,18 +96,22 @@
 #'   for a single signal, which is always checked with an error.
 #' @return For a single signal, an object of class `"fif"`: a list with
 #'   \describe{
-#'     \item{imfs}{a matrix with one row per IMF (the first row is the fastest)
-#'       and one column per sample;}
+#'     \item{imfs}{the IMFs, one column per IMF named `IMF1` (the fastest) to
+#'       `IMFk`, one row per sample; a time series (`ts`, or `mts` with two
+#'       IMFs or more) on the time base of `x` when `x` is one, else a
+#'       matrix;}
 #'     \item{residual}{the signal minus the sum of the IMFs, a `ts` with the
-#'       time base of `x` when `x` is one;}
-#'     \item{nimf}{the number of IMFs;}
+#'       time base of `x` when `x` is one, else a vector;}
+#'     \item{nimf}{the number of IMFs, the number of columns of `imfs`;}
 #'     \item{iterations}{the filter iterations applied for each IMF;}
 #'     \item{mask_length}{the mask half-length, in samples, of each IMF;}
 #'     \item{controls}{the controls the decomposition was made with,
 #'       the engine among them.}
 #'   }
-#'   Read it with [print()][print.fif()], [plot()][plot.fif()],
-#'   [as.matrix()][as.matrix.fif()] or [as.data.frame()][as.data.frame.fif()].
+#'   Read it with [print()][print.fif()], [summary()][summary.fif()],
+#'   [plot()][plot.fif()], [as.matrix()][as.matrix.fif()] or
+#'   [as.data.frame()][as.data.frame.fif()]; keep some IMFs with
+#'   \code{\link[=[.fif]{d[i]}}.
 #'
 #'   For a set, an object of class `"fif_set"` holding one `"fif"` per
 #'   signal, named after the signals (see [fif_set]).
@@ -117,8 +121,12 @@
 #' d
 #' plot(d)
 #'
+#' summary(d)
+#'
 #' # The IMFs and the residual add up to the signal.
-#' max(abs(colSums(d$imfs) + d$residual - datasets::co2))
+#' max(abs(rowSums(d$imfs) + d$residual - datasets::co2))
+#' # The annual cycle, on the time axis of co2.
+#' plot(d$imfs[, "IMF2"])
 #'
 #' # co2 rises by 50 ppm over the record, which the filtering sees as a jump
 #' # from the last sample to the first.  Without the straight line the ends
@@ -153,18 +161,13 @@ fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
 # Decomposes one checked signal (a double vector, or a ts of doubles) with
 # checked controls.
 decompose_one <- function(x, controls) {
-  new_fif(.Call(ondo_r$ondo_decompose, as.vector(x), controls), x, controls)
+  new_fif(.Call(ondo_r$ondo_decompose, as.vector(x), controls), x,
+          controls = recorded_controls(controls))
 }
 
-# The "fif" object of the checked signal x from the native routine's list
-# `result`, made with `controls`.
-new_fif <- function(result, x, controls) {
-  if (!is.null(stats::tsp(x))) {
-    result$residual <- stats::ts(result$residual, start = stats::start(x),
-                                 frequency = stats::frequency(x))
-  }
-  result$controls <- controls[setdiff(names(controls), "progress")]
-  structure(result, class = "fif")
+# The controls a decomposition records: all but the progress bar's.
+recorded_controls <- function(controls) {
+  controls[setdiff(names(controls), "progress")]
 }
 
 # The samples of x as a double vector (a ts keeps its time base), or an

@@ -50,18 +50,22 @@ for a single signal, which is always checked with an error.}
 \value{
 For a single signal, an object of class \code{"fif"}: a list with
 \describe{
-\item{imfs}{a matrix with one row per IMF (the first row is the fastest)
-and one column per sample;}
+\item{imfs}{the IMFs, one column per IMF named \code{IMF1} (the fastest) to
+\code{IMFk}, one row per sample; a time series (\code{ts}, or \code{mts} with two
+IMFs or more) on the time base of \code{x} when \code{x} is one, else a
+matrix;}
 \item{residual}{the signal minus the sum of the IMFs, a \code{ts} with the
-time base of \code{x} when \code{x} is one;}
-\item{nimf}{the number of IMFs;}
+time base of \code{x} when \code{x} is one, else a vector;}
+\item{nimf}{the number of IMFs, the number of columns of \code{imfs};}
 \item{iterations}{the filter iterations applied for each IMF;}
 \item{mask_length}{the mask half-length, in samples, of each IMF;}
 \item{controls}{the controls the decomposition was made with,
 the engine among them.}
 }
-Read it with \link[=print.fif]{print()}, \link[=plot.fif]{plot()},
-\link[=as.matrix.fif]{as.matrix()} or \link[=as.data.frame.fif]{as.data.frame()}.
+Read it with \link[=print.fif]{print()}, \link[=summary.fif]{summary()},
+\link[=plot.fif]{plot()}, \link[=as.matrix.fif]{as.matrix()} or
+\link[=as.data.frame.fif]{as.data.frame()}; keep some IMFs with
+\code{\link[=[.fif]{d[i]}}.
 
 For a set, an object of class \code{"fif_set"} holding one \code{"fif"} per
 signal, named after the signals (see \link{fif_set}).
@@ -150,8 +154,12 @@ d <- fif(datasets::co2)
 d
 plot(d)
 
+summary(d)
+
 # The IMFs and the residual add up to the signal.
-max(abs(colSums(d$imfs) + d$residual - datasets::co2))
+max(abs(rowSums(d$imfs) + d$residual - datasets::co2))
+# The annual cycle, on the time axis of co2.
+plot(d$imfs[, "IMF2"])
 
 # co2 rises by 50 ppm over the record, which the filtering sees as a jump
 # from the last sample to the first.  Without the straight line the ends

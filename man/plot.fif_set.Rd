@@ -26,8 +26,8 @@ or graphical parameters for \code{\link[graphics:plot]{graphics::plot()}} when t
 }
 \description{
 Without \code{signal}, a map of the whole set: one row per signal (the first
-at the top) and one point per IMF at its mean period in samples, on a
-logarithmic axis, with an area proportional to the IMF's share of the
+at the top) and one point per IMF at its mean period (in the signals'
+unit of time, samples for plain vectors), on a logarithmic axis, with an area proportional to the IMF's share of the
 signal's variance.  Bands that run through many signals line up as
 columns of points; a channel that differs stands out.  With \code{signal},
 that signal's decomposition drawn by \code{\link[=plot.fif]{plot.fif()}}.

@@ -19,9 +19,10 @@ signals (see \link{fif_set}).}
 }
 \description{
 One line per signal: its name, its number of samples and of IMFs, and
-the mean periods (in samples) of its three strongest IMFs, the one with
-the largest share of the variance first (see \code{\link[=print.fif]{print.fif()}} for how
-periods and shares are measured).  Signals skipped because they could
+the mean periods of its three strongest IMFs, the one with the largest
+share of the variance first, in the signal's unit of time (samples for a
+plain vector; see \code{\link[=summary.fif]{summary.fif()}} for how periods and shares are
+measured).  Signals skipped because they could
 not be decomposed are counted at the end.
 }
 \examples{

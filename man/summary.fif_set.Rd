@@ -25,16 +25,17 @@ An object of class \code{"summary.fif_set"}: a list with
 \item{signals}{a data frame with one row per signal: \code{signal},
 \code{samples}, \code{imfs} (the number of IMFs);}
 \item{components}{a data frame with one row per component of each
-signal: \code{signal}, \code{component} (\code{IMF1} ... \code{residual}), \code{period} (mean
-period in samples, \code{NA} for a component that never changes sign)
-and \code{variance} (its share in percent).}
+signal: \code{signal}, then the columns of \code{\link[=summary.fif]{summary.fif()}}'s: \code{component}
+(\code{IMF1} ... \code{residual}), \code{period} (\code{NA} for a component that never
+changes sign), \code{amplitude} and \code{variance} (its share in percent).}
 }
 }
 \description{
-Measures every component of every signal: its mean period in samples and
-its share of the variance, as \code{\link[=print.fif]{print.fif()}} does for one decomposition.
-Printing the summary shows two tables, signals by components: the
-periods, then the shares.
+Measures every component of every signal as \code{\link[=summary.fif]{summary.fif()}} does for one
+decomposition: its mean period (in the signal's unit of time, samples for
+a plain vector), amplitude and share of the variance.  Printing the
+summary shows two tables, signals by components: the periods, then the
+shares.
 }
 \examples{
 s <- summary(fif(cbind(a = sin(1:200 / 3), b = cos(1:200 / 9) + sin(1:200))))

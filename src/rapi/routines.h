@@ -22,6 +22,12 @@ SEXP ondo_decompose_set(SEXP signals, SEXP controls);
 // decomposed on a thread of its own).
 SEXP ondo_thread_policy(void);
 
+// hilbert()'s analysis of the columns of a double matrix `components` (at
+// least 2 rows): returns list(amplitude, phase, frequency), matrices of its
+// shape holding each column's instantaneous amplitude, unwrapped phase
+// (radians) and frequency (cycles per sample).
+SEXP ondo_hilbert(SEXP components);
+
 }
 
 #endif

@@ -48,18 +48,10 @@ bool same_doubles(SEXP a, SEXP b) {
          std::memcmp(REAL(a), REAL(b), XLENGTH(a) * sizeof(double)) == 0;
 }
 
-struct SetCall {
-  r_session::Outcome outcome;
-  SEXP result = R_NilValue;
-};
+using SetCall = r_session::Returned;
 
 SetCall run_set(SEXP signals, SEXP controls) {
-  SetCall call;
-  call.outcome = r_session::capture([&] {
-    call.result = ondo_decompose_set(signals, controls);
-    R_PreserveObject(call.result);
-  });
-  return call;
+  return r_session::call([&] { return ondo_decompose_set(signals, controls); });
 }
 
 TEST(DecomposeSet, EachSignalGetsTheBitsOfItsOwnDecompositionAtAnyThreadCount) {

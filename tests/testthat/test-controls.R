@@ -7,7 +7,7 @@ test_that("the exact engine with the default controls gives the specified decomp
   x <- wavy()
   d <- fif(x, engine = "exact")
   raw <- .Call(ONDO:::r_fifc_run, x)
-  expect_identical(d$imfs, raw$imfs)
+  expect_identical(unname(d$imfs), t(raw$imfs))
   expect_identical(d$residual, raw$residual)
   expect_identical(d$controls, list(max_imfs = 208L, tolerance = 0.001,
                                     max_iterations = 200L, mask_factor = 1.6,
@@ -29,8 +29,8 @@ test_that("each control changes what it says", {
 
   capped <- fif(x, max_imfs = 2)
   expect_identical(capped$nimf, 2L)
-  expect_identical(capped$imfs, full$imfs[1:2, ])
-  expect_equal(colSums(capped$imfs) + capped$residual, x, tolerance = 1e-12)
+  expect_identical(capped$imfs, full$imfs[, 1:2])
+  expect_equal(rowSums(capped$imfs) + capped$residual, x, tolerance = 1e-12)
   expect_identical(fif(x, max_imfs = 0)$nimf, 0L)
 
   sharper <- fif(x, tolerance = 1e-6)

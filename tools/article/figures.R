@@ -42,3 +42,13 @@ bands <- cbind(signal = as.vector(sunspot.year), "IMF1" = band(1),
 figure("sunspots-bands.png", 900, function()
   plot(ts(bands, start = start(sunspot.year)), nc = 1, xlab = "year",
        main = "sunspot.year in bands: 5, 10-13, 24-72 and 96-145 years"))
+
+# The length of the solar cycle over time: the Hilbert spectrum of the
+# IMFs of 10-13 years.
+sunspots_hilbert <- hilbert(sunspots_fif)
+print(sunspots_hilbert)
+figure("sunspots-hilbert.png", 650, function()
+  plot(sunspots_hilbert, which = 2:4, frequency_range = c(0.05, 0.14),
+       time_bins = 289, frequency_bins = 90, xlab = "year",
+       ylab = "frequency (cycles per year)",
+       main = "hilbert(fif(sunspot.year)): IMF2-4, the solar cycle"))

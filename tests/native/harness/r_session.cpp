@@ -85,4 +85,13 @@ SEXP element(SEXP list, const char *name) {
   return R_NilValue;
 }
 
+Returned call(const std::function<SEXP()> &routine) {
+  Returned returned{Outcome{}, R_NilValue};
+  returned.outcome = capture([&] {
+    returned.result = routine();
+    R_PreserveObject(returned.result);
+  });
+  return returned;
+}
+
 }  // namespace r_session

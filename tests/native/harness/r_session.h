@@ -7,7 +7,8 @@
 #include <functional>
 #include <string>
 
-#include <Rinternals.h>
+// R's object type, as Rinternals.h declares it.
+typedef struct SEXPREC *SEXP;
 
 namespace r_session {
 
@@ -35,6 +36,15 @@ SEXP r_value(const std::string &code);
 
 // The element `name` of the named list `list`, or R_NilValue.
 SEXP element(SEXP list, const char *name);
+
+// What a routine returned when called through capture(): its result, kept
+// from R's garbage collector until released with R_ReleaseObject, or R's
+// NULL when it raised an error.
+struct Returned {
+  Outcome outcome;
+  SEXP result;
+};
+Returned call(const std::function<SEXP()> &routine);
 
 }  // namespace r_session
 
