@@ -35,7 +35,7 @@ print.fif_set <- function(x, n = 20L, ...) {
   if (length(shown) > 0L) {
     names <- format(c("signal", names(x)[shown]))
     periods <- vapply(unclass(x)[shown], function(d) {
-      paste(format_period(main_periods(d)), collapse = ", ")
+      paste(format_significant(main_periods(d), 3L), collapse = ", ")
     }, "")
     samples <- vapply(unclass(x)[shown], function(d) nrow(as.matrix(d)), 1L)
     imfs <- vapply(unclass(x)[shown], function(d) ncol(as.matrix(d)) - 1L, 1L)
@@ -56,7 +56,6 @@ print.fif_set <- function(x, n = 20L, ...) {
   invisible(x)
 }
 
-format_period <- function(period) formatC(period, format = "f", digits = 1L)
 
 #' Summarise a set of decompositions
 #'
@@ -126,11 +125,12 @@ print.summary.fif_set <- function(x, n = 20L, ...) {
   names <- signals$signal[shown]
   nimf <- max(0L, signals$imfs[shown])
   cat("\nMean period of each component:\n")
-  print(signal_by_component(components, format_period(components$period),
+  print(signal_by_component(components,
+                            format_significant(components$period, 3L),
                             names, nimf), quote = FALSE, right = TRUE)
   cat("\nShare of the variance of each component (%):\n")
-  print(signal_by_component(components, formatC(components$variance,
-                                                 format = "f", digits = 1L),
+  print(signal_by_component(components,
+                            format_significant(components$variance, 3L),
                             names, nimf), quote = FALSE, right = TRUE)
   if (nrow(signals) > length(shown)) {
     cat(sprintf("... and %d more signals: print(x, n = Inf) shows them all\n",
@@ -146,10 +146,8 @@ value_range <- function(v) {
 
 # The texts of the rows of `components` as a matrix with one row per signal
 # shown (components$row counts them) and one column per component, IMF1 ...
-# IMF<nimf>, residual; "-" where a value is NA, blank where a signal has
-# fewer IMFs.
+# IMF<nimf>, residual; blank where a signal has fewer IMFs.
 signal_by_component <- function(components, text, signal_names, nimf) {
-  text[text == "NA"] <- "-"
   columns <- c(imf_names(nimf), "residual")
   table <- matrix("", length(signal_names), length(columns),
                   dimnames = list(signal_names, columns))
