@@ -54,14 +54,11 @@
 #' # A plain vector: the samples are numbered 1, 2, ...
 #' fif(as.vector(datasets::sunspot.year))
 #' @export
-fif <- function(x) {
+fif <- function(x, boundary = boundary_treatments) {
   x <- signal_samples(x)
-  result <- .Call(r_fifc_run, as.vector(x))
-  if (!is.null(stats::tsp(x))) {
-    result$residual <- stats::ts(result$residual, start = stats::start(x),
-                                 frequency = stats::frequency(x))
-  }
-  structure(result, class = "fif")
+  prepared <- boundary_prepare(x, match_boundary(boundary))
+  result <- .Call(r_fifc_run, prepared$signal)
+  structure(boundary_undo(result, prepared), class = "fif")
 }
 
 # The samples of x as a double vector (a ts keeps its time base), or an

@@ -1,0 +1,114 @@
+# Treatments of a signal's ends.  The filtering reads the samples as one
+# period of a periodic signal, so the step from the last sample back to the
+# first is part of what it decomposes.  Each treatment prepares the signal
+# handed to the decomposition (a trend taken out, or the record extended
+# past both ends so that its periodic continuation is smooth) and undoes
+# that on the result: the IMFs are cut back to the record and what was
+# taken out goes back into the residual, so the parts still add up to x.
+
+# The treatments, the default first.
+boundary_treatments <- c("odd", "periodic", "ends", "linear", "quadratic",
+                         "mirror", "mirror_taper", "odd_taper")
+
+# The treatment named by `boundary`, or an error listing the choices.
+match_boundary <- function(boundary) {
+  if (identical(boundary, boundary_treatments)) return(boundary_treatments[1L])
+  if (!is.character(boundary) || length(boundary) != 1L || is.na(boundary) ||
+      !boundary %in% boundary_treatments) {
+    stop("`boundary` must be one of ",
+         paste0("\"", boundary_treatments, "\"", collapse = ", "), ".",
+         call. = FALSE)
+  }
+  boundary
+}
+
+# The signal to decompose for the treatment `boundary`, with what undoing
+# it needs: the positions of the record in that signal, the trend taken
+# out (added back to the residual) and the time base of x.
+boundary_prepare <- function(x, boundary) {
+  samples <- as.vector(x)
+  n <- length(samples)
+  trend <- switch(boundary,
+    periodic = , mirror = , mirror_taper = NULL,
+    ends = , odd = , odd_taper = line_through_ends(samples),
+    linear = polynomial_fit(samples, 1L),
+    quadratic = polynomial_fit(samples, 2L)
+  )
+  detrended <- if (is.null(trend)) samples else samples - trend
+  extended <- switch(boundary,
+    mirror = reflect_ends(detrended, odd = FALSE, taper = FALSE),
+    mirror_taper = reflect_ends(detrended, odd = FALSE, taper = TRUE),
+    odd = reflect_ends(detrended, odd = TRUE, taper = FALSE),
+    odd_taper = reflect_ends(detrended, odd = TRUE, taper = TRUE),
+    list(signal = detrended, first = 1L)
+  )
+  list(signal = extended$signal,
+       record = extended$first - 1L + seq_len(n),
+       trend = trend, time_base = stats::tsp(x))
+}
+
+# The decomposition of the prepared signal (the list returned by the
+# registered routine) brought back to the record of x.
+boundary_undo <- function(raw, prepared) {
+  record <- prepared$record
+  if (length(record) != length(raw$residual)) {
+    raw$imfs <- raw$imfs[, record, drop = FALSE]
+    raw$residual <- raw$residual[record]
+  }
+  if (!is.null(prepared$trend)) raw$residual <- raw$residual + prepared$trend
+  time_base <- prepared$time_base
+  if (!is.null(time_base)) {
+    raw$residual <- stats::ts(raw$residual, start = time_base[1L],
+                              frequency = time_base[3L])
+  }
+  raw
+}
+
+# The straight line through the first and the last sample.
+line_through_ends <- function(samples) {
+  n <- length(samples)
+  samples[1L] + (samples[n] - samples[1L]) * (seq_len(n) - 1) / (n - 1)
+}
+
+# The least-squares polynomial of the given degree in the sample number.
+polynomial_fit <- function(samples, degree) {
+  n <- length(samples)
+  if (n <= degree) return(samples)
+  position <- (seq_len(n) - (n + 1) / 2) / n
+  stats::lm.fit(outer(position, 0:degree, `^`), samples)$fitted.values
+}
+
+# The samples with a reflection of themselves added before the first and
+# after the last, about the end samples themselves (which are not
+# repeated): an even reflection (mirror) or an odd one, through the end
+# sample's value, which continues the slope as well.  Together the two
+# reflections hold n - 2 samples, so the extended signal (2n - 2 samples) is
+# exactly one period of the symmetric continuation of the record: its
+# periodic repetition has no jump.  With `taper`, each reflection fades
+# under a half cosine towards the level it is reflected about (the end
+# sample for an odd reflection, the record's mean for an even one), so
+# what lies far from the record weighs little.
+reflect_ends <- function(samples, odd, taper) {
+  n <- length(samples)
+  before <- (n - 2L) %/% 2L
+  after <- n - 2L - before
+  left <- rev(samples[seq_len(before) + 1L])
+  right <- rev(samples[n - after - 1L + seq_len(after)])
+  left_level <- if (odd) samples[1L] else mean(samples)
+  right_level <- if (odd) samples[n] else mean(samples)
+  if (odd) {
+    left <- 2 * samples[1L] - left
+    right <- 2 * samples[n] - right
+  }
+  if (taper) {
+    left <- left_level + rev(fade(before)) * (left - left_level)
+    right <- right_level + fade(after) * (right - right_level)
+  }
+  list(signal = c(left, samples, right), first = before + 1L)
+}
+
+# Weights of a half cosine falling from next to 1 at the record's edge to
+# next to 0 at the far end of a reflection of m samples.
+fade <- function(m) {
+  0.5 * (1 + cos(pi * seq_len(m) / (m + 1)))
+}
