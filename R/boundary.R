@@ -8,7 +8,7 @@
 
 # The treatments, the default first.
 boundary_treatments <- c("odd", "periodic", "ends", "linear", "quadratic",
-                         "mirror", "mirror_taper", "odd_taper")
+                         "mirror", "mirror_taper", "odd_taper", "predict")
 
 # The treatment named by `boundary`, or an error listing the choices.
 match_boundary <- function(boundary) {
@@ -30,7 +30,7 @@ boundary_prepare <- function(x, boundary) {
   n <- length(samples)
   trend <- switch(boundary,
     periodic = , mirror = , mirror_taper = NULL,
-    ends = , odd = , odd_taper = line_through_ends(samples),
+    ends = , odd = , odd_taper = , predict = line_through_ends(samples),
     linear = polynomial_fit(samples, 1L),
     quadratic = polynomial_fit(samples, 2L)
   )
@@ -40,6 +40,7 @@ boundary_prepare <- function(x, boundary) {
     mirror_taper = reflect_ends(detrended, odd = FALSE, taper = TRUE),
     odd = reflect_ends(detrended, odd = TRUE, taper = FALSE),
     odd_taper = reflect_ends(detrended, odd = TRUE, taper = TRUE),
+    predict = predict_ends(detrended),
     list(signal = detrended, first = 1L)
   )
   list(signal = extended$signal,
@@ -104,6 +105,30 @@ reflect_ends <- function(samples, odd, taper) {
     left <- left_level + rev(fade(before)) * (left - left_level)
     right <- right_level + fade(after) * (right - right_level)
   }
+  list(signal = c(left, samples, right), first = before + 1L)
+}
+
+# The samples (both ends at 0) continued past each end by linear
+# prediction from an autoregressive model fitted by Burg's method, which
+# carries on the oscillations the record ends with, forwards after the last
+# sample and backwards before the first.  As in reflect_ends() the two
+# continuations hold n - 2 samples; each fades under a half cosine to 0,
+# where they meet in the periodic repetition.
+predict_ends <- function(samples) {
+  n <- length(samples)
+  before <- (n - 2L) %/% 2L
+  after <- n - 2L - before
+  if (before < 1L || stats::var(samples) == 0) {
+    return(reflect_ends(samples, odd = TRUE, taper = TRUE))
+  }
+  model <- stats::ar.burg(samples, order.max = min(n %/% 4L, 40L),
+                          demean = FALSE)
+  forecast <- function(series, m) {
+    if (m < 1L) return(numeric(0))
+    as.vector(stats::predict(model, newdata = series, n.ahead = m)$pred)
+  }
+  left <- rev(forecast(rev(samples), before) * fade(before))
+  right <- forecast(samples, after) * fade(after)
   list(signal = c(left, samples, right), first = before + 1L)
 }
 
