@@ -34,7 +34,7 @@ boundary_prepare <- function(x, boundary) {
     linear = polynomial_fit(samples, 1L),
     quadratic = polynomial_fit(samples, 2L)
   )
-  detrended <- if (is.null(trend)) samples else samples - trend
+  detrended <- if (is.null(trend)) samples else zap_rounding(samples - trend, samples)
   extended <- switch(boundary,
     mirror = reflect_ends(detrended, odd = FALSE, taper = FALSE),
     mirror_taper = reflect_ends(detrended, odd = FALSE, taper = TRUE),
@@ -63,6 +63,14 @@ boundary_undo <- function(raw, prepared) {
                               frequency = time_base[3L])
   }
   raw
+}
+
+# What is left after a trend is taken out, with values at the level of the
+# rounding of the samples set to 0: a signal that is all trend leaves
+# nothing to decompose rather than rounding noise.
+zap_rounding <- function(left, samples) {
+  left[abs(left) <= 64 * .Machine$double.eps * max(abs(samples))] <- 0
+  left
 }
 
 # The straight line through the first and the last sample.
