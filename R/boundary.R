@@ -7,8 +7,8 @@
 # taken out goes back into the residual, so the parts still add up to x.
 
 # The treatments, the default first.
-boundary_treatments <- c("odd", "periodic", "ends", "linear", "quadratic",
-                         "mirror", "mirror_taper", "odd_taper", "predict")
+boundary_treatments <- c("predict", "periodic", "ends", "linear", "quadratic",
+                         "mirror", "mirror_taper", "odd", "odd_taper")
 
 # The treatment named by `boundary`, or an error listing the choices.
 match_boundary <- function(boundary) {
@@ -23,8 +23,8 @@ match_boundary <- function(boundary) {
 }
 
 # The signal to decompose for the treatment `boundary`, with what undoing
-# it needs: the positions of the record in that signal, the trend taken
-# out (added back to the residual) and the time base of x.
+# it needs: the positions of the record in that signal, the samples of x,
+# the trend taken out and the time base of x.
 boundary_prepare <- function(x, boundary) {
   samples <- as.vector(x)
   n <- length(samples)
@@ -45,18 +45,23 @@ boundary_prepare <- function(x, boundary) {
   )
   list(signal = extended$signal,
        record = extended$first - 1L + seq_len(n),
-       trend = trend, time_base = stats::tsp(x))
+       samples = samples, trend = trend, time_base = stats::tsp(x))
 }
 
 # The decomposition of the prepared signal (the list returned by the
-# registered routine) brought back to the record of x.
+# registered routine) brought back to the record of x.  Unless nothing was
+# done, the residual is x less the IMFs: the trend taken out, and what the
+# IMFs left of the record.
 boundary_undo <- function(raw, prepared) {
   record <- prepared$record
   if (length(record) != length(raw$residual)) {
     raw$imfs <- raw$imfs[, record, drop = FALSE]
     raw$residual <- raw$residual[record]
+    raw <- fold_slow_imfs(raw)
   }
-  if (!is.null(prepared$trend)) raw$residual <- raw$residual + prepared$trend
+  if (!is.null(prepared$trend) || length(record) != length(prepared$signal)) {
+    raw$residual <- prepared$samples - colSums(raw$imfs)
+  }
   time_base <- prepared$time_base
   if (!is.null(time_base)) {
     raw$residual <- stats::ts(raw$residual, start = time_base[1L],
@@ -65,12 +70,42 @@ boundary_undo <- function(raw, prepared) {
   raw
 }
 
-# What is left after a trend is taken out, with values at the level of the
-# rounding of the samples set to 0: a signal that is all trend leaves
-# nothing to decompose rather than rounding noise.
+# What is left after a trend is taken out, or all zeros when that is all
+# at the level of the rounding of the samples: a signal that is all trend
+# leaves nothing to decompose rather than rounding noise.
 zap_rounding <- function(left, samples) {
-  left[abs(left) <= 64 * .Machine$double.eps * max(abs(samples))] <- 0
+  if (all(abs(left) <= 64 * .Machine$double.eps * max(abs(samples)))) {
+    left[] <- 0
+  }
   left
+}
+
+# The decomposition of an extended signal goes on while the extended
+# signal has oscillations left, some of which may lie outside the record.
+# Stopped where the decomposition of the record alone would stop: the IMFs
+# from the first whose remainder (that IMF, the slower ones and the
+# residual) has 3 extrema or fewer on the record go to the residual.
+fold_slow_imfs <- function(raw) {
+  if (raw$nimf == 0L) return(raw)
+  remainders <- rbind(raw$imfs, raw$residual)
+  for (k in rev(seq_len(raw$nimf))) {
+    remainders[k, ] <- remainders[k, ] + remainders[k + 1L, ]
+  }
+  ends <- which(apply(remainders[seq_len(raw$nimf), , drop = FALSE], 1L,
+                      count_extrema) <= 3L)
+  if (length(ends) == 0L) return(raw)
+  kept <- seq_len(ends[1L] - 1L)
+  raw$residual <- remainders[ends[1L], ]
+  raw$imfs <- raw$imfs[kept, , drop = FALSE]
+  raw$nimf <- length(kept)
+  raw
+}
+
+# The number of local maxima and minima of v, a level stretch counting once.
+count_extrema <- function(v) {
+  steps <- sign(diff(v))
+  steps <- steps[steps != 0]
+  sum(steps[-1L] != steps[-length(steps)])
 }
 
 # The straight line through the first and the last sample.
@@ -129,8 +164,7 @@ predict_ends <- function(samples) {
   if (before < 1L || stats::var(samples) == 0) {
     return(reflect_ends(samples, odd = TRUE, taper = TRUE))
   }
-  model <- stats::ar.burg(samples, order.max = min(n %/% 4L, 40L),
-                          demean = FALSE)
+  model <- prediction_model(samples, min(n %/% 4L, 40L))
   forecast <- function(series, m) {
     if (m < 1L) return(numeric(0))
     as.vector(stats::predict(model, newdata = series, n.ahead = m)$pred)
@@ -138,6 +172,25 @@ predict_ends <- function(samples) {
   left <- rev(forecast(rev(samples), before) * fade(before))
   right <- forecast(samples, after) * fade(after)
   list(signal = c(left, samples, right), first = before + 1L)
+}
+
+# An autoregressive model of the samples by Burg's method, of the order
+# Akaike's criterion picks, or of the lowest order that already predicts
+# the samples one step ahead to 1e-10 of their mean square.  A signal
+# made of a few tones is predicted exactly by a low order; the higher
+# orders the criterion would go on to, fitted to rounding noise, are
+# ill-conditioned, and their forecasts would change with the last bits of
+# the samples.
+prediction_model <- function(samples, order_max) {
+  chosen <- stats::ar.burg(samples, order.max = order_max, demean = FALSE)
+  orders <- seq_along(chosen$aic) - 1L
+  # The criterion is n log(error) + 2 order, given less its smallest value.
+  relative_error <- exp((chosen$aic - chosen$aic[1L] - 2 * orders) /
+                          length(samples))
+  enough <- orders[relative_error <= 1e-10]
+  if (length(enough) == 0L || enough[1L] >= chosen$order) return(chosen)
+  stats::ar.burg(samples, aic = FALSE, order.max = max(1L, enough[1L]),
+                 demean = FALSE)
 }
 
 # Weights of a half cosine falling from next to 1 at the record's edge to

@@ -12,17 +12,51 @@
 #' another oscillation; that remainder is the residual.  The number of IMFs
 #' is therefore decided by the signal, not chosen in advance.
 #'
-#' The filtering treats the samples as one period of a periodic signal.
-#' Where the last sample is far from the first (a signal with a trend, such
-#' as [datasets::co2]), the jump between them is felt by every IMF near both
-#' ends.  Subtracting a straight line first and adding it back to the
-#' residual keeps the ends clean (see the examples).
+#' The filtering treats the samples as one period of a periodic signal, so
+#' the step from the last sample back to the first is part of what it
+#' decomposes: where the last sample is far from the first (a signal with a
+#' trend, such as [datasets::co2]), or a tone does not fit a whole number of
+#' periods into the record, that jump is felt by every IMF near both ends
+#' and breeds IMFs of its own.  `boundary` chooses how the ends are treated
+#' before decomposing; the treatment is undone on the result, which always
+#' describes the samples of `x`:
+#' \describe{
+#'   \item{`"predict"` (the default)}{the straight line through the first
+#'     and the last sample is taken out, and the record is continued past
+#'     both ends by linear prediction (an autoregressive model fitted by
+#'     Burg's method, of order up to 40), which carries on the oscillations
+#'     it ends with; each continuation is half a record long and fades to
+#'     zero under a half cosine, where the two meet.}
+#'   \item{`"periodic"`}{nothing is done: the samples are one period.}
+#'   \item{`"ends"`}{the straight line through the first and the last
+#'     sample is taken out, which closes the jump but leaves a kink.}
+#'   \item{`"linear"`, `"quadratic"`}{the least-squares line or parabola
+#'     is taken out.}
+#'   \item{`"mirror"`}{the record is continued by its reflection about each
+#'     end sample (half a record on each side): no jump, but a kink.}
+#'   \item{`"odd"`}{the line through the end samples is taken out and the
+#'     record continued by its odd reflection about each end sample, which
+#'     carries on the slope as well.}
+#'   \item{`"mirror_taper"`, `"odd_taper"`}{as `"mirror"` and `"odd"`, with
+#'     the reflections fading under a half cosine (to the record's mean, or
+#'     to zero).}
+#' }
+#' A trend that is taken out goes back into the residual, so the IMFs and
+#' the residual still add up to `x`.  An extension doubles the length the
+#' filtering works on, and so takes about four times as long.  The default
+#' was chosen by comparing every treatment, on signals with known
+#' components, with the decompositions of the EMD family (see the
+#' package's README).
 #'
 #' The computation is deterministic: the same signal gives the same bits on
 #' every run and every number of threads.
 #'
 #' @param x A numeric vector or a univariate time series (`ts`) of at least
 #'   two finite samples.  Integer and logical vectors are converted to double.
+#' @param boundary How the ends of the record are treated: one of
+#'   `"predict"` (the default), `"periodic"`, `"ends"`, `"linear"`,
+#'   `"quadratic"`, `"mirror"`, `"mirror_taper"`, `"odd"` and `"odd_taper"`;
+#'   see Details.
 #' @return An object of class `"fif"`: a list with
 #'   \describe{
 #'     \item{imfs}{a matrix with one row per IMF (the first row is the fastest)
@@ -38,18 +72,20 @@
 #' d <- fif(datasets::co2)
 #' d
 #' plot(d)
+#' # The same oscillation split over neighbouring IMFs, added up.
+#' combine(d)
 #'
 #' # The IMFs and the residual add up to the signal.
 #' max(abs(colSums(d$imfs) + d$residual - datasets::co2))
 #'
-#' # co2 rises by 50 ppm over the record, which the filtering sees as a jump
-#' # from the last sample to the first.  Without the straight line the ends
-#' # are clean; the line goes back into the residual.
-#' t <- as.vector(time(datasets::co2))
-#' line <- fitted(lm(datasets::co2 ~ t))
-#' d2 <- fif(datasets::co2 - line)
-#' d2$residual <- d2$residual + line
-#' d2
+#' # co2 rises by 50 ppm over the record.  Read as one period, the record
+#' # jumps by 50 ppm from its last sample back to its first, and the fastest
+#' # IMF swings far wider in the first and last year than in between; the
+#' # default treatment keeps it as wide there as anywhere.
+#' periodic <- fif(datasets::co2, boundary = "periodic")
+#' swing <- function(d, months) diff(range(d$imfs[1, months]))
+#' c(first_year = swing(periodic, 1:12), interior = swing(periodic, 13:456))
+#' c(first_year = swing(d, 1:12), interior = swing(d, 13:456))
 #'
 #' # A plain vector: the samples are numbered 1, 2, ...
 #' fif(as.vector(datasets::sunspot.year))

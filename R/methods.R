@@ -152,3 +152,46 @@ plot.fif <- function(x, main = "FIF decomposition", col = "black", ...) {
   graphics::mtext(main, side = 3L, line = 0.8, outer = TRUE, font = 2L)
   invisible(x)
 }
+
+#' Merge adjacent IMFs of the same mean period
+#'
+#' A decomposition can split one oscillation over neighbouring IMFs of the
+#' same period: each IMF takes most of what is left at its scale, and the
+#' next, with a slightly longer mask, takes most of the rest.  `combine()`
+#' adds up every run of adjacent IMFs whose mean periods (see
+#' [print.fif()]) differ by at most `tolerance`, relative to the shorter
+#' period, so that each oscillation is one IMF.  An IMF that never changes
+#' sign has no period and is not merged.  The residual is left as it is, so
+#' the parts still add up to the signal.
+#'
+#' @param x A decomposition returned by [fif()].
+#' @param tolerance The largest relative difference of the mean periods of
+#'   two adjacent IMFs that are merged: 0.1 merges periods of 10 and 11
+#'   samples, not 10 and 12.
+#' @return A decomposition like `x` with the merged IMFs.
+#' @seealso [fif()], [print.fif()]
+#' @examples
+#' s <- fif(datasets::sunspot.year)
+#' s
+#' combine(s)
+#' @export
+combine <- function(x, tolerance = 0.1) {
+  if (!inherits(x, "fif")) {
+    stop("`x` must be a decomposition returned by fif(), not ",
+         describe_class(x), ".", call. = FALSE)
+  }
+  if (!is.numeric(tolerance) || length(tolerance) != 1L || is.na(tolerance) ||
+      tolerance < 0) {
+    stop("`tolerance` must be a single number of at least 0.", call. = FALSE)
+  }
+  if (x$nimf < 2L) return(x)
+  periods <- apply(x$imfs, 1L, mean_period)
+  shorter <- pmin(periods[-1L], periods[-x$nimf])
+  same <- abs(diff(periods)) <= tolerance * shorter
+  group <- cumsum(c(TRUE, is.na(same) | !same))
+  imfs <- rowsum(x$imfs, group, reorder = FALSE)
+  dimnames(imfs) <- NULL
+  x$imfs <- imfs
+  x$nimf <- nrow(imfs)
+  x
+}

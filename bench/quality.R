@@ -33,9 +33,12 @@ peers <- list(
 )
 treatments <- ONDO:::boundary_treatments
 default_method <- paste0("fif ", treatments[1L])
+combined <- function(x) as.matrix(ONDO::combine(ONDO::fif(x)))
 methods <- c(setNames(lapply(treatments, fif_method), paste0("fif ", treatments)),
+             setNames(list(combined), paste0(default_method, " + combine")),
              peers)
-if (nzchar(Sys.getenv("QUALITY_FIF_ONLY"))) methods <- methods[grepl("^fif", names(methods))]
+pick <- Sys.getenv("QUALITY_METHODS")
+if (nzchar(pick)) methods <- methods[grepl(pick, names(methods))]
 
 # Relative RMS error of an estimate of a component, in percent, over the
 # samples `at`.

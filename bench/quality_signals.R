@@ -25,8 +25,12 @@ quality_signals <- function(n = 1000L) {
   chirp <- function() {
     sin(2 * pi * (t / 50 + (1 / 10 - 1 / 50) * t^2 / (2 * n)))
   }
+  # The slow tone at half the fast one's amplitude: with a slow tone as
+  # strong as the fast one times its frequency ratio or more, the sum has
+  # no extrema of the fast tone's, and no method that reads scales from
+  # extrema can see it.
   two_tones <- function(ratio) {
-    list(fast = tone(20), slow = tone(20 / ratio, 2, 0.3))
+    list(fast = tone(20), slow = tone(20 / ratio, 0.5, 0.3))
   }
   clean <- list(
     "tone, whole periods" = list(tone = tone(40)),

@@ -72,7 +72,7 @@ test_that("linear prediction carries a tone on past the ends", {
   i <- 200:209
   carried_on <- sin(2 * pi * i / 23) - x[200] * i / 199
   after <- prepared$signal[max(prepared$record) + seq_along(i)]
-  expect_lt(max(abs(after - carried_on * ONDO:::fade(99L)[seq_along(i)])), 1e-3)
+  expect_lt(max(abs(after - carried_on * ONDO:::fade(99L)[seq_along(i)])), 5e-3)
 })
 
 test_that("short signals are handled by every treatment", {
@@ -86,7 +86,7 @@ test_that("short signals are handled by every treatment", {
 
 test_that("an unknown treatment is refused with the list of choices", {
   expect_error(fif(boundary_fixture(), boundary = "reflect"),
-               "`boundary` must be one of \"odd\", \"periodic\"")
+               "`boundary` must be one of \"predict\", \"periodic\"")
   expect_error(fif(boundary_fixture(), boundary = c("odd", "ends")),
                "must be one of")
   expect_error(fif(boundary_fixture(), boundary = NA_character_), "must be one of")

@@ -30,7 +30,7 @@ test_that("the registered routine can be called directly", {
   x <- tone_mix(120)
   r <- .Call(ONDO:::r_fifc_run, x)
   expect_named(r, c("imfs", "residual", "nimf"))
-  expect_identical(r$imfs, unclass(fif(x))$imfs)
+  expect_identical(r$imfs, unclass(fif(x, boundary = "periodic"))$imfs)
   expect_error(.Call(ONDO:::r_fifc_run, 1:10), "x must be a numeric vector",
                fixed = TRUE)
   expect_error(.Call(ONDO:::r_fifc_run, 1), "x too short", fixed = TRUE)
