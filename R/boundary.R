@@ -94,9 +94,17 @@ fold_slow_imfs <- function(raw) {
   ends <- which(apply(remainders[seq_len(raw$nimf), , drop = FALSE], 1L,
                       count_extrema) <= 3L)
   if (length(ends) == 0L) return(raw)
-  kept <- seq_len(ends[1L] - 1L)
   raw$residual <- remainders[ends[1L], ]
+  keep_imfs(raw, seq_len(ends[1L] - 1L))
+}
+
+# The decomposition with only the IMFs numbered `kept`, and what is
+# recorded of each.
+keep_imfs <- function(raw, kept) {
   raw$imfs <- raw$imfs[kept, , drop = FALSE]
+  for (field in intersect(c("iterations", "mask_length"), names(raw))) {
+    raw[[field]] <- raw[[field]][kept]
+  }
   raw$nimf <- length(kept)
   raw
 }

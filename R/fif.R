@@ -51,8 +51,46 @@
 #' The computation is deterministic: the same signal gives the same bits on
 #' every run and every number of threads.
 #'
+#' @section Controls:
+#' With `boundary = "periodic"` the defaults reproduce the decomposition
+#' exactly as the native library specifies it; change them to trade
+#' fidelity for speed or to cap the number of IMFs.
+#' \describe{
+#'   \item{max_imfs}{stops after this many IMFs; what is left, however much
+#'     it still oscillates, is the residual.}
+#'   \item{tolerance}{each IMF is filtered with the smallest power of the
+#'     filter at which one more application changes the result by at most
+#'     this fraction of its squared norm.  Smaller values apply the filter
+#'     more often (sharper IMFs, slower).}
+#'   \item{max_iterations}{the most filter applications per IMF, whatever
+#'     the tolerance.}
+#'   \item{mask_factor}{scales the mask length of each IMF relative to the
+#'     mean spacing of the extrema of what is left: larger masks put more
+#'     slow oscillation into each IMF and give fewer IMFs.}
+#' }
+#'
+#' @section Interrupting, progress and parallel workers:
+#' A long decomposition stops within about a second when you press Ctrl-C
+#' (or Esc in the R GUI): everything is released and R's interrupt is
+#' raised, as for any R function.  With `progress = TRUE` a progress bar
+#' from the cli package appears once the call has run for two seconds,
+#' ticking once per IMF with the time elapsed.
+#'
+#' Decompositions can run in forked workers ([parallel::mclapply()],
+#' future's multicore plan) also after one has run in the parent: OpenMP's
+#' threads do not survive a fork, so in a forked child each decomposition
+#' runs on one thread, with the same result bits.
+#'
 #' @param x A numeric vector or a univariate time series (`ts`) of at least
 #'   two finite samples.  Integer and logical vectors are converted to double.
+#' @param max_imfs The most IMFs to extract: a whole number >= 0, or `Inf`
+#'   (as many as the signal holds).
+#' @param tolerance The convergence threshold of the filter iteration, a
+#'   number >= 0.
+#' @param max_iterations The most filter iterations per IMF, a whole number
+#'   >= 1.
+#' @param mask_factor The factor of the mask-length rule, a number > 0.
+#' @param progress Whether to show a progress bar for long decompositions.
 #' @param boundary How the ends of the record are treated: one of
 #'   `"predict"` (the default), `"periodic"`, `"ends"`, `"linear"`,
 #'   `"quadratic"`, `"mirror"`, `"mirror_taper"`, `"odd"` and `"odd_taper"`;
@@ -63,7 +101,10 @@
 #'       and one column per sample;}
 #'     \item{residual}{the signal minus the sum of the IMFs, a `ts` with the
 #'       time base of `x` when `x` is one;}
-#'     \item{nimf}{the number of IMFs.}
+#'     \item{nimf}{the number of IMFs;}
+#'     \item{iterations}{the filter iterations applied for each IMF;}
+#'     \item{mask_length}{the mask half-length, in samples, of each IMF;}
+#'     \item{controls}{the controls the decomposition was made with.}
 #'   }
 #'   Read it with [print()][print.fif()], [plot()][plot.fif()],
 #'   [as.matrix()][as.matrix.fif()] or [as.data.frame()][as.data.frame.fif()].
@@ -87,14 +128,30 @@
 #' c(first_year = swing(periodic, 1:12), interior = swing(periodic, 13:456))
 #' c(first_year = swing(d, 1:12), interior = swing(d, 13:456))
 #'
+#' # At most two IMFs; the slower oscillations stay in the residual.
+#' fif(datasets::co2, max_imfs = 2)
+#'
 #' # A plain vector: the samples are numbered 1, 2, ...
 #' fif(as.vector(datasets::sunspot.year))
 #' @export
-fif <- function(x, boundary = boundary_treatments) {
+fif <- function(x, max_imfs = Inf, tolerance = 0.001, max_iterations = 200,
+                mask_factor = 1.6, boundary = boundary_treatments,
+                progress = interactive()) {
   x <- signal_samples(x)
-  prepared <- boundary_prepare(x, match_boundary(boundary))
-  result <- .Call(r_fifc_run, prepared$signal)
-  structure(boundary_undo(result, prepared), class = "fif")
+  controls <- decomposition_controls(max_imfs, tolerance, max_iterations,
+                                     mask_factor, progress)
+  controls$boundary <- match_boundary(boundary)
+  decompose_one(x, controls)
+}
+
+# Decomposes one checked signal (a double vector, or a ts of doubles) with
+# checked controls, its ends treated as controls$boundary says.
+decompose_one <- function(x, controls) {
+  prepared <- boundary_prepare(x, controls$boundary)
+  result <- .Call(ondo_r$ondo_decompose, prepared$signal, controls)
+  result <- boundary_undo(result, prepared)
+  result$controls <- controls[setdiff(names(controls), "progress")]
+  structure(result, class = "fif")
 }
 
 # The samples of x as a double vector (a ts keeps its time base), or an

@@ -162,7 +162,8 @@ plot.fif <- function(x, main = "FIF decomposition", col = "black", ...) {
 #' [print.fif()]) differ by at most `tolerance`, relative to the shorter
 #' period, so that each oscillation is one IMF.  An IMF that never changes
 #' sign has no period and is not merged.  The residual is left as it is, so
-#' the parts still add up to the signal.
+#' the parts still add up to the signal.  A merged IMF keeps the mask length
+#' and the number of filter iterations of its fastest part.
 #'
 #' @param x A decomposition returned by [fif()].
 #' @param tolerance The largest relative difference of the mean periods of
@@ -191,7 +192,7 @@ combine <- function(x, tolerance = 0.1) {
   group <- cumsum(c(TRUE, is.na(same) | !same))
   imfs <- rowsum(x$imfs, group, reorder = FALSE)
   dimnames(imfs) <- NULL
+  x <- keep_imfs(x, !duplicated(group))
   x$imfs <- imfs
-  x$nimf <- nrow(imfs)
   x
 }

@@ -72,4 +72,9 @@ it, and has a tour of two decompositions, of \link[datasets:co2]{datasets::co2} 
 \author{
 \strong{Maintainer}: ONDO developers \email{ondo-dev@example.org} [copyright holder]
 
+Authors:
+\itemize{
+  \item ONDO developers \email{ondo-dev@example.org} [copyright holder]
+}
+
 }

@@ -4,11 +4,30 @@
 \alias{fif}
 \title{Decompose a signal into intrinsic mode functions}
 \usage{
-fif(x)
+fif(
+  x,
+  max_imfs = Inf,
+  tolerance = 0.001,
+  max_iterations = 200,
+  mask_factor = 1.6,
+  progress = interactive()
+)
 }
 \arguments{
 \item{x}{A numeric vector or a univariate time series (\code{ts}) of at least
 two finite samples.  Integer and logical vectors are converted to double.}
+
+\item{max_imfs}{The most IMFs to extract: a whole number >= 0, or \code{Inf}
+(as many as the signal holds).}
+
+\item{tolerance}{The convergence threshold of the filter iteration, a
+number >= 0.}
+
+\item{max_iterations}{The most filter iterations per IMF, a whole number= 1.}
+
+\item{mask_factor}{The factor of the mask-length rule, a number > 0.}
+
+\item{progress}{Whether to show a progress bar for long decompositions.}
 }
 \value{
 An object of class \code{"fif"}: a list with
@@ -17,7 +36,10 @@ An object of class \code{"fif"}: a list with
 and one column per sample;}
 \item{residual}{the signal minus the sum of the IMFs, a \code{ts} with the
 time base of \code{x} when \code{x} is one;}
-\item{nimf}{the number of IMFs.}
+\item{nimf}{the number of IMFs;}
+\item{iterations}{the filter iterations applied for each IMF;}
+\item{mask_length}{the mask half-length, in samples, of each IMF;}
+\item{controls}{the controls the decomposition was made with.}
 }
 Read it with \link[=print.fif]{print()}, \link[=plot.fif]{plot()},
 \link[=as.matrix.fif]{as.matrix()} or \link[=as.data.frame.fif]{as.data.frame()}.
@@ -45,6 +67,40 @@ residual keeps the ends clean (see the examples).
 The computation is deterministic: the same signal gives the same bits on
 every run and every number of threads.
 }
+\section{Controls}{
+
+The defaults reproduce the decomposition exactly as the native library
+specifies it; change them to trade fidelity for speed or to cap the
+number of IMFs.
+\describe{
+\item{max_imfs}{stops after this many IMFs; what is left, however much
+it still oscillates, is the residual.}
+\item{tolerance}{each IMF is filtered with the smallest power of the
+filter at which one more application changes the result by at most
+this fraction of its squared norm.  Smaller values apply the filter
+more often (sharper IMFs, slower).}
+\item{max_iterations}{the most filter applications per IMF, whatever
+the tolerance.}
+\item{mask_factor}{scales the mask length of each IMF relative to the
+mean spacing of the extrema of what is left: larger masks put more
+slow oscillation into each IMF and give fewer IMFs.}
+}
+}
+
+\section{Interrupting, progress and parallel workers}{
+
+A long decomposition stops within about a second when you press Ctrl-C
+(or Esc in the R GUI): everything is released and R's interrupt is
+raised, as for any R function.  With \code{progress = TRUE} a progress bar
+from the cli package appears once the call has run for two seconds,
+ticking once per IMF with the time elapsed.
+
+Decompositions can run in forked workers (\code{\link[parallel:mclapply]{parallel::mclapply()}},
+future's multicore plan) also after one has run in the parent: OpenMP's
+threads do not survive a fork, so in a forked child each decomposition
+runs on one thread, with the same result bits.
+}
+
 \examples{
 d <- fif(datasets::co2)
 d
@@ -61,6 +117,9 @@ line <- fitted(lm(datasets::co2 ~ t))
 d2 <- fif(datasets::co2 - line)
 d2$residual <- d2$residual + line
 d2
+
+# At most two IMFs; the slower oscillations stay in the residual.
+fif(datasets::co2, max_imfs = 2)
 
 # A plain vector: the samples are numbered 1, 2, ...
 fif(as.vector(datasets::sunspot.year))

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "dft/dft.h"
 #include "util/heap.h"
 #include "ondo.h"
 #include "util/parallel.h"
@@ -62,38 +63,80 @@ double inverse_sum(const double *X, int n, int s) {
   return sum / static_cast<double>(n);
 }
 
+// Outputs computed between two questions to the observer: about 2^24
+// terms, a fraction of a second.
+int block_of_outputs(int n) {
+  const int block = static_cast<int>((std::size_t{1} << 24) / static_cast<std::size_t>(n));
+  return block < 1 ? 1 : block;
+}
+
+// out[f] for f = 0 .. n-1 by compute(f), spread over threads block by block;
+// between blocks the observer, on the calling thread, may stop the work.
+// Returns false when it did.
+template <class Compute>
+bool for_each_output(int n, ondo::Observer *observer, Compute compute) {
+  const int block = block_of_outputs(n);
+  const int threads = ondo::threads_for(squared(n));
+  for (int first = 0; first < n; first += block) {
+    if (observer && !observer->keep_going()) return false;
+    const int end = n - first < block ? n : first + block;
+#ifdef _OPENMP
+#pragma omp parallel for schedule(dynamic, 4) num_threads(threads)
+#endif
+    for (int f = first; f < end; ++f) compute(f);
+  }
+  (void)threads;
+  return true;
+}
+
 }  // namespace
 
-extern "C" double *realFFT(const double *x, int n) {
+namespace ondo {
+
+double *real_dft(const double *x, int n, Observer *observer) noexcept {
   if (!x || n <= 0) return nullptr;
-  double *out = ondo::heap_zeroed<double>(n).release();
+  HeapArray<double> out = heap_zeroed<double>(n);
   if (!out) return nullptr;
-#ifdef _OPENMP
-#pragma omp parallel for schedule(dynamic, 4) num_threads(ondo::threads_for(squared(n)))
-#endif
-  for (int f = 0; f < n; ++f) out[f] = real_forward_sum(x, n, f);
-  return out;
+  double *o = out.get();
+  if (!for_each_output(n, observer,
+                       [=](int f) { o[f] = real_forward_sum(x, n, f); }))
+    return nullptr;
+  return out.release();
+}
+
+double *forward_dft(const double *x, int n, Observer *observer) noexcept {
+  if (!x || n <= 0) return nullptr;
+  HeapArray<double> out = heap_zeroed<double>(2 * static_cast<std::size_t>(n));
+  if (!out) return nullptr;
+  double *o = out.get();
+  if (!for_each_output(n, observer, [=](int f) {
+        complex_forward_sum(x, n, f, o + 2 * static_cast<std::size_t>(f));
+      }))
+    return nullptr;
+  return out.release();
+}
+
+double *inverse_dft(const double *X, int n, Observer *observer) noexcept {
+  if (!X || n <= 0) return nullptr;
+  HeapArray<double> out = heap_zeroed<double>(n);
+  if (!out) return nullptr;
+  double *o = out.get();
+  if (!for_each_output(n, observer,
+                       [=](int s) { o[s] = inverse_sum(X, n, s); }))
+    return nullptr;
+  return out.release();
+}
+
+}  // namespace ondo
+
+extern "C" double *realFFT(const double *x, int n) {
+  return ondo::real_dft(x, n, nullptr);
 }
 
 extern "C" double *fft_dir(const double *x, int n) {
-  if (!x || n <= 0) return nullptr;
-  double *out = ondo::heap_zeroed<double>(2 * static_cast<std::size_t>(n)).release();
-  if (!out) return nullptr;
-#ifdef _OPENMP
-#pragma omp parallel for schedule(dynamic, 4) num_threads(ondo::threads_for(squared(n)))
-#endif
-  for (int f = 0; f < n; ++f)
-    complex_forward_sum(x, n, f, out + 2 * static_cast<std::size_t>(f));
-  return out;
+  return ondo::forward_dft(x, n, nullptr);
 }
 
 extern "C" double *fft_inv(const double *X, int n) {
-  if (!X || n <= 0) return nullptr;
-  double *out = ondo::heap_zeroed<double>(n).release();
-  if (!out) return nullptr;
-#ifdef _OPENMP
-#pragma omp parallel for schedule(dynamic, 4) num_threads(ondo::threads_for(squared(n)))
-#endif
-  for (int s = 0; s < n; ++s) out[s] = inverse_sum(X, n, s);
-  return out;
+  return ondo::inverse_dft(X, n, nullptr);
 }

@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "extrema/maxmins.h"
+#include "fif/driver.h"
 #include "fif/driver_steps.h"
+#include "fif/exact_backend.h"
 #include "fif/filter_step.h"
 #include "util/heap.h"
 #include "mask/prefilter_table.h"
@@ -19,19 +21,21 @@ int fappo = 0;
 
 namespace ondo {
 
-double rule_half_length(int d, int e) noexcept {
+double rule_half_length(int d, int e, double factor) noexcept {
   const unsigned int q = (2u * static_cast<unsigned int>(d)) /
                          (static_cast<unsigned int>(e) + 1u);
-  return std::round(1.6 * static_cast<double>(q));
+  return std::round(factor * static_cast<double>(q));
 }
 
-double grown_half_length(double previous) noexcept {
-  return std::ceil(1.1 * previous);
+double grown_half_length(double previous, double growth) noexcept {
+  return std::ceil(growth * previous);
 }
 
-double mask_half_length(int d, int e, int k, double previous) noexcept {
-  const double L = rule_half_length(d, e);
-  if (k > 0 && !(L > previous)) return grown_half_length(previous);
+double mask_half_length(int d, int e, int k, double previous,
+                        const Options &options) noexcept {
+  const double L = rule_half_length(d, e, options.mask_factor);
+  if (k > 0 && !(L > previous))
+    return grown_half_length(previous, options.growth_factor);
   return L;
 }
 
@@ -79,20 +83,20 @@ void smooth_residual(const double *c, int d, double *s) noexcept {
   s[d + 9] = sum_downwards(c, last, last);
 }
 
-void clear_maxmin() noexcept {
-  std::free(MaxMin.positions);
-  MaxMin = MaxMinList{nullptr, 0};
+void clear_extrema(MaxMinList &extrema) noexcept {
+  std::free(extrema.positions);
+  extrema = MaxMinList{nullptr, 0};
 }
 
 int count_extrema(const double *x, int n, std::size_t room, bool smooth,
-                  int &d) noexcept {
+                  int &d, MaxMinList &extrema) noexcept {
   HeapArray<double> compacted = heap_zeroed<double>(room);
   d = 0;
   if (!compacted) return 0;
   d = gather_significant(x, n, compacted.get());
   if (d == 0) return 0;
   wrap_start(compacted.get(), d);
-  clear_maxmin();
+  clear_extrema(extrema);
   const int length = d + kWrappedSamples;
   HeapArray<double> smoothed;
   if (smooth) {
@@ -100,14 +104,15 @@ int count_extrema(const double *x, int n, std::size_t room, bool smooth,
     if (!smoothed) return 0;
     smooth_residual(compacted.get(), d, smoothed.get());
   }
-  MaxMin = Maxmins_core(smooth ? smoothed.get() : compacted.get(),
-                        static_cast<unsigned int>(length), kSignificance);
-  return MaxMin.count;
+  extrema = Maxmins_core(smooth ? smoothed.get() : compacted.get(),
+                         static_cast<unsigned int>(length), kSignificance);
+  return extrema.count;
 }
 
-int count_residual_extrema(const double *x, int n, double L, int &d) noexcept {
+int count_residual_extrema(const double *x, int n, double L, int &d,
+                           MaxMinList &extrema) noexcept {
   return count_extrema(x, n, static_cast<std::size_t>(n) + kWrappedSamples,
-                       L >= kSmoothingHalfLength, d);
+                       L >= kSmoothingHalfLength, d, extrema);
 }
 
 namespace {
@@ -127,9 +132,11 @@ double *rescaled_copy(const double *x, int n, double norm) noexcept {
   return out.release();
 }
 
-// The whole decomposition after the head has been zeroed and MaxMin
-// emptied; returns the number of IMF records at the head of the chain.
-int decompose(double *x, int n, int limit, ImfNode &head) noexcept {
+// The whole decomposition after the head has been zeroed and the extremum
+// list emptied; returns the number of IMF records at the head of the chain.
+int decompose_into(double *x, int n, const Options &options,
+                   SpectralBackend &backend, Observer *observer,
+                   MaxMinList &extrema, ImfNode &head) noexcept {
   if (n <= 0 || !x) return 0;
   const double norm = l1_norm(x, n);
   if (norm == 0.0) return 0;
@@ -137,25 +144,27 @@ int decompose(double *x, int n, int limit, ImfNode &head) noexcept {
 
   const std::size_t length = static_cast<std::size_t>(n);
   int d = 0;
-  int e = count_extrema(x, n, length + kWrappedSamples + 1, false, d);
+  int e = count_extrema(x, n, length + kWrappedSamples + 1, false, d, extrema);
   if (e == 0) return 0;
 
-  // The current mask and its spectrum live until the next IMF replaces
-  // them or the driver returns.
+  const FilterControls controls{options.tolerance, options.max_iterations,
+                                observer};
+  // The current mask lives until the next IMF replaces it or the driver
+  // returns.
   HeapArray<double> mask;
-  HeapArray<double> spectrum;
   ImfNode *record = &head;
   double previous_L = 0.0;
   for (int k = 0;; ++k) {
-    if (!(k < limit && e > 3)) {
+    if (!(k < options.max_imfs && e > options.stop_extrema)) {
       record->values = rescaled_copy(x, n, norm);
       return k;
     }
+    if (!controls.keep_going()) return k;
     HeapArray<double> signal = heap_alloc<double>(length);
     if (!signal) return k;
     std::memcpy(signal.get(), x, length * sizeof(double));
 
-    const double L = mask_half_length(d, e, k, previous_L);
+    const double L = mask_half_length(d, e, k, previous_L, options);
     record->mask_length = L;
     previous_L = L;
     mask.reset();
@@ -165,7 +174,7 @@ int decompose(double *x, int n, int limit, ImfNode &head) noexcept {
     if (!mask) return k;
 
     HeapArray<double> y = filter_imf(std::move(signal), n, mask.get(),
-                                     mask_len, *record, spectrum);
+                                     mask_len, backend, controls, *record);
     if (!y) return k;
 
     record->values = rescaled_copy(y.get(), n, norm);
@@ -182,23 +191,36 @@ int decompose(double *x, int n, int limit, ImfNode &head) noexcept {
 
     // Counted after every IMF, also the one that reaches the limit: whether
     // extrema remain decides between a remainder record and an empty one.
-    e = count_residual_extrema(x, n, L, d);
+    e = count_residual_extrema(x, n, L, d, extrema);
+    if (observer) observer->imf_done(k + 1);
     if (e == 0) return k + 1;
     record = record->next;
   }
 }
 
 }  // namespace
+
+Decomposition decompose(double *x, int n, const Options &options,
+                        SpectralBackend &backend, Observer *observer,
+                        MaxMinList &extrema) noexcept {
+  Decomposition result{};
+  clear_extrema(extrema);
+  result.count = decompose_into(x, n, options, backend, observer, extrema,
+                                result.head);
+  clear_extrema(extrema);
+  return result;
+}
+
 }  // namespace ondo
 
 // A null x or nimf is refused like an empty signal: nothing is touched and
 // the head comes back all zero.
 extern "C" ImfNode FIF_v2_1(double *x, int n, int *nimf) {
-  ImfNode head{};
-  ondo::clear_maxmin();
-  if (!nimf) return head;
-  const int count = ondo::decompose(x, n, *nimf, head);
-  ondo::clear_maxmin();
-  *nimf = count;
-  return head;
+  ondo::clear_extrema(MaxMin);
+  if (!nimf) return ImfNode{};
+  ondo::ExactBackend exact;
+  const ondo::Decomposition result = ondo::decompose(
+      x, n, ondo::specified_options(*nimf), exact, nullptr, MaxMin);
+  *nimf = result.count;
+  return result.head;
 }

@@ -5,6 +5,9 @@
 
 #include <cstddef>
 
+#include "fif/options.h"
+#include "ondo.h"
+
 namespace ondo {
 
 // A sample is significant when its absolute value is above this; the same
@@ -18,16 +21,17 @@ constexpr int kWrappedSamples = 10;
 constexpr double kSmoothingHalfLength = 20;
 
 // The half-length the rule gives for d significant samples with e extrema:
-// round(1.6 * floor(2d / (e + 1))).
-double rule_half_length(int d, int e) noexcept;
+// round(factor * floor(2d / (e + 1))).
+double rule_half_length(int d, int e, double factor) noexcept;
 
 // The half-length that replaces one the rule would not lengthen:
-// ceil(1.1 * previous).
-double grown_half_length(double previous) noexcept;
+// ceil(growth * previous).
+double grown_half_length(double previous, double growth) noexcept;
 
 // The half-length of the mask of IMF k (from 0): the rule's, unless it
 // would not exceed the previous IMF's, which then grows instead.
-double mask_half_length(int d, int e, int k, double previous) noexcept;
+double mask_half_length(int d, int e, int k, double previous,
+                        const Options &options) noexcept;
 
 // Copies the significant samples of x[0..n-1], in order, to `compacted`;
 // returns how many there are.
@@ -42,21 +46,22 @@ void wrap_start(double *compacted, int d) noexcept;
 void smooth_residual(const double *c, int d, double *s) noexcept;
 
 // Counts the extrema of the significant samples of x (wrapped, smoothed
-// first when `smooth`), leaving the detector's list in MaxMin (emptied
+// first when `smooth`), leaving the detector's list in `extrema` (emptied
 // first).  `room` is the size of the compacted copy to allocate (at least
 // n + kWrappedSamples).  Writes the number of significant samples to d.
 // Returns 0, meaning the decomposition cannot go on, when a scratch array
 // cannot be allocated, when no sample is significant or when the detector
 // finds nothing.
 int count_extrema(const double *x, int n, std::size_t room, bool smooth,
-                  int &d) noexcept;
+                  int &d, MaxMinList &extrema) noexcept;
 
 // count_extrema for the residual left by an IMF extracted with mask
 // half-length L: smoothed first when L >= kSmoothingHalfLength.
-int count_residual_extrema(const double *x, int n, double L, int &d) noexcept;
+int count_residual_extrema(const double *x, int n, double L, int &d,
+                           MaxMinList &extrema) noexcept;
 
-// Releases MaxMin's positions and leaves it {nullptr, 0}.
-void clear_maxmin() noexcept;
+// Releases the list's positions and leaves it {nullptr, 0}.
+void clear_extrema(MaxMinList &extrema) noexcept;
 
 }  // namespace ondo
 

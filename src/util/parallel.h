@@ -3,14 +3,15 @@
 // count follows OpenMP's own settings (OMP_NUM_THREADS, OMP_THREAD_LIMIT),
 // and small loops stay on the calling thread.  Without OpenMP everything
 // runs on the calling thread.  Worker threads never call into R.
-#ifndef ONDO_PARALLEL_H
-#define ONDO_PARALLEL_H
+//
+// A process forked after OpenMP has started its threads (parallel::mclapply,
+// future's multicore) inherits a thread pool whose threads did not survive
+// the fork, and its first parallel region would wait for them for ever; in
+// such a child every loop stays on the calling thread.
+#ifndef ONDO_UTIL_PARALLEL_H
+#define ONDO_UTIL_PARALLEL_H
 
 #include <cstddef>
-
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 namespace ondo {
 
@@ -18,14 +19,12 @@ namespace ondo {
 // its products) a parallel region costs more than it saves.
 constexpr std::size_t kMinTermsForThreads = 1u << 13;
 
-inline int threads_for(std::size_t terms) noexcept {
-#ifdef _OPENMP
-  return terms < kMinTermsForThreads ? 1 : omp_get_max_threads();
-#else
-  (void)terms;
-  return 1;
-#endif
-}
+// The threads to use for a loop of about `terms` terms.
+int threads_for(std::size_t terms) noexcept;
+
+// The threads the policy allows at most: 1 without OpenMP or in a forked
+// child, else OpenMP's current maximum.
+int max_threads() noexcept;
 
 }  // namespace ondo
 

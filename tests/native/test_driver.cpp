@@ -11,12 +11,15 @@
 
 #include "extrema/maxmins.h"
 #include "fif/driver_steps.h"
+#include "fif/options.h"
 #include "fif/imf_chain.h"
 #include "harness/alloc_probe.h"
 #include "host/entry.h"
 #include "ondo.h"
 
 namespace {
+
+constexpr ondo::Options kSpecified = ondo::specified_options(0);
 
 constexpr double kPi = 3.141592653589793;
 
@@ -91,25 +94,25 @@ TEST(DriverHalfLength, RuleRoundsOnePointSixTimesTheWholeQuotient) {
       {1500000000, 0, 4800000000.0},
   };
   for (const Case &c : cases)
-    EXPECT_EQ(ondo::rule_half_length(c.d, c.e), c.L) << c.d << ", " << c.e;
+    EXPECT_EQ(ondo::rule_half_length(c.d, c.e, 1.6), c.L) << c.d << ", " << c.e;
 }
 
 TEST(DriverHalfLength, GrowsByTenPercentRoundedUpWhenTheRuleWouldNotLengthen) {
-  EXPECT_EQ(ondo::grown_half_length(10), 11);
-  EXPECT_EQ(ondo::grown_half_length(20), 22);
-  EXPECT_EQ(ondo::grown_half_length(32), 36);
-  EXPECT_EQ(ondo::grown_half_length(50), 56);  // 1.1 * 50 is just above 55
-  EXPECT_EQ(ondo::grown_half_length(1), 2);
-  EXPECT_EQ(ondo::grown_half_length(0), 0);
+  EXPECT_EQ(ondo::grown_half_length(10, 1.1), 11);
+  EXPECT_EQ(ondo::grown_half_length(20, 1.1), 22);
+  EXPECT_EQ(ondo::grown_half_length(32, 1.1), 36);
+  EXPECT_EQ(ondo::grown_half_length(50, 1.1), 56);  // 1.1 * 50 is just above 55
+  EXPECT_EQ(ondo::grown_half_length(1, 1.1), 2);
+  EXPECT_EQ(ondo::grown_half_length(0, 1.1), 0);
 
   // d = 100 and e = 9 give 32; a rule that then gives 30 (d = 100, e = 10
   // gives 29) or exactly 32 grows the previous 32 to 36; a longer one wins.
-  EXPECT_EQ(ondo::mask_half_length(100, 9, 0, 0), 32);
-  EXPECT_EQ(ondo::mask_half_length(100, 10, 1, 32), 36);
-  EXPECT_EQ(ondo::mask_half_length(100, 9, 1, 32), 36);
-  EXPECT_EQ(ondo::mask_half_length(100, 9, 1, 31), 32);
+  EXPECT_EQ(ondo::mask_half_length(100, 9, 0, 0, kSpecified), 32);
+  EXPECT_EQ(ondo::mask_half_length(100, 10, 1, 32, kSpecified), 36);
+  EXPECT_EQ(ondo::mask_half_length(100, 9, 1, 32, kSpecified), 36);
+  EXPECT_EQ(ondo::mask_half_length(100, 9, 1, 31, kSpecified), 32);
   // The first IMF takes the rule as it is, even 0.
-  EXPECT_EQ(ondo::mask_half_length(5, 10, 0, 50), 0);
+  EXPECT_EQ(ondo::mask_half_length(5, 10, 0, 50, kSpecified), 0);
 }
 
 TEST(DriverHalfLength, ImfLimitCoversEveryHalfLengthThatFitsThirtyTwoBits) {
@@ -117,9 +120,9 @@ TEST(DriverHalfLength, ImfLimitCoversEveryHalfLengthThatFitsThirtyTwoBits) {
   // grown from the one before.  The last IMF the limit allows still fits in
   // 32 bits; one more would not.
   double L = 1;
-  for (int imf = 3; imf <= ondo::kImfLimit; ++imf) L = ondo::grown_half_length(L);
+  for (int imf = 3; imf <= ondo::kImfLimit; ++imf) L = ondo::grown_half_length(L, 1.1);
   EXPECT_LE(L, INT_MAX);
-  EXPECT_GT(ondo::grown_half_length(L), INT_MAX);
+  EXPECT_GT(ondo::grown_half_length(L, 1.1), INT_MAX);
 }
 
 // ---------------------------------------------------------------------------
@@ -217,12 +220,12 @@ TEST(DriverRecount, SmoothsFromHalfLengthTwentyOn) {
   ASSERT_GT(raw, smoothed);
 
   int d = 0;
-  EXPECT_EQ(ondo::count_residual_extrema(x.data(), n, 19, d), raw);
+  EXPECT_EQ(ondo::count_residual_extrema(x.data(), n, 19, d, MaxMin), raw);
   EXPECT_EQ(d, n);
   EXPECT_EQ(MaxMin.count, raw);
-  EXPECT_EQ(ondo::count_residual_extrema(x.data(), n, 20, d), smoothed);
+  EXPECT_EQ(ondo::count_residual_extrema(x.data(), n, 20, d, MaxMin), smoothed);
   EXPECT_EQ(MaxMin.count, smoothed);
-  ondo::clear_maxmin();
+  ondo::clear_extrema(MaxMin);
 }
 
 // ---------------------------------------------------------------------------

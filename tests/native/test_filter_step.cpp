@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "fif/exact_backend.h"
 #include "fif/filter_step.h"
 #include "fif/working_length.h"
 #include "harness/alloc_probe.h"
@@ -26,7 +27,6 @@ bool same_bits(double a, double b) {
 // count r stated by the test: both powers evaluated at every F.
 struct Expected {
   int N = 0;
-  Vec lowered;  // the lowered mask spectrum, N values
   int min_index = 0;
   double min_value = 0.0;
   int iterations = 0;
@@ -61,7 +61,6 @@ Expected reference_filter(const Vec &x, const Vec &mask, int r) {
     const double d = s - e.min_value;
     s = d < 0.0 ? 0.0 : d;
   }
-  e.lowered = S;
 
   Vec A(2 * N), B(2 * N);
   int F = 1;
@@ -97,6 +96,13 @@ HeapArray<double> heap_copy(const Vec &x) {
 
 constexpr double kMaskLength = 2.0;
 
+const ondo::FilterControls kSpecifiedControls{0.001, 200, nullptr};
+
+ondo::SpectralBackend &exact_backend() {
+  static ondo::ExactBackend backend;
+  return backend;
+}
+
 ImfNode fresh_record() {
   ImfNode record{};
   record.mask_length = kMaskLength;
@@ -105,7 +111,6 @@ ImfNode fresh_record() {
 
 struct Outcome {
   ImfNode record = fresh_record();
-  HeapArray<double> spectrum;
   HeapArray<double> y;
 };
 
@@ -113,13 +118,12 @@ Outcome run_step(const Vec &x, const Vec &mask) {
   Outcome out;
   out.y = ondo::filter_imf(heap_copy(x), static_cast<int>(x.size()),
                            mask.data(), static_cast<int>(mask.size()),
-                           out.record, out.spectrum);
+                           exact_backend(), kSpecifiedControls, out.record);
   return out;
 }
 
 void expect_as_computed(const Outcome &out, const Expected &e) {
   ASSERT_TRUE(out.y);
-  ASSERT_TRUE(out.spectrum);
   EXPECT_EQ(out.record.mask_length, kMaskLength);
   EXPECT_EQ(out.record.min_index, e.min_index);
   EXPECT_TRUE(same_bits(out.record.min_value, e.min_value))
@@ -127,9 +131,6 @@ void expect_as_computed(const Outcome &out, const Expected &e) {
   EXPECT_EQ(out.record.iterations, e.iterations);
   EXPECT_EQ(out.record.next, nullptr);
   EXPECT_EQ(out.record.values, nullptr);
-  for (int j = 0; j < e.N; ++j)
-    EXPECT_TRUE(same_bits(out.spectrum[j], e.lowered[j]))
-        << "S[" << j << "] = " << out.spectrum[j] << " vs " << e.lowered[j];
   for (std::size_t j = 0; j < e.y.size(); ++j)
     EXPECT_TRUE(same_bits(out.y[j], e.y[j]))
         << "y[" << j << "] = " << out.y[j] << " vs " << e.y[j];
@@ -158,12 +159,10 @@ TEST(FilterStep, OneSampleMaskGivesBackTheWholeSignalAtOnce) {
   EXPECT_EQ(out.record.min_index, 0);
   EXPECT_EQ(out.record.min_value, 0.75);
   EXPECT_EQ(out.record.iterations, 1);
-  for (int j = 0; j < 8; ++j) EXPECT_EQ(out.spectrum[j], 0.0);
   for (int j = 0; j < 8; ++j) EXPECT_NEAR(out.y[j], x[j], 1e-14);
 }
 
-// The working length shows in the spectrum (one value per frequency of the
-// repeated signal) and in the result, both compared bit for bit.
+// The working length shows in the result, compared bit for bit.
 TEST(FilterStep, ShortSignalsAreRepeatedAnOddNumberOfTimes) {
   struct Case {
     int n, mask_len, repetitions;
@@ -241,12 +240,18 @@ TEST(FilterStep, FloorBelowZeroRaisesTheSpectrum) {
   const Vec x = wavy_signal(4);
   const Vec mask = {0.4, 0.2, 0.4};
   const Outcome out = run_step(x, mask);
-  ASSERT_TRUE(out.spectrum);
+  ASSERT_TRUE(out.y);
   EXPECT_NEAR(out.record.min_value, -0.6, 1e-15);
-  EXPECT_NEAR(out.spectrum[0], 1.6, 1e-15);
-  EXPECT_NEAR(out.spectrum[1], 0.8, 1e-15);
-  EXPECT_EQ(out.spectrum[2], 0.0);
-  EXPECT_NEAR(out.spectrum[3], 0.8, 1e-15);
+  // The same mask placed in 4 samples: S = (1, 0.2, -0.6, 0.2).
+  Vec placed = {0.2, 0.4, 0.0, 0.4};
+  Vec S = owned(realFFT(placed.data(), 4), 4);
+  const int floor = ondo::spectral_floor_index(S.data(), 2);
+  EXPECT_EQ(floor, out.record.min_index);
+  ondo::lower_spectrum(S.data(), 4, S[floor]);
+  EXPECT_NEAR(S[0], 1.6, 1e-15);
+  EXPECT_NEAR(S[1], 0.8, 1e-15);
+  EXPECT_EQ(S[2], 0.0);
+  EXPECT_NEAR(S[3], 0.8, 1e-15);
 }
 
 TEST(FilterStep, NaNMaskSpectrumStaysNaNAndStopsTheIteration) {
@@ -256,7 +261,9 @@ TEST(FilterStep, NaNMaskSpectrumStaysNaNAndStopsTheIteration) {
   ASSERT_TRUE(out.y);
   EXPECT_EQ(out.record.min_index, 0);
   EXPECT_TRUE(std::isnan(out.record.min_value));
-  for (int j = 0; j < 5; ++j) EXPECT_TRUE(std::isnan(out.spectrum[j]));
+  Vec S(5, std::numeric_limits<double>::quiet_NaN());
+  ondo::lower_spectrum(S.data(), 5, S[0]);
+  for (int j = 0; j < 5; ++j) EXPECT_TRUE(std::isnan(S[j]));
   EXPECT_EQ(out.record.iterations, 1);
 }
 
@@ -308,26 +315,11 @@ TEST(FilterStep, WorkingLengthBeyondA32BitCountIsRefused) {
   // in for the signal and the mask.
   const Vec x = wavy_signal(4), mask = tent_mask(1);
   Outcome out;
-  out.spectrum = ondo::heap_alloc<double>(3);  // a previous extraction's
   out.y = ondo::filter_imf(heap_copy(x), 1 << 30, mask.data(), (1 << 30) + 1,
-                           out.record, out.spectrum);
+                           exact_backend(), kSpecifiedControls, out.record);
   EXPECT_FALSE(out.y);
-  EXPECT_FALSE(out.spectrum);
   EXPECT_EQ(out.record.min_index, 0);
   EXPECT_EQ(out.record.iterations, 0);
-  EXPECT_EQ(alloc_probe::live_blocks(), 0u);
-}
-
-TEST(FilterStep, PreviousSpectrumIsReplaced) {
-  alloc_probe::FailureScope probe;
-  const Vec x = wavy_signal(6), mask = tent_mask(1);
-  Outcome out;
-  out.spectrum = ondo::heap_alloc<double>(6);
-  out.y = ondo::filter_imf(heap_copy(x), 6, mask.data(), 3, out.record,
-                           out.spectrum);
-  ASSERT_TRUE(out.y);
-  out.y.reset();
-  out.spectrum.reset();
   EXPECT_EQ(alloc_probe::live_blocks(), 0u);
 }
 
@@ -369,13 +361,13 @@ TEST(FilterStep, AllocationFailures) {
       alloc_probe::FailureScope probe(static_cast<long>(k));
       Outcome out;
       out.y = ondo::filter_imf(std::move(copy), c.n, mask.data(), c.mask_len,
-                               out.record, out.spectrum);
+                               exact_backend(), kSpecifiedControls,
+                               out.record);
       const Row row = probe.fired() ? c.rows.at(k) : kSucceeds;
       if (row == kSucceeds) {
         expect_as_computed(out, e);
       } else {
         EXPECT_FALSE(out.y);
-        EXPECT_FALSE(out.spectrum);
         EXPECT_EQ(out.record.mask_length, kMaskLength);
         EXPECT_EQ(out.record.min_index, row == kFloorSet ? e.min_index : 0);
         EXPECT_TRUE(same_bits(out.record.min_value,
@@ -383,7 +375,6 @@ TEST(FilterStep, AllocationFailures) {
         EXPECT_EQ(out.record.iterations, 0);
       }
       out.y.reset();
-      out.spectrum.reset();
       EXPECT_EQ(alloc_probe::live_blocks(), 0u);
       if (!probe.fired()) break;
     }

@@ -27,7 +27,8 @@ test_that("every treatment keeps a time series' time base", {
 
 test_that("\"periodic\" is the registered routine's decomposition, bit for bit", {
   x <- boundary_fixture()
-  expect_identical(unclass(fif(x, boundary = "periodic")),
+  d <- fif(x, boundary = "periodic")
+  expect_identical(unclass(d)[c("imfs", "residual", "nimf")],
                    .Call(ONDO:::r_fifc_run, x))
 })
 

@@ -7,7 +7,8 @@ split_decomposition <- function() {
                 sin(2 * pi * i / 40 + 0.5), 0.01 * sin(2 * pi * i / 44 + 0.5),
                 0.5 + 0.1 * sin(2 * pi * i / 120), 0.001 * sin(2 * pi * i / 30 + 0.1))
   structure(list(imfs = imfs, residual = ts(3 + i / 60, start = 2000),
-                 nimf = nrow(imfs)), class = "fif")
+                 nimf = nrow(imfs), iterations = 1:6, mask_length = 10 * 1:6),
+            class = "fif")
 }
 
 test_that("adjacent IMFs of the same period are added up, the rest kept", {
@@ -17,6 +18,8 @@ test_that("adjacent IMFs of the same period are added up, the rest kept", {
   expect_identical(merged$nimf, 5L)
   expect_equal(merged$imfs, rbind(colSums(d$imfs[1:2, ]), d$imfs[3:6, ]))
   expect_identical(merged$residual, d$residual)
+  expect_identical(merged$mask_length, c(10, 30, 40, 50, 60))
+  expect_identical(merged$iterations, c(1L, 3:6))
   expect_equal(colSums(merged$imfs), colSums(d$imfs))
 })
 

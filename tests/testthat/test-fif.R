@@ -12,7 +12,8 @@ test_that("the IMFs and the residual add up to the signal", {
   x <- tone_mix()
   d <- fif(x)
   expect_s3_class(d, "fif")
-  expect_named(d, c("imfs", "residual", "nimf"))
+  expect_named(d, c("imfs", "residual", "nimf", "iterations", "mask_length",
+                    "controls"))
   expect_type(d$nimf, "integer")
   expect_gte(d$nimf, 2L)
   expect_equal(dim(d$imfs), c(d$nimf, length(x)))

@@ -1,0 +1,60 @@
+# The controls of a decomposition, checked once in R with messages that name
+# the control and say what it may be, then handed to the native routine.
+
+# The most IMFs a decomposition can extract: past it a mask would outgrow a
+# 32-bit length (see the driver), so Inf means this.
+imf_limit <- 208L
+
+decomposition_controls <- function(max_imfs, tolerance, max_iterations,
+                                   mask_factor, progress) {
+  list(
+    max_imfs = checked_max_imfs(max_imfs),
+    tolerance = checked_number(tolerance, "tolerance", lower = 0,
+                               what = "a single finite number >= 0"),
+    max_iterations = checked_count(max_iterations, "max_iterations",
+                                   lower = 1L),
+    mask_factor = checked_number(mask_factor, "mask_factor", lower = 0,
+                                 strict = TRUE,
+                                 what = "a single finite number > 0"),
+    progress = checked_flag(progress, "progress")
+  )
+}
+
+control_error <- function(name, what, value) {
+  shown <- if (is.atomic(value) && length(value) == 1L) format(value) else
+    describe_class(value)
+  stop("`", name, "` must be ", what, "; it is ", shown, ".", call. = FALSE)
+}
+
+is_single_number <- function(value) {
+  is.numeric(value) && length(value) == 1L && !is.na(value)
+}
+
+checked_number <- function(value, name, lower, what, strict = FALSE) {
+  ok <- is_single_number(value) && is.finite(value) &&
+    (if (strict) value > lower else value >= lower)
+  if (!ok) control_error(name, what, value)
+  as.double(value)
+}
+
+checked_count <- function(value, name, lower) {
+  what <- paste0("a whole number from ", lower, " to ", .Machine$integer.max)
+  ok <- is_single_number(value) && is.finite(value) && value == round(value) &&
+    value >= lower && value <= .Machine$integer.max
+  if (!ok) control_error(name, what, value)
+  as.integer(value)
+}
+
+checked_max_imfs <- function(value) {
+  ok <- is_single_number(value) && value >= 0 &&
+    (is.infinite(value) || value == round(value))
+  if (!ok) control_error("max_imfs", "a whole number >= 0, or Inf", value)
+  as.integer(min(value, imf_limit))
+}
+
+checked_flag <- function(value, name) {
+  if (!(is.logical(value) && length(value) == 1L && !is.na(value))) {
+    control_error(name, "TRUE or FALSE", value)
+  }
+  value
+}

@@ -1,0 +1,22 @@
+# The package's second library, ondo_r, holds the routines behind fif()'s
+# options; ONDO itself registers r_fifc_run alone.  ondo_r's registered
+# routines are kept here by name and called as .Call(ondo_r$<name>, ...).
+ondo_r <- new.env(parent = emptyenv())
+
+# The progress bars are cli's, drawn through its C interface, which needs
+# cli's namespace loaded.
+#' @importFrom cli cli_progress_bar
+NULL
+
+ondo_r_routines <- c("ondo_decompose")
+
+.onLoad <- function(libname, pkgname) {
+  dll <- library.dynam("ondo_r", pkgname, libname)
+  for (routine in ondo_r_routines) {
+    assign(routine, getNativeSymbolInfo(routine, dll)$address, envir = ondo_r)
+  }
+}
+
+.onUnload <- function(libpath) {
+  library.dynam.unload("ondo_r", libpath)
+}

@@ -1,0 +1,49 @@
+// The spectral work of one IMF, behind an interface so that engines with
+// different transforms share one driver and one filtering step.
+#ifndef ONDO_FIF_BACKEND_H
+#define ONDO_FIF_BACKEND_H
+
+#include "fif/options.h"
+#include "ondo.h"
+#include "util/heap.h"
+
+namespace ondo {
+
+class SpectralBackend {
+ public:
+  // Filters one IMF on the working length N.  Takes over `signal` and
+  // `placed_mask` (N values each; the mask already placed around index 0)
+  // and releases each as soon as it is spent.  Computes the mask spectrum,
+  // floors it (writing the record's min_index and min_value), raises the
+  // transfer function to the power the convergence test picks and returns
+  // the N filtered samples, writing the record's iterations.  Null when an
+  // allocation or a transform fails or the observer asks to stop.
+  virtual HeapArray<double> filter(HeapArray<double> signal,
+                                   HeapArray<double> placed_mask, int N,
+                                   const FilterControls &controls,
+                                   ImfNode &record) noexcept = 0;
+
+ protected:
+  ~SpectralBackend() = default;
+};
+
+// The first index at which the mask spectrum S stops descending, read from
+// 0 up to `last` at most: a difference that is zero, positive or NaN stops
+// the scan.  A full spectrum of N values is scanned with last = N - 2.
+int spectral_floor_index(const double *S, int last) noexcept;
+
+// Subtracts the floor from S[0..count-1]; what would fall below zero
+// becomes zero, a NaN stays NaN.
+void lower_spectrum(double *S, int count, double floor_value) noexcept;
+
+// Whether the filter iteration stops at power F, given the squared norms
+// of the last change and of the previous iterate: the ratio is at most the
+// tolerance (or NaN, as for a zero signal), or F is the last power allowed.
+inline bool filter_converged(double diff, double base, int F,
+                             const FilterControls &controls) noexcept {
+  return !(diff / base > controls.tolerance && F < controls.max_iterations);
+}
+
+}  // namespace ondo
+
+#endif

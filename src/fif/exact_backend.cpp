@@ -1,0 +1,98 @@
+#include "fif/exact_backend.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "dft/dft.h"
+#include "util/parallel.h"
+
+namespace ondo {
+namespace {
+
+inline double transfer_power(double s, int power) noexcept {
+  return std::pow(1.0 - s, static_cast<double>(power));
+}
+
+// out = X * (1 - S)^power, frequency by frequency.  Each frequency is
+// independent, so they may be spread over threads.
+void filtered_spectrum(const double *X, const double *S, int N, int power,
+                       double *out) noexcept {
+#ifdef _OPENMP
+#pragma omp parallel for schedule(static) num_threads(threads_for(static_cast<std::size_t>(N)))
+#endif
+  for (int f = 0; f < N; ++f) {
+    const std::size_t i = static_cast<std::size_t>(f);
+    const double w = transfer_power(S[i], power);
+    out[2 * i] = X[2 * i] * w;
+    out[2 * i + 1] = X[2 * i + 1] * w;
+  }
+}
+
+// Whether X * (1 - S)^F in A has converged against X * (1 - S)^(F-1) in B:
+// |A - B|^2 and |B|^2, both sums taken from 0.0 in index order.
+bool converged(const double *A, const double *B, int N, int F,
+               const FilterControls &controls) noexcept {
+  double diff = 0.0;
+  double base = 0.0;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(N); ++i) {
+    const double d_re = A[2 * i] - B[2 * i];
+    const double d_im = A[2 * i + 1] - B[2 * i + 1];
+    const double d_norm = d_re * d_re + d_im * d_im;
+    diff += d_norm;
+    const double b_norm = B[2 * i] * B[2 * i] + B[2 * i + 1] * B[2 * i + 1];
+    base += b_norm;
+  }
+  return filter_converged(diff, base, F, controls);
+}
+
+// Raises the transfer function until the convergence test stops it, leaving
+// X * (1 - S)^F in A; returns F, or 0 when the observer asks to stop.
+int filter_power(const double *X, const double *S, int N,
+                 const FilterControls &controls, HeapArray<double> &A,
+                 HeapArray<double> &B) noexcept {
+  filtered_spectrum(X, S, N, 0, B.get());
+  for (int F = 1;; ++F) {
+    filtered_spectrum(X, S, N, F, A.get());
+    if (converged(A.get(), B.get(), N, F, controls)) return F;
+    if (!controls.keep_going()) return 0;
+    // This step's X * (1 - S)^F is the next step's X * (1 - S)^(F - 1):
+    // the same pow call would give the same bits, so it is reused.
+    A.swap(B);
+  }
+}
+
+}  // namespace
+
+HeapArray<double> ExactBackend::filter(HeapArray<double> signal,
+                                       HeapArray<double> placed_mask, int N,
+                                       const FilterControls &controls,
+                                       ImfNode &record) noexcept {
+  HeapArray<double> S(real_dft(placed_mask.get(), N, controls.observer));
+  placed_mask.reset();
+  if (!S) return nullptr;
+
+  const std::size_t complex_len = 2 * static_cast<std::size_t>(N);
+  HeapArray<double> A = heap_alloc<double>(complex_len);
+  if (!A) return nullptr;
+  HeapArray<double> B = heap_alloc<double>(complex_len);
+  if (!B) return nullptr;
+  HeapArray<double> X(forward_dft(signal.get(), N, controls.observer));
+  if (!X) return nullptr;
+
+  record.min_index = spectral_floor_index(S.get(), N - 2);
+  record.min_value = S[record.min_index];
+  lower_spectrum(S.get(), N, record.min_value);
+
+  const int F = filter_power(X.get(), S.get(), N, controls, A, B);
+  if (F == 0) return nullptr;
+  signal.reset();
+  S.reset();
+  X.reset();
+  B.reset();
+  HeapArray<double> y(inverse_dft(A.get(), N, controls.observer));
+  if (!y) return nullptr;
+  record.iterations = F;
+  return y;
+}
+
+}  // namespace ondo

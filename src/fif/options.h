@@ -1,0 +1,58 @@
+// The controls of one decomposition and the hooks it reports to.
+#ifndef ONDO_FIF_OPTIONS_H
+#define ONDO_FIF_OPTIONS_H
+
+namespace ondo {
+
+// The tuning values of the decomposition; specified_options() gives the
+// ones the exported driver uses.
+struct Options {
+  int max_imfs;            // most IMFs extracted
+  double tolerance;        // convergence threshold of the filter iteration
+  int max_iterations;      // most filter iterations per IMF
+  double mask_factor;      // factor of the mask half-length rule
+  double growth_factor;    // growth when the rule would not lengthen the mask
+  int stop_extrema;        // the loop goes on only while more extrema remain
+};
+
+// The most IMFs one call may extract: a guard against a runaway, never
+// reached by a decomposition that ends by itself.  From the second IMF on,
+// each mask half-length is larger than the one before (the rule's, or the
+// previous one grown to ceil(1.1 L), at least L + 1), except that 0 could
+// follow 0, which a one-sample mask rules out in practice: it takes the
+// whole signal as its IMF.  Starting from 0, then 1, and growing as slowly
+// as that allows, IMF 208 is the last whose half-length fits in 32 bits;
+// masks that long exceed any signal this routine accepts.
+constexpr int kImfLimit = 208;
+
+constexpr Options specified_options(int max_imfs) noexcept {
+  return Options{max_imfs, 0.001, 200, 1.6, 1.1, 3};
+}
+
+// Told about a decomposition as it runs, always on the calling thread.
+class Observer {
+ public:
+  // Asked between IMFs, between filter iterations and between blocks of a
+  // long transform; false stops the decomposition as if it had failed.
+  virtual bool keep_going() noexcept = 0;
+  // IMF k (from 1) is complete.
+  virtual void imf_done(int k) noexcept = 0;
+
+ protected:
+  ~Observer() = default;
+};
+
+// What the spectral work of one IMF needs besides the data.
+struct FilterControls {
+  double tolerance;
+  int max_iterations;
+  Observer *observer;  // may be null
+
+  bool keep_going() const noexcept {
+    return observer == nullptr || observer->keep_going();
+  }
+};
+
+}  // namespace ondo
+
+#endif

@@ -1,0 +1,22 @@
+#include "fif/backend.h"
+
+namespace ondo {
+
+int spectral_floor_index(const double *S, int last) noexcept {
+  int i = 0;
+  while (i < last) {
+    const double step = S[i + 1] - S[i];
+    if (!(step < 0.0)) break;
+    ++i;
+  }
+  return i;
+}
+
+void lower_spectrum(double *S, int count, double floor_value) noexcept {
+  for (int j = 0; j < count; ++j) {
+    const double lowered = S[j] - floor_value;
+    S[j] = lowered < 0.0 ? 0.0 : lowered;
+  }
+}
+
+}  // namespace ondo

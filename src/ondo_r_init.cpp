@@ -1,0 +1,22 @@
+// Registration of the R-facing library ondo_r: the routines behind fif()'s
+// options.  The specified library ONDO keeps its own table (init.cpp).
+#include <R.h>
+#include <Rinternals.h>
+#include <R_ext/Rdynload.h>
+#include <R_ext/Visibility.h>
+
+#include "rapi/routines.h"
+
+namespace {
+
+const R_CallMethodDef call_routines[] = {
+    {"ondo_decompose", reinterpret_cast<DL_FUNC>(&ondo_decompose), 2},
+    {nullptr, nullptr, 0},
+};
+
+}  // namespace
+
+extern "C" attribute_visible void R_init_ondo_r(DllInfo *dll) {
+  R_registerRoutines(dll, nullptr, call_routines, nullptr, nullptr);
+  R_useDynamicSymbols(dll, FALSE);
+}
