@@ -192,7 +192,7 @@ combine <- function(x, tolerance = 0.1) {
   group <- cumsum(c(TRUE, is.na(same) | !same))
   imfs <- rowsum(x$imfs, group, reorder = FALSE)
   dimnames(imfs) <- NULL
-  x <- keep_imfs(x, !duplicated(group))
+  x <- keep_imfs(x, which(!duplicated(group)))
   x$imfs <- imfs
   x
 }
