@@ -6,7 +6,7 @@
 imf_limit <- 208L
 
 decomposition_controls <- function(max_imfs, tolerance, max_iterations,
-                                   mask_factor, progress) {
+                                   mask_factor, growth_factor, progress) {
   list(
     max_imfs = checked_max_imfs(max_imfs),
     tolerance = checked_number(tolerance, "tolerance", lower = 0,
@@ -16,6 +16,9 @@ decomposition_controls <- function(max_imfs, tolerance, max_iterations,
     mask_factor = checked_number(mask_factor, "mask_factor", lower = 0,
                                  strict = TRUE,
                                  what = "a single finite number > 0"),
+    growth_factor = checked_number(growth_factor, "growth_factor", lower = 1,
+                                   strict = TRUE,
+                                   what = "a single finite number > 1"),
     progress = checked_flag(progress, "progress")
   )
 }

@@ -135,11 +135,11 @@
 #' fif(as.vector(datasets::sunspot.year))
 #' @export
 fif <- function(x, max_imfs = Inf, tolerance = 0.001, max_iterations = 200,
-                mask_factor = 1.6, boundary = boundary_treatments,
-                progress = interactive()) {
+                mask_factor = 1.6, growth_factor = 1.1,
+                boundary = boundary_treatments, progress = interactive()) {
   x <- signal_samples(x)
   controls <- decomposition_controls(max_imfs, tolerance, max_iterations,
-                                     mask_factor, progress)
+                                     mask_factor, growth_factor, progress)
   controls$boundary <- match_boundary(boundary)
   decompose_one(x, controls)
 }

@@ -15,8 +15,11 @@ if (nzchar(only)) signals <- signals[grepl(only, names(signals))]
 
 # Each method returns its components as the columns of a matrix: the
 # IMFs, fastest first, then the residual.
-fif_method <- function(boundary) {
-  function(x) as.matrix(ONDO::fif(x, boundary = boundary))
+fif_method <- function(boundary, growth_factor = formals(ONDO::fif)$growth_factor) {
+  function(x) {
+    as.matrix(ONDO::fif(x, boundary = boundary, growth_factor = growth_factor,
+                        progress = FALSE))
+  }
 }
 peers <- list(
   "EMD::emd" = function(x) {
@@ -33,22 +36,27 @@ peers <- list(
 )
 treatments <- ONDO:::boundary_treatments
 default_method <- paste0("fif ", treatments[1L])
-combined <- function(x) as.matrix(ONDO::combine(ONDO::fif(x)))
+combined <- function(x) as.matrix(ONDO::combine(ONDO::fif(x, progress = FALSE)))
+# The default treatment at other growth factors of the mask.
+growth_factors <- setdiff(c(1.1, 1.2, 1.3, 1.5, 2), formals(ONDO::fif)$growth_factor)
 methods <- c(setNames(lapply(treatments, fif_method), paste0("fif ", treatments)),
              setNames(list(combined), paste0(default_method, " + combine")),
+             setNames(lapply(growth_factors, fif_method, boundary = treatments[1L]),
+                      sprintf("%s g=%g", default_method, growth_factors)),
              peers)
 pick <- Sys.getenv("QUALITY_METHODS")
 if (nzchar(pick)) methods <- methods[grepl(pick, names(methods))]
 
-# Relative RMS error of an estimate of a component, in percent, over the
-# samples `at`.
-relative_error <- function(estimate, component, at = seq_along(component)) {
-  100 * sqrt(sum((estimate[at] - component[at])^2) / sum(component[at]^2))
+# Relative RMS error of an estimate of a component, in percent.
+relative_error <- function(estimate, component) {
+  100 * sqrt(sum((estimate - component)^2) / sum(component^2))
 }
 
 # The best single part and the best run of adjacent parts (IMFs and the
 # residual, in order) for one component: their whole-record errors and the
-# error of the best run over the outer 5% at each end.
+# error of the best run over the outer 5% at each end, there relative to
+# the component's mean square over the whole record (a burst may be 0 at
+# the ends).
 component_errors <- function(parts, component) {
   k <- ncol(parts)
   runs <- do.call(rbind, lapply(seq_len(k), function(first) {
@@ -62,8 +70,9 @@ component_errors <- function(parts, component) {
   m <- length(component)
   outer <- c(seq_len(ceiling(0.05 * m)), m + 1L - seq_len(ceiling(0.05 * m)))
   best_sum <- rowSums(parts[, best[1L]:best[2L], drop = FALSE])
-  c(single = min(single), run = min(run_error),
-    ends = relative_error(best_sum, component, outer))
+  ends_error <- 100 * sqrt(mean((best_sum[outer] - component[outer])^2) /
+                             mean(component^2))
+  c(single = min(single), run = min(run_error), ends = ends_error)
 }
 
 # Orthogonality index of the IMFs: the cross terms of the square of their
@@ -74,11 +83,12 @@ orthogonality_index <- function(imfs) {
   (sum(total^2) - sum(imfs^2)) / sum(total^2)
 }
 
-# The fastest IMF's largest swing (max - min) in the outer 5% at either end
-# over its swing in between.
-end_swing_ratio <- function(imfs) {
-  if (ncol(imfs) == 0L) return(NA_real_)
-  f <- imfs[, 1L]
+# The largest swing (max - min) of the fastest IMF that carries at least
+# 0.1% of the energy in the outer 5% at either end, over its swing in
+# between.
+end_swing_ratio <- function(imfs, significant) {
+  if (!any(significant)) return(NA_real_)
+  f <- imfs[, which(significant)[1L]]
   m <- length(f)
   e <- ceiling(0.05 * m)
   swing <- function(at) diff(range(f[at]))
@@ -96,11 +106,11 @@ evaluate <- function(signal_name, method_name) {
   # The weaker component first.
   components <- components[order(vapply(components, function(c) sum(c^2), 0))]
   errors <- lapply(components, component_errors, parts = parts)
+  significant <- colSums(imfs^2) >= 0.001 * centred
   row <- data.frame(signal = signal_name, method = method_name,
-                    nimf = ncol(imfs),
-                    significant = sum(colSums(imfs^2) >= 0.001 * centred),
+                    nimf = ncol(imfs), significant = sum(significant),
                     orthogonality = orthogonality_index(imfs),
-                    end_swing = end_swing_ratio(imfs), seconds = seconds)
+                    end_swing = end_swing_ratio(imfs, significant), seconds = seconds)
   for (i in seq_along(errors)) {
     role <- c("weak", "strong")[i]
     row[[paste0(role)]] <- names(components)[i]
@@ -148,13 +158,16 @@ if (nrow(peer_rows) > 0L) {
   peer_median <- stats::median(peer_rows$nimf)
   cat(sprintf("\nmedian number of IMFs of the peers: %.1f (goal for fif: at most %.1f)\n",
               peer_median, peer_median + 2))
-  cat(sprintf("%-18s %10s %10s %12s %12s %12s\n", "treatment", "beats peer", "<= 2x peer",
-              "median imfs", "median >.1%", "median ends"))
+  cat("weaker component, whole record, best run: below the best peer's / equal (both",
+      "below 0.5%) / at most twice it; medians over the synthetic signals\n")
+  cat(sprintf("%-26s %7s %7s %7s %7s %7s %7s\n", "method", "below", "equal", "<= 2x",
+              "imfs", ">.1%", "ends"))
   for (m in unique(known$method[grepl("^fif", known$method)])) {
     mine <- known[known$method == m, ]
     ratio <- pmax(mine$weak_run, 0.5) / best_peer[mine$signal]
-    cat(sprintf("%-18s %6d/%-3d %6d/%-3d %12.1f %12.1f %12.2f\n", m, sum(ratio < 1), length(ratio),
-                sum(ratio <= 2), length(ratio), stats::median(mine$nimf),
+    of <- function(k) sprintf("%d/%d", k, length(ratio))
+    cat(sprintf("%-26s %7s %7s %7s %7.1f %7.1f %7.2f\n", m, of(sum(ratio < 1)),
+                of(sum(ratio == 1)), of(sum(ratio <= 2)), stats::median(mine$nimf),
                 stats::median(mine$significant), stats::median(mine$end_swing)))
   }
 }
