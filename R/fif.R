@@ -67,6 +67,13 @@
 #'   \item{mask_factor}{scales the mask length of each IMF relative to the
 #'     mean spacing of the extrema of what is left: larger masks put more
 #'     slow oscillation into each IMF and give fewer IMFs.}
+#'   \item{growth_factor}{when what is left has as many extrema as before
+#'     (the rest of an oscillation the previous IMF did not take whole), the
+#'     rule would give the same mask again; it is made this much longer
+#'     instead.  A small factor takes an oscillation in several bites, each
+#'     an IMF of the same period; a larger one takes it in one but may merge
+#'     oscillations of close periods.  See [combine()] to add up such IMFs
+#'     afterwards.}
 #' }
 #'
 #' @section Interrupting, progress and parallel workers:
@@ -90,6 +97,8 @@
 #' @param max_iterations The most filter iterations per IMF, a whole number
 #'   >= 1.
 #' @param mask_factor The factor of the mask-length rule, a number > 0.
+#' @param growth_factor How much longer than the previous IMF's the mask of
+#'   an IMF is made when the rule would not lengthen it, a number > 1.
 #' @param progress Whether to show a progress bar for long decompositions.
 #' @param boundary How the ends of the record are treated: one of
 #'   `"predict"` (the default), `"periodic"`, `"ends"`, `"linear"`,
