@@ -94,8 +94,8 @@
 #'   (as many as the signal holds).
 #' @param tolerance The convergence threshold of the filter iteration, a
 #'   number >= 0.
-#' @param max_iterations The most filter iterations per IMF, a whole number
-#'   >= 1.
+#' @param max_iterations The most filter iterations per IMF, a whole
+#'   number >= 1.
 #' @param mask_factor The factor of the mask-length rule, a number > 0.
 #' @param growth_factor How much longer than the previous IMF's the mask of
 #'   an IMF is made when the rule would not lengthen it, a number > 1.

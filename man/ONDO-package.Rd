@@ -31,19 +31,19 @@ whole.
 
 \section{How to read it}{
 
-\code{print()} lists each component with its mean period in samples (from its
+`print()` lists each component with its mean period in samples (from its
 zero crossings) and its share of the components' total variance, which
 tells at a glance which IMF is which cycle and which ones matter
-(see \code{\link[=print.fif]{print.fif()}}).  \code{plot()} stacks the signal, the IMFs and the
+(see [print.fif()]).  `plot()` stacks the signal, the IMFs and the
 residual on one time axis, each with its own vertical scale (see
-\code{\link[=plot.fif]{plot.fif()}}).  \code{as.matrix()} and \code{as.data.frame()} give the components
-as columns (see \code{\link[=as.matrix.fif]{as.matrix.fif()}}).
+[plot.fif()]).  `as.matrix()` and `as.data.frame()` give the components
+as columns (see [as.matrix.fif()]).
 
 The filtering treats the signal as periodic: the last sample is followed
 by the first.  When the two ends differ much, as in a signal with a
 trend, the IMFs are distorted near both ends; subtract a straight line
 before decomposing and add it back to the residual (an example is in
-\code{\link[=fif]{fif()}}).  Values in the first and last cycle of each IMF deserve less
+[fif()]).  Values in the first and last cycle of each IMF deserve less
 trust than the middle in any case.
 }
 
