@@ -52,9 +52,14 @@
 #' every run and every number of threads.
 #'
 #' @section Controls:
-#' With `boundary = "periodic"` the defaults reproduce the decomposition
-#' exactly as the native library specifies it; change them to trade
-#' fidelity for speed or to cap the number of IMFs.
+#' With `boundary = "periodic"`, `tolerance = 0.001` and `growth_factor =
+#' 1.1` (the specified controls) the decomposition is exactly the one the
+#' native library specifies.  The defaults of `tolerance` and
+#' `growth_factor` are smaller and larger than that: each IMF then takes
+#' an oscillation whole instead of in several bites, and close
+#' oscillations are told apart more sharply (the package's README has the
+#' figures).  Change the controls to trade fidelity for speed or to cap
+#' the number of IMFs.
 #' \describe{
 #'   \item{max_imfs}{stops after this many IMFs; what is left, however much
 #'     it still oscillates, is the residual.}
@@ -143,8 +148,8 @@
 #' # A plain vector: the samples are numbered 1, 2, ...
 #' fif(as.vector(datasets::sunspot.year))
 #' @export
-fif <- function(x, max_imfs = Inf, tolerance = 0.001, max_iterations = 200,
-                mask_factor = 1.6, growth_factor = 1.1,
+fif <- function(x, max_imfs = Inf, tolerance = 1e-4, max_iterations = 200,
+                mask_factor = 1.6, growth_factor = 1.3,
                 boundary = boundary_treatments, progress = interactive()) {
   x <- signal_samples(x)
   controls <- decomposition_controls(max_imfs, tolerance, max_iterations,

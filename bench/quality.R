@@ -15,10 +15,10 @@ if (nzchar(only)) signals <- signals[grepl(only, names(signals))]
 
 # Each method returns its components as the columns of a matrix: the
 # IMFs, fastest first, then the residual.
-fif_method <- function(boundary, growth_factor = formals(ONDO::fif)$growth_factor) {
+fif_method <- function(boundary, controls = list()) {
   function(x) {
-    as.matrix(ONDO::fif(x, boundary = boundary, growth_factor = growth_factor,
-                        progress = FALSE))
+    as.matrix(do.call(ONDO::fif, c(list(x, boundary = boundary, progress = FALSE),
+                                   controls)))
   }
 }
 peers <- list(
@@ -37,12 +37,17 @@ peers <- list(
 treatments <- ONDO:::boundary_treatments
 default_method <- paste0("fif ", treatments[1L])
 combined <- function(x) as.matrix(ONDO::combine(ONDO::fif(x, progress = FALSE)))
-# The default treatment at other growth factors of the mask.
-growth_factors <- setdiff(c(1.1, 1.2, 1.3, 1.5, 2), formals(ONDO::fif)$growth_factor)
+# The default treatment with other tolerances and growth factors.
+variants <- expand.grid(tolerance = c(1e-3, 1e-4, 1e-5), growth_factor = c(1.1, 1.3, 1.5))
+defaults <- formals(ONDO::fif)
+variants <- variants[!(variants$tolerance == defaults$tolerance &
+                         variants$growth_factor == defaults$growth_factor), ]
+variant_controls <- lapply(seq_len(nrow(variants)), function(i) as.list(variants[i, ]))
 methods <- c(setNames(lapply(treatments, fif_method), paste0("fif ", treatments)),
              setNames(list(combined), paste0(default_method, " + combine")),
-             setNames(lapply(growth_factors, fif_method, boundary = treatments[1L]),
-                      sprintf("%s g=%g", default_method, growth_factors)),
+             setNames(lapply(variant_controls, fif_method, boundary = treatments[1L]),
+                      sprintf("%s t=%g g=%g", default_method, variants$tolerance,
+                              variants$growth_factor)),
              peers)
 pick <- Sys.getenv("QUALITY_METHODS")
 if (nzchar(pick)) methods <- methods[grepl(pick, names(methods))]

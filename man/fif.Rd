@@ -7,10 +7,10 @@
 fif(
   x,
   max_imfs = Inf,
-  tolerance = 0.001,
+  tolerance = 1e-04,
   max_iterations = 200,
   mask_factor = 1.6,
-  growth_factor = 1.1,
+  growth_factor = 1.3,
   boundary = boundary_treatments,
   progress = interactive()
 )
@@ -110,9 +110,13 @@ every run and every number of threads.
 }
 \section{Controls}{
 
-With \code{boundary = "periodic"} the defaults reproduce the decomposition
-exactly as the native library specifies it; change them to trade
-fidelity for speed or to cap the number of IMFs.
+With \code{boundary = "periodic"}, \code{tolerance = 0.001} and \code{growth_factor = 1.1} (the specified controls) the decomposition is exactly the one the
+native library specifies.  The defaults of \code{tolerance} and
+\code{growth_factor} are smaller and larger than that: each IMF then takes
+an oscillation whole instead of in several bites, and close
+oscillations are told apart more sharply (the package's README has the
+figures).  Change the controls to trade fidelity for speed or to cap
+the number of IMFs.
 \describe{
 \item{max_imfs}{stops after this many IMFs; what is left, however much
 it still oscillates, is the residual.}

@@ -27,7 +27,7 @@ test_that("every treatment keeps a time series' time base", {
 
 test_that("\"periodic\" is the registered routine's decomposition, bit for bit", {
   x <- boundary_fixture()
-  d <- fif(x, boundary = "periodic")
+  d <- fif(x, tolerance = 0.001, growth_factor = 1.1, boundary = "periodic")
   expect_identical(unclass(d)[c("imfs", "residual", "nimf")],
                    .Call(ONDO:::r_fifc_run, x))
 })

@@ -5,13 +5,15 @@ wavy <- function(n = 300) {
 
 test_that("the default controls give the specified decomposition, bit for bit", {
   x <- wavy()
-  d <- fif(x, boundary = "periodic")
+  d <- fif(x, tolerance = 0.001, growth_factor = 1.1, boundary = "periodic")
   raw <- .Call(ONDO:::r_fifc_run, x)
   expect_identical(d$imfs, raw$imfs)
   expect_identical(d$residual, raw$residual)
   expect_identical(d$controls, list(max_imfs = 208L, tolerance = 0.001,
                                     max_iterations = 200L, mask_factor = 1.6,
                                     growth_factor = 1.1, boundary = "periodic"))
+  expect_identical(fif(x)$controls[c("tolerance", "growth_factor", "boundary")],
+                   list(tolerance = 1e-4, growth_factor = 1.3, boundary = "predict"))
   expect_length(d$iterations, d$nimf)
   expect_true(all(d$iterations >= 1L & d$iterations <= 200L))
 })

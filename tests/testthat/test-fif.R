@@ -31,7 +31,8 @@ test_that("the registered routine can be called directly", {
   x <- tone_mix(120)
   r <- .Call(ONDO:::r_fifc_run, x)
   expect_named(r, c("imfs", "residual", "nimf"))
-  expect_identical(r$imfs, unclass(fif(x, boundary = "periodic"))$imfs)
+  specified <- fif(x, tolerance = 0.001, growth_factor = 1.1, boundary = "periodic")
+  expect_identical(r$imfs, unclass(specified)$imfs)
   expect_error(.Call(ONDO:::r_fifc_run, 1:10), "x must be a numeric vector",
                fixed = TRUE)
   expect_error(.Call(ONDO:::r_fifc_run, 1), "x too short", fixed = TRUE)
