@@ -22,19 +22,21 @@ yearly_swings <- function(d) {
           widest_between = max(swings[-c(1L, k)])), 2)
 }
 
-# The CO2 series with the default treatment of its ends, then read as one
-# period of a periodic signal, as the native library does.
+# The CO2 series with the default treatment of its ends, then as the native
+# library decomposes it: one period of a periodic signal, with the
+# specified controls.
 co2_fif <- fif(co2, progress = FALSE)
 print(co2_fif)
 print(yearly_swings(co2_fif))
 figure("co2-fif.png", 200 * (co2_fif$nimf + 2), function()
   plot(co2_fif, main = "fif(co2): Mauna Loa CO2, ppm"))
 
-co2_periodic <- fif(co2, boundary = "periodic", progress = FALSE)
+co2_periodic <- fif(co2, boundary = "periodic", tolerance = 0.001,
+                    growth_factor = 1.1, progress = FALSE)
 print(co2_periodic)
 print(yearly_swings(co2_periodic))
 figure("co2-periodic-fif.png", 200 * (co2_periodic$nimf + 2), function()
-  plot(co2_periodic, main = "fif(co2, boundary = \"periodic\")"))
+  plot(co2_periodic, main = "fif(co2) with the specified controls, read as periodic"))
 
 # The yearly sunspot numbers, every IMF, then with the IMFs of one period
 # added up.
