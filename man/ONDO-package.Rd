@@ -25,26 +25,27 @@ The IMFs and the residual add up to the signal, sample by sample (to
 rounding).  A group of neighbouring IMFs can be added up to keep a band of
 periods, e.g. all IMFs slower than a year for a smoothed series, or the
 residual alone for the trend.  One physical cycle sometimes comes out
-split over two adjacent IMFs of similar period; add them up to see it
-whole.
+split over two adjacent IMFs of similar period; \code{\link[=combine]{combine()}} adds them up
+to show it whole.
 }
 
 \section{How to read it}{
 
-`print()` lists each component with its mean period in samples (from its
+\code{print()} lists each component with its mean period in samples (from its
 zero crossings) and its share of the components' total variance, which
 tells at a glance which IMF is which cycle and which ones matter
-(see [print.fif()]).  `plot()` stacks the signal, the IMFs and the
+(see \code{\link[=print.fif]{print.fif()}}).  \code{plot()} stacks the signal, the IMFs and the
 residual on one time axis, each with its own vertical scale (see
-[plot.fif()]).  `as.matrix()` and `as.data.frame()` give the components
-as columns (see [as.matrix.fif()]).
+\code{\link[=plot.fif]{plot.fif()}}).  \code{as.matrix()} and \code{as.data.frame()} give the components
+as columns (see \code{\link[=as.matrix.fif]{as.matrix.fif()}}).
 
 The filtering treats the signal as periodic: the last sample is followed
 by the first.  When the two ends differ much, as in a signal with a
-trend, the IMFs are distorted near both ends; subtract a straight line
-before decomposing and add it back to the residual (an example is in
-[fif()]).  Values in the first and last cycle of each IMF deserve less
-trust than the middle in any case.
+trend, that jump would distort every IMF near both ends, so by default
+\code{\link[=fif]{fif()}} takes out the line through the end samples and continues the
+record past both ends by linear prediction before decomposing (its
+\code{boundary} argument chooses other treatments).  Values in the first and
+last cycle of each IMF deserve less trust than the middle in any case.
 }
 
 \section{Exactness}{
