@@ -173,9 +173,12 @@ predict_ends <- function(samples) {
     return(reflect_ends(samples, odd = TRUE, taper = TRUE))
   }
   model <- prediction_model(samples, min(n %/% 4L, 40L))
+  # The model run on from the series' last values with no new innovations.
   forecast <- function(series, m) {
     if (m < 1L) return(numeric(0))
-    as.vector(stats::predict(model, newdata = series, n.ahead = m)$pred)
+    if (model$order == 0L) return(numeric(m))
+    as.vector(stats::filter(numeric(m), model$ar, method = "recursive",
+                            init = series[length(series) + 1L - seq_len(model$order)]))
   }
   left <- rev(forecast(rev(samples), before) * fade(before))
   right <- forecast(samples, after) * fade(after)
