@@ -9,7 +9,8 @@
 #' eleven-year cycle of the sunspot numbers.  `fif(x)` returns
 #' \itemize{
 #'   \item the IMFs, ordered from the fastest (IMF1, the shortest period) to
-#'     the slowest, as the rows of `$imfs`;
+#'     the slowest, as the columns of `$imfs` (on the signal's time axis
+#'     when the signal is a time series);
 #'   \item the residual, `$residual`: what is left after the slowest IMF, too
 #'     slow to oscillate within the record.  It carries the signal's level
 #'     and its trend.
@@ -17,18 +18,23 @@
 #' The IMFs and the residual add up to the signal, sample by sample (to
 #' rounding).  A group of neighbouring IMFs can be added up to keep a band of
 #' periods, e.g. all IMFs slower than a year for a smoothed series, or the
-#' residual alone for the trend.  One physical cycle sometimes comes out
-#' split over two adjacent IMFs of similar period; [combine()] adds them up
-#' to show it whole.
+#' residual alone for the trend: `d[1:2]` keeps the first two IMFs and adds
+#' the others to the residual (see \code{\link{[.fif}}).  One physical cycle sometimes
+#' comes out split over two adjacent IMFs of similar period; [combine()]
+#' adds them up to show it whole.
 #'
 #' @section How to read it:
-#' `print()` lists each component with its mean period in samples (from its
-#' zero crossings) and its share of the components' total variance, which
-#' tells at a glance which IMF is which cycle and which ones matter
-#' (see [print.fif()]).  `plot()` stacks the signal, the IMFs and the
-#' residual on one time axis, each with its own vertical scale (see
+#' `print()` lists each component with its mean period (from its zero
+#' crossings; in units of time for a time series) and its share of the
+#' components' total variance, which tells at a glance which IMF is which
+#' cycle and which ones matter; `summary()` adds each component's amplitude
+#' and the orthogonality index (see [summary.fif()]).  `plot()` stacks the
+#' signal, the IMFs and the residual on one time axis, each with its own
+#' vertical scale, over several pages when there are many (see
 #' [plot.fif()]).  `as.matrix()` and `as.data.frame()` give the components
-#' as columns (see [as.matrix.fif()]).
+#' as columns (see [as.matrix.fif()]).  [hilbert()] follows each IMF's
+#' amplitude and frequency sample by sample, and draws the Hilbert spectrum:
+#' how the oscillations change in time (see [plot.fif_hilbert()]).
 #'
 #' The filtering treats the signal as periodic: the last sample is followed
 #' by the first.  When the two ends differ much, as in a signal with a

@@ -23,8 +23,8 @@ match_boundary <- function(boundary) {
 }
 
 # The signal to decompose for the treatment `boundary`, with what undoing
-# it needs: the positions of the record in that signal, the samples of x,
-# the trend taken out and the time base of x.
+# it needs: the positions of the record in that signal, the samples of x
+# and the trend taken out.
 boundary_prepare <- function(x, boundary) {
   samples <- as.vector(x)
   n <- length(samples)
@@ -45,11 +45,11 @@ boundary_prepare <- function(x, boundary) {
   )
   list(signal = extended$signal,
        record = extended$first - 1L + seq_len(n),
-       samples = samples, trend = trend, time_base = stats::tsp(x))
+       samples = samples, trend = trend)
 }
 
-# The decomposition of the prepared signal (the list returned by the
-# registered routine) brought back to the record of x.  Unless nothing was
+# The native decomposition of the prepared signal (a list with one row of
+# `imfs` per IMF) brought back to the record of x.  Unless nothing was
 # done, the residual is x less the IMFs: the trend taken out, and what the
 # IMFs left of the record.
 boundary_undo <- function(raw, prepared) {
@@ -61,11 +61,6 @@ boundary_undo <- function(raw, prepared) {
   }
   if (!is.null(prepared$trend) || length(record) != length(prepared$signal)) {
     raw$residual <- prepared$samples - colSums(raw$imfs)
-  }
-  time_base <- prepared$time_base
-  if (!is.null(time_base)) {
-    raw$residual <- stats::ts(raw$residual, start = time_base[1L],
-                              frequency = time_base[3L])
   }
   raw
 }
@@ -98,15 +93,12 @@ fold_slow_imfs <- function(raw) {
   keep_imfs(raw, seq_len(ends[1L] - 1L))
 }
 
-# The decomposition with only the IMFs numbered `kept`, and what is
+# The native decomposition with only the IMFs numbered `kept`, and what is
 # recorded of each.
 keep_imfs <- function(raw, kept) {
   raw$imfs <- raw$imfs[kept, , drop = FALSE]
-  for (field in intersect(c("iterations", "mask_length"), names(raw))) {
-    raw[[field]] <- raw[[field]][kept]
-  }
   raw$nimf <- length(kept)
-  raw
+  keep_per_imf(raw, kept)
 }
 
 # The number of local maxima and minima of v, a level stretch counting once.

@@ -5,8 +5,12 @@
 # 32-bit length (see the driver), so Inf means this.
 imf_limit <- 208L
 
+# The engines fif() offers, the default first.
+engines <- c("fft", "exact")
+
 decomposition_controls <- function(max_imfs, tolerance, max_iterations,
-                                   mask_factor, growth_factor, progress) {
+                                   mask_factor, growth_factor, engine,
+                                   progress) {
   list(
     max_imfs = checked_max_imfs(max_imfs),
     tolerance = checked_number(tolerance, "tolerance", lower = 0,
@@ -19,6 +23,7 @@ decomposition_controls <- function(max_imfs, tolerance, max_iterations,
     growth_factor = checked_number(growth_factor, "growth_factor", lower = 1,
                                    strict = TRUE,
                                    what = "a single finite number > 1"),
+    engine = checked_engine(engine),
     progress = checked_flag(progress, "progress")
   )
 }
@@ -53,6 +58,16 @@ checked_max_imfs <- function(value) {
     (is.infinite(value) || value == round(value))
   if (!ok) control_error("max_imfs", "a whole number >= 0, or Inf", value)
   as.integer(min(value, imf_limit))
+}
+
+# The default c("fft", "exact") picks its first; otherwise one of them, named
+# in full.
+checked_engine <- function(value) {
+  if (identical(value, engines)) return(engines[1L])
+  if (!(is.character(value) && length(value) == 1L && value %in% engines)) {
+    control_error("engine", paste0('"', engines, '"', collapse = " or "), value)
+  }
+  value
 }
 
 checked_flag <- function(value, name) {

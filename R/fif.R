@@ -51,15 +51,34 @@
 #' The computation is deterministic: the same signal gives the same bits on
 #' every run and every number of threads.
 #'
+#' @section Engines:
+#' Both engines compute the same decomposition (the same masks, extremum
+#' counts, spectral floors, convergence test and stops) and differ in how
+#' they compute spectra.
+#' \describe{
+#'   \item{`"fft"` (the default)}{fast Fourier transforms (FFTW), the powers
+#'     of the filter as running products: the cost grows as n log n, and a
+#'     million samples take about a second.  The IMFs agree with the exact
+#'     engine's to about 1e-12 of the signal's largest value.  Rarely, when
+#'     a convergence ratio or an extremum lies within rounding of its
+#'     threshold, one IMF takes one filter iteration more or fewer and the
+#'     IMFs from there on differ visibly (see `bench/README.md` in the
+#'     source package for how often).}
+#'   \item{`"exact"`}{direct transforms summed term by term in a fixed
+#'     order, reproducing the native library's specified decomposition bit
+#'     for bit on every machine; the cost grows as n^2, which keeps it to
+#'     signals of some ten thousand samples.}
+#' }
+#'
 #' @section Controls:
-#' With `boundary = "periodic"`, `tolerance = 0.001` and `growth_factor =
-#' 1.1` (the specified controls) the decomposition is exactly the one the
-#' native library specifies.  The defaults of `tolerance` and
-#' `growth_factor` are smaller and larger than that: each IMF then takes
-#' an oscillation whole instead of in several bites, and close
-#' oscillations are told apart more sharply (the package's README has the
-#' figures).  Change the controls to trade fidelity for speed or to cap
-#' the number of IMFs.
+#' With `engine = "exact"`, `boundary = "periodic"`, `tolerance = 0.001`
+#' and `growth_factor = 1.1` (the specified controls) the decomposition is
+#' exactly the one the native library specifies.  The defaults of
+#' `tolerance` and `growth_factor` are smaller and larger than that: each
+#' IMF then takes an oscillation whole instead of in several bites, and
+#' close oscillations are told apart more sharply (the package's README has
+#' the figures).  Change the controls to trade fidelity for speed or to cap
+#' the number of IMFs.  The controls act alike in both engines.
 #' \describe{
 #'   \item{max_imfs}{stops after this many IMFs; what is left, however much
 #'     it still oscillates, is the residual.}
@@ -95,6 +114,8 @@
 #'
 #' @param x A numeric vector or a univariate time series (`ts`) of at least
 #'   two finite samples.  Integer and logical vectors are converted to double.
+#' @param engine `"fft"` (the default) or `"exact"`: how the spectra are
+#'   computed (see Engines).
 #' @param max_imfs The most IMFs to extract: a whole number >= 0, or `Inf`
 #'   (as many as the signal holds).
 #' @param tolerance The convergence threshold of the filter iteration, a
@@ -111,34 +132,42 @@
 #'   see Details.
 #' @return An object of class `"fif"`: a list with
 #'   \describe{
-#'     \item{imfs}{a matrix with one row per IMF (the first row is the fastest)
-#'       and one column per sample;}
+#'     \item{imfs}{the IMFs, one column per IMF named `IMF1` (the fastest) to
+#'       `IMFk`, one row per sample; a time series (`ts`, or `mts` with two
+#'       IMFs or more) on the time base of `x` when `x` is one, else a
+#'       matrix;}
 #'     \item{residual}{the signal minus the sum of the IMFs, a `ts` with the
-#'       time base of `x` when `x` is one;}
-#'     \item{nimf}{the number of IMFs;}
+#'       time base of `x` when `x` is one, else a vector;}
+#'     \item{nimf}{the number of IMFs, the number of columns of `imfs`;}
 #'     \item{iterations}{the filter iterations applied for each IMF;}
 #'     \item{mask_length}{the mask half-length, in samples, of each IMF;}
-#'     \item{controls}{the controls the decomposition was made with.}
+#'     \item{controls}{the controls the decomposition was made with,
+#'       the engine among them.}
 #'   }
-#'   Read it with [print()][print.fif()], [plot()][plot.fif()],
-#'   [as.matrix()][as.matrix.fif()] or [as.data.frame()][as.data.frame.fif()].
+#'   Read it with [print()][print.fif()], [summary()][summary.fif()],
+#'   [plot()][plot.fif()], [as.matrix()][as.matrix.fif()] or
+#'   [as.data.frame()][as.data.frame.fif()]; keep some IMFs with
+#'   \code{\link[=[.fif]{d[i]}}.
 #' @seealso [ONDO-package] for how to read a decomposition.
 #' @examples
 #' d <- fif(datasets::co2)
 #' d
 #' plot(d)
-#' # The same oscillation split over neighbouring IMFs, added up.
+#' summary(d)
+#' # Neighbouring IMFs of the same period, added up.
 #' combine(d)
 #'
 #' # The IMFs and the residual add up to the signal.
-#' max(abs(colSums(d$imfs) + d$residual - datasets::co2))
+#' max(abs(rowSums(d$imfs) + d$residual - datasets::co2))
+#' # The annual cycle, on the time axis of co2.
+#' plot(d$imfs[, "IMF2"])
 #'
 #' # co2 rises by 50 ppm over the record.  Read as one period, the record
 #' # jumps by 50 ppm from its last sample back to its first, and the fastest
 #' # IMF swings far wider in the first and last year than in between; the
 #' # default treatment keeps it as wide there as anywhere.
 #' periodic <- fif(datasets::co2, boundary = "periodic")
-#' swing <- function(d, months) diff(range(d$imfs[1, months]))
+#' swing <- function(d, months) diff(range(d$imfs[months, 1]))
 #' c(first_year = swing(periodic, 1:12), interior = swing(periodic, 13:456))
 #' c(first_year = swing(d, 1:12), interior = swing(d, 13:456))
 #'
@@ -148,12 +177,14 @@
 #' # A plain vector: the samples are numbered 1, 2, ...
 #' fif(as.vector(datasets::sunspot.year))
 #' @export
-fif <- function(x, max_imfs = Inf, tolerance = 1e-4, max_iterations = 200,
-                mask_factor = 1.6, growth_factor = 1.3,
-                boundary = boundary_treatments, progress = interactive()) {
+fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
+                tolerance = 1e-4, max_iterations = 200, mask_factor = 1.6,
+                growth_factor = 1.3, boundary = boundary_treatments,
+                progress = interactive()) {
   x <- signal_samples(x)
   controls <- decomposition_controls(max_imfs, tolerance, max_iterations,
-                                     mask_factor, growth_factor, progress)
+                                     mask_factor, growth_factor, engine,
+                                     progress)
   controls$boundary <- match_boundary(boundary)
   decompose_one(x, controls)
 }
@@ -162,10 +193,9 @@ fif <- function(x, max_imfs = Inf, tolerance = 1e-4, max_iterations = 200,
 # checked controls, its ends treated as controls$boundary says.
 decompose_one <- function(x, controls) {
   prepared <- boundary_prepare(x, controls$boundary)
-  result <- .Call(ondo_r$ondo_decompose, prepared$signal, controls)
-  result <- boundary_undo(result, prepared)
-  result$controls <- controls[setdiff(names(controls), "progress")]
-  structure(result, class = "fif")
+  raw <- .Call(ondo_r$ondo_decompose, prepared$signal, controls)
+  new_fif(boundary_undo(raw, prepared), x,
+          controls = controls[setdiff(names(controls), "progress")])
 }
 
 # The samples of x as a double vector (a ts keeps its time base), or an

@@ -1,4 +1,4 @@
-# Methods of a decomposition: as columns, printed, drawn.
+# Methods of a decomposition: as columns, summarised, printed, drawn.
 
 #' The components of a decomposition as columns
 #'
@@ -23,9 +23,7 @@
 #' head(cbind(year = as.vector(time(datasets::sunspot.year)), as.data.frame(d)))
 #' @export
 as.matrix.fif <- function(x, ...) {
-  components <- cbind(t(x$imfs), as.vector(x$residual))
-  colnames(components) <- c(imf_names(x$nimf), "residual")
-  components
+  cbind(imf_matrix(x), residual = as.vector(x$residual))
 }
 
 #' @rdname as.matrix.fif
@@ -34,13 +32,129 @@ as.data.frame.fif <- function(x, row.names = NULL, optional = FALSE, ...) {
   as.data.frame(as.matrix(x), row.names = row.names, optional = optional, ...)
 }
 
-imf_names <- function(nimf) {
-  if (nimf > 0L) paste0("IMF", seq_len(nimf)) else character(0)
+#' Summarise a decomposition
+#'
+#' `summary()` describes each component of a decomposition (the IMFs from
+#' the fastest to the slowest, then the residual) by its mean period, its
+#' amplitude and its share of the variance, and the decomposition as a
+#' whole by its orthogonality index.  `print()` of a decomposition shows the
+#' periods and shares only.
+#'
+#' \describe{
+#'   \item{period}{the component's mean period, from its zero crossings (a
+#'     crossing every half period): an IMF that crosses zero 2k times over
+#'     n samples has a period of n/k samples.  For a time series it is in
+#'     units of time, i.e. divided by the frequency: 1 for the annual cycle
+#'     of a monthly series of frequency 12.  `NA` (printed `-`) when the
+#'     component never changes sign, as a residual that carries the
+#'     signal's level usually does.}
+#'   \item{amplitude}{the amplitude of a sine wave of the same variance,
+#'     \eqn{\sqrt{2}}{sqrt(2)} times the component's standard deviation:
+#'     for an IMF, the typical height of its swings about zero.}
+#'   \item{variance}{the component's share, in percent, of the sum of the
+#'     variances of all components.  Each component is centred first, so the
+#'     level of the signal (which goes into the residual) does not swamp the
+#'     oscillations.  Shares below 0.001% are printed as `<0.001%`.}
+#' }
+#' The orthogonality index is the part of the signal's variance that comes
+#' from products of different components,
+#' \deqn{IO = \sum_t \sum_{j \ne k} c_j(t) c_k(t) / \sum_t x(t)^2,}{IO = sum over t and j != k of c_j(t) c_k(t) / sum over t of x(t)^2,}
+#' over the centred components \eqn{c_j}{c_j} (the IMFs and the residual)
+#' and the centred signal \eqn{x}{x}: 0 when the components are orthogonal,
+#' so that the shares split the signal's variance exactly; a few percent is
+#' usual.  It is positive when components share oscillations (one cycle
+#' split over two IMFs) and negative when they cancel each other.  `NA`
+#' for a constant signal.
+#'
+#' @param object,x A decomposition returned by [fif()], or for
+#'   `print.summary.fif()` its summary.
+#' @param digits Significant digits of the periods, amplitudes, shares and
+#'   the orthogonality index.
+#' @param ... Ignored.
+#' @return `summary()`: an object of class `"summary.fif"`, a list with
+#'   `samples` (the signal's length), `time_base` (the `tsp()` of a time
+#'   series, else `NULL`), `nimf`, `components` (a data frame with the
+#'   columns `component`, `period`, `amplitude` and `variance`, one row per
+#'   component) and `orthogonality`.  `print()`: its argument, invisibly.
+#' @seealso [fif()], [plot.fif()]
+#' @examples
+#' # Monthly CO2 concentrations: the IMF with a period of about 1 (year) is
+#' # the annual cycle, the residual is the rising trend.
+#' d <- fif(datasets::co2)
+#' d
+#' s <- summary(d)
+#' s
+#' s$components
+#' @export
+summary.fif <- function(object, ...) {
+  components <- as.matrix(object)
+  centred <- sweep(components, 2L, colMeans(components))
+  squares <- colSums(centred^2)
+  signal_squares <- sum(rowSums(centred)^2)
+  table <- data.frame(
+    component = colnames(components),
+    period = apply(components, 2L, mean_period) / samples_per_unit(object),
+    amplitude = sqrt(2 * squares / nrow(components)),
+    variance = if (sum(squares) > 0) 100 * squares / sum(squares) else squares,
+    row.names = NULL, stringsAsFactors = FALSE)
+  structure(list(samples = nrow(components),
+                 time_base = stats::tsp(object$residual),
+                 nimf = object$nimf, components = table,
+                 orthogonality = if (signal_squares > 0)
+                   (signal_squares - sum(squares)) / signal_squares else NA_real_),
+            class = "summary.fif")
 }
 
-# The signal the decomposition came from: its IMFs plus its residual.
-reconstructed_signal <- function(x) {
-  as.vector(x$residual) + colSums(x$imfs)
+#' @rdname summary.fif
+#' @export
+print.summary.fif <- function(x, digits = 3L, ...) {
+  print_overview(x, c("period", "amplitude", "variance"), digits)
+  cat(sprintf("  orthogonality index: %s\n",
+              format_significant(x$orthogonality, digits)))
+  invisible(x)
+}
+
+#' @rdname summary.fif
+#' @export
+print.fif <- function(x, digits = 3L, ...) {
+  print_overview(summary(x), c("period", "variance"), digits)
+  invisible(x)
+}
+
+# The heading and the table of components shared by print() and summary().
+print_overview <- function(s, columns, digits) {
+  cat("Fast Iterative Filtering decomposition\n")
+  time_base <- s$time_base
+  if (is.null(time_base)) {
+    cat(sprintf("  signal: %d samples\n", s$samples))
+  } else {
+    cat(sprintf("  signal: %d samples, time series from %s to %s, frequency %s\n",
+                s$samples, format(time_base[1L]), format(time_base[2L]),
+                format(time_base[3L])))
+  }
+  cat(sprintf("  IMFs:   %d\n", s$nimf))
+  table <- s$components
+  cells <- cbind(
+    component = table$component,
+    period = format_significant(table$period, digits),
+    amplitude = format_significant(table$amplitude, digits),
+    variance = format_share(table$variance, digits))
+  print_table(cells[, c("component", columns), drop = FALSE])
+  if (!is.null(time_base) && time_base[3L] != 1) {
+    cat(sprintf("  periods in units of time (%s samples per unit)\n",
+                format(time_base[3L])))
+  }
+}
+
+# A character matrix as a table under its column names, indented, the first
+# column aligned left and the others right.
+print_table <- function(cells) {
+  widths <- pmax(nchar(colnames(cells)), apply(nchar(cells), 2L, max))
+  line <- function(fields) {
+    paste0("  ", sprintf("%-*s", widths[1L], fields[1L]), "  ",
+           paste(sprintf("%*s", widths[-1L], fields[-1L]), collapse = "  "))
+  }
+  cat(line(colnames(cells)), apply(cells, 1L, line), sep = "\n")
 }
 
 # Mean period in samples, from the zero crossings: a crossing every half
@@ -52,65 +166,24 @@ mean_period <- function(v) {
   if (crossings == 0L) NA_real_ else 2 * length(v) / crossings
 }
 
-#' Summarise a decomposition
-#'
-#' Prints the length and time base of the signal, the number of IMFs and one
-#' line per component (the IMFs from the fastest to the slowest, then the
-#' residual) with two columns:
-#' \describe{
-#'   \item{period}{the component's mean period in samples, twice the number
-#'     of samples divided by the number of sign changes: an IMF that crosses
-#'     zero 2k times over n samples has period n/k.  For a monthly series
-#'     (frequency 12) a period of 12 samples is one year.  `-` when the
-#'     component never changes sign, as a residual that carries the signal's
-#'     level usually does.}
-#'   \item{variance}{the component's share, in percent, of the sum of the
-#'     variances of all components.  Each component is centred first, so the
-#'     level of the signal (which goes into the residual) does not swamp the
-#'     oscillations.  The components are not exactly uncorrelated, so the
-#'     shares describe sizes, not a strict split of the signal's variance.}
-#' }
-#'
-#' @param x A decomposition returned by [fif()].
-#' @param digits Significant digits of the variance shares.
-#' @param ... Ignored.
-#' @return `x`, invisibly.
-#' @seealso [fif()], [plot.fif()]
-#' @examples
-#' # Monthly CO2 concentrations: the IMF with a period of 12 samples is
-#' # the annual cycle, the residual is the rising trend.
-#' print(fif(datasets::co2))
-#' @export
-print.fif <- function(x, digits = 3L, ...) {
-  components <- as.matrix(x)
-  n <- nrow(components)
-  cat("Fast Iterative Filtering decomposition\n")
-  time_base <- stats::tsp(x$residual)
-  if (is.null(time_base)) {
-    cat(sprintf("  signal: %d samples\n", n))
-  } else {
-    cat(sprintf("  signal: %d samples, time series from %s to %s, frequency %s\n",
-                n, format(time_base[1L]), format(time_base[2L]),
-                format(time_base[3L])))
-  }
-  cat(sprintf("  IMFs:   %d\n", x$nimf))
-  share <- variance_share(components)
-  periods <- apply(components, 2L, mean_period)
-  cat(sprintf("  %-9s %12s %11s\n", "component", "period", "variance"))
-  period_text <- ifelse(is.na(periods), "-",
-                        formatC(periods, format = "f", digits = 1L))
-  share_text <- vapply(signif(share, digits), format, "", scientific = FALSE)
-  rows <- sprintf("  %-9s %12s %10s%%", colnames(components), period_text,
-                  share_text)
-  cat(rows, sep = "\n")
-  invisible(x)
+# Numbers with `digits` significant digits, but never rounded to fewer than
+# their whole digits, without exponents: 0.0499, 1.00, 117, 1235; "-" for NA.
+# Only numbers below 0.001 (other than 0) get an exponent: 6.65e-09.
+format_significant <- function(v, digits) {
+  vapply(v, function(a) {
+    if (is.na(a)) return("-")
+    a <- if (abs(a) >= 10^(digits - 1)) round(a) else signif(a, digits)
+    if (a != 0 && abs(a) < 0.001) return(formatC(a, format = "e", digits = digits - 1L))
+    decimals <- if (a != 0) max(0, digits - 1 - floor(log10(abs(a)))) else 0
+    formatC(a, format = "f", digits = decimals)
+  }, "")
 }
 
-# Each column's variance as a percentage of the sum of all columns'
-# variances; zeros when every column is constant.
-variance_share <- function(components) {
-  variances <- apply(components, 2L, stats::var)
-  if (sum(variances) > 0) 100 * variances / sum(variances) else variances
+# Percentages as format_significant() writes them, followed by "%"; those
+# too small to matter as "<0.001%".
+format_share <- function(share, digits) {
+  ifelse(share > 0 & share < 0.001, "<0.001%",
+         paste0(format_significant(share, digits), "%"))
 }
 
 #' Plot a decomposition
@@ -120,37 +193,82 @@ variance_share <- function(components) {
 #' slowest, then the residual at the bottom.  Each panel has its own vertical
 #' scale, so compare amplitudes by the axis labels, not by the heights of
 #' the curves.  A time series is drawn against its time, a plain vector
-#' against the sample number.  The graphical parameters are restored
-#' afterwards.
+#' against the sample number.
+#'
+#' Panels are kept readable: when there are more than fit the device
+#' (`per_page`), they are spread evenly over several pages, the signal on
+#' the first and the residual on the last; on screen each new page waits
+#' for a click or Enter, as [plot.lm()][stats::plot.lm()] does.  The
+#' graphical parameters are restored afterwards.
 #'
 #' @param x A decomposition returned by [fif()].
+#' @param which The IMFs to draw, selected as for \code{\link[=[.fif]{d[i]}}: positions,
+#'   names or a logical vector.  All of them by default.
+#' @param signal,residual Whether to draw the signal and the residual.
+#' @param per_page The largest number of panels on one page.  By default as
+#'   many as fit the device's height at about 0.7 inch each (8 on a 7-inch
+#'   device), at least 3.
+#' @param ask Whether to wait before each new page; by default on an
+#'   interactive device.
 #' @param main The title above the panels.
 #' @param col The colour of the curves.
 #' @param ... Further graphical parameters for [graphics::plot()], e.g.
 #'   `lwd`.
 #' @return `x`, invisibly.
-#' @seealso [fif()], [print.fif()]
+#' @seealso [fif()], [summary.fif()]
 #' @examples
-#' plot(fif(datasets::co2), main = "Mauna Loa CO2")
-#' plot(fif(datasets::sunspot.year), col = "darkblue")
+#' d <- fif(datasets::co2)
+#' plot(d, main = "Mauna Loa CO2")
+#' # The first two IMFs only, without the signal.
+#' plot(d, which = 1:2, signal = FALSE, residual = FALSE)
+#' plot(fif(datasets::sunspot.year), col = "darkblue", ask = FALSE)
 #' @export
-plot.fif <- function(x, main = "FIF decomposition", col = "black", ...) {
-  residual <- x$residual
-  at <- if (stats::is.ts(residual)) as.vector(stats::time(residual)) else
-    seq_along(residual)
-  panels <- cbind(signal = reconstructed_signal(x), as.matrix(x))
-  old <- graphics::par(mfrow = c(ncol(panels), 1L), mar = c(0.3, 4.5, 0.3, 1),
-                       oma = c(3.5, 0, 2.5, 0), mgp = c(3, 0.6, 0), las = 1)
+plot.fif <- function(x, which = seq_len(x$nimf), signal = TRUE, residual = TRUE,
+                     per_page = NULL, ask = NULL, main = "FIF decomposition",
+                     col = "black", ...) {
+  panels <- as.matrix(x)[, c(imf_positions(colnames(x$imfs), which),
+                             if (residual) x$nimf + 1L), drop = FALSE]
+  if (signal) panels <- cbind(signal = reconstructed_signal(x), panels)
+  if (ncol(panels) == 0L) stop("nothing to draw: no IMF, signal or residual chosen.",
+                               call. = FALSE)
+  if (is.null(per_page)) per_page <- panels_that_fit()
+  pages <- ceiling(ncol(panels) / per_page)
+  if (is.null(ask)) ask <- pages > 1L && grDevices::dev.interactive()
+  old <- graphics::par(mfrow = c(1L, 1L), mar = c(0.3, 4.5, 0.3, 1), oma = c(3.5, 0, 2.5, 0),
+                       mgp = c(3, 0.6, 0), las = 1)
   on.exit(graphics::par(old))
+  if (ask) {
+    old_ask <- grDevices::devAskNewPage(TRUE)
+    on.exit(grDevices::devAskNewPage(old_ask), add = TRUE)
+  }
+  # Pages as even as can be: their panel counts differ by one at most.
+  page_of <- ceiling(seq_len(ncol(panels)) * pages / ncol(panels))
+  for (page in seq_len(pages)) {
+    title <- if (pages > 1L) sprintf("%s (page %d of %d)", main, page, pages) else main
+    draw_panels(sample_times(x), panels[, page_of == page, drop = FALSE],
+                time_label = if (stats::is.ts(x$residual)) "time" else "sample",
+                main = title, col = col, ...)
+  }
+  invisible(x)
+}
+
+# How many panels of plot.fif() fit the current device's height: about 0.7
+# inch each below the outer margins, at least 3.
+panels_that_fit <- function() {
+  max(3L, floor((graphics::par("din")[2L] - 1.2) / 0.7))
+}
+
+# One page of panels, one per column of `panels`, on a shared time axis
+# labelled under the last one.
+draw_panels <- function(at, panels, time_label, main, col, ...) {
+  graphics::par(mfrow = c(ncol(panels), 1L))
   for (j in seq_len(ncol(panels))) {
     graphics::plot(at, panels[, j], type = "l", col = col, xaxt = "n",
                    xlab = "", ylab = colnames(panels)[j], ...)
     graphics::axis(1L, labels = j == ncol(panels))
   }
-  graphics::mtext(if (stats::is.ts(residual)) "time" else "sample", side = 1L,
-                  line = 2.2, outer = TRUE, cex = 0.8)
+  graphics::mtext(time_label, side = 1L, line = 2.2, outer = TRUE, cex = 0.8)
   graphics::mtext(main, side = 3L, line = 0.8, outer = TRUE, font = 2L)
-  invisible(x)
 }
 
 #' Merge adjacent IMFs of the same mean period
@@ -186,13 +304,15 @@ combine <- function(x, tolerance = 0.1) {
     stop("`tolerance` must be a single number of at least 0.", call. = FALSE)
   }
   if (x$nimf < 2L) return(x)
-  periods <- apply(x$imfs, 1L, mean_period)
+  imfs <- imf_matrix(x)
+  periods <- apply(imfs, 2L, mean_period)
   shorter <- pmin(periods[-1L], periods[-x$nimf])
   same <- abs(diff(periods)) <= tolerance * shorter
   group <- cumsum(c(TRUE, is.na(same) | !same))
-  imfs <- rowsum(x$imfs, group, reorder = FALSE)
-  dimnames(imfs) <- NULL
-  x <- keep_imfs(x, which(!duplicated(group)))
-  x$imfs <- imfs
+  merged <- t(rowsum(t(imfs), group, reorder = FALSE))
+  dimnames(merged) <- list(NULL, imf_names(ncol(merged)))
+  x <- keep_per_imf(x, which(!duplicated(group)))
+  x$imfs <- with_time_base(merged, x$residual)
+  x$nimf <- ncol(merged)
   x
 }

@@ -8,7 +8,7 @@ ondo_r <- new.env(parent = emptyenv())
 #' @importFrom cli cli_progress_bar
 NULL
 
-ondo_r_routines <- c("ondo_decompose")
+ondo_r_routines <- c("ondo_decompose", "ondo_hilbert")
 
 .onLoad <- function(libname, pkgname) {
   dll <- library.dynam("ondo_r", pkgname, libname)

@@ -9,11 +9,14 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ondo.h"
+#include "dft/dft.h"
 
 namespace {
 
-using Transform = double *(*)(const double *, int);
+// The functions behind the exported realFFT, fft_dir and fft_inv, which
+// call them with no observer; called directly, they need nothing else of
+// the library.
+using Transform = double *(*)(const double *, int, ondo::Observer *);
 using Clock = std::chrono::steady_clock;
 
 constexpr int kLength = 4096;
@@ -37,7 +40,7 @@ double seconds_per_call(Transform t, const std::vector<double> &in, int threads)
   double best = 1e300;
   for (int rep = 0; rep < 3; ++rep) {
     const auto start = Clock::now();
-    double *out = t(in.data(), kLength);
+    double *out = t(in.data(), kLength, nullptr);
     const double s = std::chrono::duration<double>(Clock::now() - start).count();
     std::free(out);
     if (s < best) best = s;
@@ -58,11 +61,11 @@ int main() {
   const int all = omp_get_num_procs();
   const int h = kLength / 16;
   const std::vector<Case> cases = {
-      {"realFFT (dense input)", realFFT, test_signal(kLength), double(kLength) * kLength},
-      {"realFFT (placed mask, 2h+1 = 513)", realFFT, placed_mask(kLength, h),
+      {"realFFT (dense input)", ondo::real_dft, test_signal(kLength), double(kLength) * kLength},
+      {"realFFT (placed mask, 2h+1 = 513)", ondo::real_dft, placed_mask(kLength, h),
        double(kLength) * (2 * h + 1)},
-      {"fft_dir", fft_dir, test_signal(kLength), double(kLength) * kLength},
-      {"fft_inv", fft_inv, test_signal(2 * kLength), double(kLength) * kLength},
+      {"fft_dir", ondo::forward_dft, test_signal(kLength), double(kLength) * kLength},
+      {"fft_inv", ondo::inverse_dft, test_signal(2 * kLength), double(kLength) * kLength},
   };
   std::printf("transforms at n = %d, %d cores\n", kLength, all);
   std::printf("%-36s %12s %12s %12s %12s %9s\n", "transform", "ms (1 thr)",

@@ -6,6 +6,7 @@
 \usage{
 fif(
   x,
+  engine = c("fft", "exact"),
   max_imfs = Inf,
   tolerance = 1e-04,
   max_iterations = 200,
@@ -18,6 +19,9 @@ fif(
 \arguments{
 \item{x}{A numeric vector or a univariate time series (\code{ts}) of at least
 two finite samples.  Integer and logical vectors are converted to double.}
+
+\item{engine}{\code{"fft"} (the default) or \code{"exact"}: how the spectra are
+computed (see Engines).}
 
 \item{max_imfs}{The most IMFs to extract: a whole number >= 0, or \code{Inf}
 (as many as the signal holds).}
@@ -43,17 +47,22 @@ see Details.}
 \value{
 An object of class \code{"fif"}: a list with
 \describe{
-\item{imfs}{a matrix with one row per IMF (the first row is the fastest)
-and one column per sample;}
+\item{imfs}{the IMFs, one column per IMF named \code{IMF1} (the fastest) to
+\code{IMFk}, one row per sample; a time series (\code{ts}, or \code{mts} with two
+IMFs or more) on the time base of \code{x} when \code{x} is one, else a
+matrix;}
 \item{residual}{the signal minus the sum of the IMFs, a \code{ts} with the
-time base of \code{x} when \code{x} is one;}
-\item{nimf}{the number of IMFs;}
+time base of \code{x} when \code{x} is one, else a vector;}
+\item{nimf}{the number of IMFs, the number of columns of \code{imfs};}
 \item{iterations}{the filter iterations applied for each IMF;}
 \item{mask_length}{the mask half-length, in samples, of each IMF;}
-\item{controls}{the controls the decomposition was made with.}
+\item{controls}{the controls the decomposition was made with,
+the engine among them.}
 }
-Read it with \link[=print.fif]{print()}, \link[=plot.fif]{plot()},
-\link[=as.matrix.fif]{as.matrix()} or \link[=as.data.frame.fif]{as.data.frame()}.
+Read it with \link[=print.fif]{print()}, \link[=summary.fif]{summary()},
+\link[=plot.fif]{plot()}, \link[=as.matrix.fif]{as.matrix()} or
+\link[=as.data.frame.fif]{as.data.frame()}; keep some IMFs with
+\code{\link[=[.fif]{d[i]}}.
 }
 \description{
 Fast Iterative Filtering splits a real signal into intrinsic mode
@@ -108,15 +117,37 @@ package's README).
 The computation is deterministic: the same signal gives the same bits on
 every run and every number of threads.
 }
+\section{Engines}{
+
+Both engines compute the same decomposition (the same masks, extremum
+counts, spectral floors, convergence test and stops) and differ in how
+they compute spectra.
+\describe{
+\item{\code{"fft"} (the default)}{fast Fourier transforms (FFTW), the powers
+of the filter as running products: the cost grows as n log n, and a
+million samples take about a second.  The IMFs agree with the exact
+engine's to about 1e-12 of the signal's largest value.  Rarely, when
+a convergence ratio or an extremum lies within rounding of its
+threshold, one IMF takes one filter iteration more or fewer and the
+IMFs from there on differ visibly (see \code{bench/README.md} in the
+source package for how often).}
+\item{\code{"exact"}}{direct transforms summed term by term in a fixed
+order, reproducing the native library's specified decomposition bit
+for bit on every machine; the cost grows as n^2, which keeps it to
+signals of some ten thousand samples.}
+}
+}
+
 \section{Controls}{
 
-With \code{boundary = "periodic"}, \code{tolerance = 0.001} and \code{growth_factor = 1.1} (the specified controls) the decomposition is exactly the one the
-native library specifies.  The defaults of \code{tolerance} and
-\code{growth_factor} are smaller and larger than that: each IMF then takes
-an oscillation whole instead of in several bites, and close
-oscillations are told apart more sharply (the package's README has the
-figures).  Change the controls to trade fidelity for speed or to cap
-the number of IMFs.
+With \code{engine = "exact"}, \code{boundary = "periodic"}, \code{tolerance = 0.001}
+and \code{growth_factor = 1.1} (the specified controls) the decomposition is
+exactly the one the native library specifies.  The defaults of
+\code{tolerance} and \code{growth_factor} are smaller and larger than that: each
+IMF then takes an oscillation whole instead of in several bites, and
+close oscillations are told apart more sharply (the package's README has
+the figures).  Change the controls to trade fidelity for speed or to cap
+the number of IMFs.  The controls act alike in both engines.
 \describe{
 \item{max_imfs}{stops after this many IMFs; what is left, however much
 it still oscillates, is the residual.}
@@ -157,18 +188,21 @@ runs on one thread, with the same result bits.
 d <- fif(datasets::co2)
 d
 plot(d)
-# The same oscillation split over neighbouring IMFs, added up.
+summary(d)
+# Neighbouring IMFs of the same period, added up.
 combine(d)
 
 # The IMFs and the residual add up to the signal.
-max(abs(colSums(d$imfs) + d$residual - datasets::co2))
+max(abs(rowSums(d$imfs) + d$residual - datasets::co2))
+# The annual cycle, on the time axis of co2.
+plot(d$imfs[, "IMF2"])
 
 # co2 rises by 50 ppm over the record.  Read as one period, the record
 # jumps by 50 ppm from its last sample back to its first, and the fastest
 # IMF swings far wider in the first and last year than in between; the
 # default treatment keeps it as wide there as anywhere.
 periodic <- fif(datasets::co2, boundary = "periodic")
-swing <- function(d, months) diff(range(d$imfs[1, months]))
+swing <- function(d, months) diff(range(d$imfs[months, 1]))
 c(first_year = swing(periodic, 1:12), interior = swing(periodic, 13:456))
 c(first_year = swing(d, 1:12), interior = swing(d, 13:456))
 

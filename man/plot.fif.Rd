@@ -4,10 +4,32 @@
 \alias{plot.fif}
 \title{Plot a decomposition}
 \usage{
-\method{plot}{fif}(x, main = "FIF decomposition", col = "black", ...)
+\method{plot}{fif}(
+  x,
+  which = seq_len(x$nimf),
+  signal = TRUE,
+  residual = TRUE,
+  per_page = NULL,
+  ask = NULL,
+  main = "FIF decomposition",
+  col = "black",
+  ...
+)
 }
 \arguments{
 \item{x}{A decomposition returned by \code{\link[=fif]{fif()}}.}
+
+\item{which}{The IMFs to draw, selected as for \code{\link[=[.fif]{d[i]}}: positions,
+names or a logical vector.  All of them by default.}
+
+\item{signal, residual}{Whether to draw the signal and the residual.}
+
+\item{per_page}{The largest number of panels on one page.  By default as
+many as fit the device's height at about 0.7 inch each (8 on a 7-inch
+device), at least 3.}
+
+\item{ask}{Whether to wait before each new page; by default on an
+interactive device.}
 
 \item{main}{The title above the panels.}
 
@@ -25,13 +47,22 @@ on top (the sum of all components), then the IMFs from the fastest to the
 slowest, then the residual at the bottom.  Each panel has its own vertical
 scale, so compare amplitudes by the axis labels, not by the heights of
 the curves.  A time series is drawn against its time, a plain vector
-against the sample number.  The graphical parameters are restored
-afterwards.
+against the sample number.
+}
+\details{
+Panels are kept readable: when there are more than fit the device
+(\code{per_page}), they are spread evenly over several pages, the signal on
+the first and the residual on the last; on screen each new page waits
+for a click or Enter, as \link[stats:plot.lm]{plot.lm()} does.  The
+graphical parameters are restored afterwards.
 }
 \examples{
-plot(fif(datasets::co2), main = "Mauna Loa CO2")
-plot(fif(datasets::sunspot.year), col = "darkblue")
+d <- fif(datasets::co2)
+plot(d, main = "Mauna Loa CO2")
+# The first two IMFs only, without the signal.
+plot(d, which = 1:2, signal = FALSE, residual = FALSE)
+plot(fif(datasets::sunspot.year), col = "darkblue", ask = FALSE)
 }
 \seealso{
-\code{\link[=fif]{fif()}}, \code{\link[=print.fif]{print.fif()}}
+\code{\link[=fif]{fif()}}, \code{\link[=summary.fif]{summary.fif()}}
 }

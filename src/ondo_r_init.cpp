@@ -11,6 +11,7 @@ namespace {
 
 const R_CallMethodDef call_routines[] = {
     {"ondo_decompose", reinterpret_cast<DL_FUNC>(&ondo_decompose), 2},
+    {"ondo_hilbert", reinterpret_cast<DL_FUNC>(&ondo_hilbert), 1},
     {nullptr, nullptr, 0},
 };
 

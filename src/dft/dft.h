@@ -1,6 +1,6 @@
-// The direct transforms, for the library's own use: the same sums as the
-// exported realFFT, fft_dir and fft_inv, computed in blocks of outputs so
-// that a long transform can be stopped between blocks.
+// The direct transforms, for the library's own use (the exported realFFT,
+// fft_dir and fft_inv are these with no observer), computed in blocks of
+// outputs so that a long transform can be stopped between blocks.
 #ifndef ONDO_DFT_DFT_H
 #define ONDO_DFT_DFT_H
 

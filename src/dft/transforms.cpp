@@ -7,7 +7,6 @@
 
 #include "dft/dft.h"
 #include "util/heap.h"
-#include "ondo.h"
 #include "util/parallel.h"
 
 namespace {
@@ -128,15 +127,3 @@ double *inverse_dft(const double *X, int n, Observer *observer) noexcept {
 }
 
 }  // namespace ondo
-
-extern "C" double *realFFT(const double *x, int n) {
-  return ondo::real_dft(x, n, nullptr);
-}
-
-extern "C" double *fft_dir(const double *x, int n) {
-  return ondo::forward_dft(x, n, nullptr);
-}
-
-extern "C" double *fft_inv(const double *X, int n) {
-  return ondo::inverse_dft(X, n, nullptr);
-}

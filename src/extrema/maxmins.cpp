@@ -14,10 +14,6 @@
 #include <cstring>
 
 #include "util/heap.h"
-#include "ondo.h"
-
-// The driver's latest extremum list; only the driver writes it.
-MaxMinList MaxMin = {nullptr, 0};
 
 namespace {
 
@@ -150,7 +146,7 @@ MaxMinList assemble(const PositionLists &lists) noexcept {
   std::memcpy(positions, lists.maxima, lists.maxima_count * sizeof(int));
   std::memcpy(positions + lists.maxima_count, lists.minima,
               lists.minima_count * sizeof(int));
-  std::qsort(positions, total, sizeof(int), comp);
+  std::qsort(positions, total, sizeof(int), ondo::compare_positions);
   return {positions, static_cast<int>(total)};
 }
 
@@ -189,19 +185,18 @@ MaxMinList Maxmins_core(const double *x, unsigned int n, double tol) noexcept {
   return assemble(lists);
 }
 
-}  // namespace ondo
-
-extern "C" MaxMinList Maxmins_v3_8(const double *x, unsigned int n,
-                                   double tol) {
+MaxMinList find_extrema(const double *x, unsigned int n, double tol) noexcept {
   if (!x || n < 2) return {nullptr, 0};
-  return ondo::Maxmins_core(x, n, tol);
+  return Maxmins_core(x, n, tol);
 }
 
 // Compares, never subtracts: a difference of two ints can overflow.
-extern "C" int comp(const void *a, const void *b) {
+int compare_positions(const void *a, const void *b) noexcept {
   const int lhs = *static_cast<const int *>(a);
   const int rhs = *static_cast<const int *>(b);
   if (lhs > rhs) return 1;
   if (lhs < rhs) return -1;
   return 0;
 }
+
+}  // namespace ondo

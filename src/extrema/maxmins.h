@@ -1,4 +1,4 @@
-// The extremum detector behind Maxmins_v3_8, for the driver's own use.
+// The extremum detector, for the library's own callers.
 #ifndef ONDO_EXTREMA_MAXMINS_H
 #define ONDO_EXTREMA_MAXMINS_H
 
@@ -10,6 +10,12 @@ namespace ondo {
 // periodic signal (sample n-1 is sample 0 again).  Needs x non-null and
 // n >= 2; {nullptr, 0} when nothing is found or an allocation fails.
 MaxMinList Maxmins_core(const double *x, unsigned int n, double tol) noexcept;
+
+// Maxmins_core for any arguments: {nullptr, 0} for a null x or n < 2.
+MaxMinList find_extrema(const double *x, unsigned int n, double tol) noexcept;
+
+// Orders two int positions for qsort: -1, 0 or 1.
+int compare_positions(const void *a, const void *b) noexcept;
 
 }  // namespace ondo
 

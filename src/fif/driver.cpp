@@ -10,14 +10,8 @@
 #include "fif/driver_steps.h"
 #include "fif/exact_backend.h"
 #include "fif/filter_step.h"
+#include "mask/mask.h"
 #include "util/heap.h"
-#include "mask/prefilter_table.h"
-#include "ondo.h"
-
-// Exported for native callers; nothing in the library reads or writes it.
-extern "C" {
-int fappo = 0;
-}
 
 namespace ondo {
 
@@ -169,8 +163,8 @@ int decompose_into(double *x, int n, const Options &options,
     previous_L = L;
     mask.reset();
     int mask_len = 0;
-    mask.reset(getMask(prefilter_table, kPrefilterLength, L, &mask_len,
-                       kSignificance));
+    mask.reset(get_mask(prefilter_table, kPrefilterLength, L, &mask_len,
+                        kSignificance));
     if (!mask) return k;
 
     HeapArray<double> y = filter_imf(std::move(signal), n, mask.get(),
@@ -211,16 +205,17 @@ Decomposition decompose(double *x, int n, const Options &options,
   return result;
 }
 
-}  // namespace ondo
-
 // A null x or nimf is refused like an empty signal: nothing is touched and
 // the head comes back all zero.
-extern "C" ImfNode FIF_v2_1(double *x, int n, int *nimf) {
-  ondo::clear_extrema(MaxMin);
+ImfNode decompose_specified(double *x, int n, int *nimf,
+                            MaxMinList &extrema) noexcept {
+  clear_extrema(extrema);
   if (!nimf) return ImfNode{};
-  ondo::ExactBackend exact;
-  const ondo::Decomposition result = ondo::decompose(
-      x, n, ondo::specified_options(*nimf), exact, nullptr, MaxMin);
+  ExactBackend exact;
+  const Decomposition result =
+      decompose(x, n, specified_options(*nimf), exact, nullptr, extrema);
   *nimf = result.count;
   return result.head;
 }
+
+}  // namespace ondo

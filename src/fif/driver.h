@@ -1,6 +1,5 @@
 // The decomposition driver with its controls, for the library's own
-// callers (the exported FIF_v2_1 is this driver with the specified controls,
-// the exact backend, no observer and the process-wide MaxMin).
+// callers.
 #ifndef ONDO_FIF_DRIVER_H
 #define ONDO_FIF_DRIVER_H
 
@@ -24,6 +23,13 @@ struct Decomposition {
 Decomposition decompose(double *x, int n, const Options &options,
                         SpectralBackend &backend, Observer *observer,
                         MaxMinList &extrema) noexcept;
+
+// The decomposition with the specified controls, the exact backend and no
+// observer, as FIF_v2_1 gives it (with the process-wide MaxMin as
+// `extrema`): reads the IMF limit from *nimf and writes back the number of
+// IMFs; returns the head of the chain.
+ImfNode decompose_specified(double *x, int n, int *nimf,
+                            MaxMinList &extrema) noexcept;
 
 }  // namespace ondo
 

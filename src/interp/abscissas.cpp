@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "interp/fatal.h"
-#include "ondo.h"
+#include "interp/interp.h"
 
 namespace {
 
@@ -96,27 +96,29 @@ double *mapped_cosine_rule_nodes(double a, double b, int n,
 
 }  // namespace
 
-extern "C" double *cc_abscissas(int n) {
+namespace ondo {
+
+double *cc_abscissas(int n) noexcept {
   // The routine has always named itself without the final S.
   return cosine_rule_nodes(n, "CC_ABSCISSA - Fatal error\n",
                            clenshaw_curtis_cosine);
 }
 
-extern "C" double *cc_abscissas_ab(double a, double b, int n) {
+double *cc_abscissas_ab(double a, double b, int n) noexcept {
   return mapped_cosine_rule_nodes(a, b, n, "CC_ABSCISSAS_AB - Fatal error\n",
                                   clenshaw_curtis_cosine);
 }
 
-extern "C" double *f1_abscissas(int n) {
+double *f1_abscissas(int n) noexcept {
   return cosine_rule_nodes(n, "F1_ABSCISSAS - Fatal error\n", fejer1_cosine);
 }
 
-extern "C" double *f1_abscissas_ab(double a, double b, int n) {
+double *f1_abscissas_ab(double a, double b, int n) noexcept {
   return mapped_cosine_rule_nodes(a, b, n, "F1_ABSCISSAS_AB - Fatal error\n",
                                   fejer1_cosine);
 }
 
-extern "C" double *f2_abscissas(int n) {
+double *f2_abscissas(int n) noexcept {
   double *nodes = new_nodes(n, "F2_ABSCISSAS - Fatal error\n");
   if (n == 1) {
     nodes[0] = 0.0;
@@ -130,13 +132,13 @@ extern "C" double *f2_abscissas(int n) {
 }
 
 // No special cases here: n = 1 and n = 2 take the mapped cosines too.
-extern "C" double *f2_abscissas_ab(double a, double b, int n) {
+double *f2_abscissas_ab(double a, double b, int n) noexcept {
   double *nodes = new_nodes(n, "F2_ABSCISSAS_AB - Fatal error\n");
   fill_mapped_cosines(nodes, n, a, b, fejer2_cosine);
   return nodes;
 }
 
-extern "C" double *ncc_abscissas(int n) {
+double *ncc_abscissas(int n) noexcept {
   double *nodes = new_nodes(n, "NCC_ABSCISSAS - Fatal error\n");
   if (n == 1) {
     nodes[0] = 0.0;
@@ -148,7 +150,7 @@ extern "C" double *ncc_abscissas(int n) {
   return nodes;
 }
 
-extern "C" double *ncc_abscissas_ab(double a, double b, int n) {
+double *ncc_abscissas_ab(double a, double b, int n) noexcept {
   double *nodes = new_nodes(n, "NCC_ABSCISSAS_AB - Fatal error\n");
   if (n == 1) {
     nodes[0] = (a + b) * 0.5;
@@ -164,7 +166,7 @@ extern "C" double *ncc_abscissas_ab(double a, double b, int n) {
 }
 
 // The open rule's nodes are the interior points k + 1 of n + 1 equal steps.
-extern "C" double *nco_abscissas(int n) {
+double *nco_abscissas(int n) noexcept {
   double *nodes = new_nodes(n, "NCO_ABSCISSAS - Fatal error\n");
   const double steps = open_rule_steps(n);
   for (int k = 0; k < n; ++k) {
@@ -173,7 +175,7 @@ extern "C" double *nco_abscissas(int n) {
   return nodes;
 }
 
-extern "C" double *nco_abscissas_ab(double a, double b, int n) {
+double *nco_abscissas_ab(double a, double b, int n) noexcept {
   double *nodes = new_nodes(n, "NCO_ABSCISSAS_AB - Fatal error\n");
   const double steps = open_rule_steps(n);
   for (int k = 0; k < n; ++k) {
@@ -183,3 +185,5 @@ extern "C" double *nco_abscissas_ab(double a, double b, int n) {
   }
   return nodes;
 }
+
+}  // namespace ondo

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "interp/interp.h"
 #include "interp/result.h"
-#include "ondo.h"
 
 namespace {
 
@@ -62,23 +62,25 @@ GridCell grid_cell(int index, int count_out, int count_in) {
 
 }  // namespace
 
-extern "C" double *r8vec_expand_linear(int n, const double *x, int n_insert) {
+namespace ondo {
+
+double *r8vec_expand_linear(int n, const double *x, int n_insert) noexcept {
   if (n < 1 || n_insert < 0) return nullptr;
-  double *out = ondo::new_result(refined_count(n, n_insert));
+  double *out = new_result(refined_count(n, n_insert));
   if (!out) return nullptr;
   write_refined(n, x, n_insert, out);
   return out;
 }
 
-extern "C" double *r8vec_expand_linear2(int n, const double *x, int n_before,
-                                        int n_insert, int n_after) {
+double *r8vec_expand_linear2(int n, const double *x, int n_before, int n_insert,
+                             int n_after) noexcept {
   if (n_before < 0 || n_insert < 0 || n_after < 0) return nullptr;
   // The margins continue the end intervals, so they need two points.
   if (n < 2 && !(n == 1 && n_before == 0 && n_after == 0)) return nullptr;
   const std::size_t count = static_cast<std::size_t>(n_before) +
                             refined_count(n, n_insert) +
                             static_cast<std::size_t>(n_after);
-  double *out = ondo::new_result(count);
+  double *out = new_result(count);
   if (!out) return nullptr;
 
   const std::int64_t q = static_cast<std::int64_t>(n_insert) + 1;
@@ -99,11 +101,11 @@ extern "C" double *r8vec_expand_linear2(int n, const double *x, int n_before,
   return out;
 }
 
-extern "C" double *r8mat_expand_linear2(int m, int n, const double *a,
-                                        int m_out, int n_out) {
+double *r8mat_expand_linear2(int m, int n, const double *a, int m_out,
+                             int n_out) noexcept {
   // A cell needs two rows and two columns.
   if (m < 2 || n < 2) return nullptr;
-  double *out = ondo::new_result(ondo::matrix_count(m_out, n_out));
+  double *out = new_result(matrix_count(m_out, n_out));
   if (!out) return nullptr;
   const std::size_t rows = static_cast<std::size_t>(m);
   const std::size_t rows_out = m_out > 0 ? static_cast<std::size_t>(m_out) : 0;
@@ -130,3 +132,5 @@ extern "C" double *r8mat_expand_linear2(int m, int n, const double *a,
   }
   return out;
 }
+
+}  // namespace ondo

@@ -2,8 +2,8 @@
 #include <cstddef>
 
 #include "interp/fatal.h"
+#include "interp/interp.h"
 #include "interp/result.h"
-#include "ondo.h"
 
 namespace {
 
@@ -25,20 +25,21 @@ int left_data_point(int nd, const double *t_data, double t) {
 
 }  // namespace
 
-extern "C" double *interp_linear(int m, int nd, const double *t_data,
-                                 const double *y_data, int ne,
-                                 const double *t_eval) {
+namespace ondo {
+
+double *interp_linear(int m, int nd, const double *t_data, const double *y_data,
+                      int ne, const double *t_eval) noexcept {
   if (nd < 2)
-    ondo::report_fatal("INTERP_LINEAR - Fatal error\n",
-                       "  At least two data points are needed (ND < 2).\n");
+    report_fatal("INTERP_LINEAR - Fatal error\n",
+                 "  At least two data points are needed (ND < 2).\n");
   if (!strictly_increasing(nd, t_data))
-    ondo::report_fatal(
+    report_fatal(
         "INTERP_LINEAR - Fatal error\n",
         "  Independent variable array T_DATA is not strictly increasing.\n");
 
   const std::size_t rows = m > 0 ? static_cast<std::size_t>(m) : 0;
   const std::size_t cols = ne > 0 ? static_cast<std::size_t>(ne) : 0;
-  double *y_eval = ondo::new_result(ondo::matrix_count(m, ne));
+  double *y_eval = new_result(matrix_count(m, ne));
   if (!y_eval) return nullptr;
 
   for (std::size_t k = 0; k < cols; ++k) {
@@ -54,3 +55,5 @@ extern "C" double *interp_linear(int m, int nd, const double *t_data,
   }
   return y_eval;
 }
+
+}  // namespace ondo

@@ -3,15 +3,17 @@
 // the data with them.
 #include <cstddef>
 
-#include "util/heap.h"
+#include "interp/interp.h"
 #include "interp/result.h"
-#include "ondo.h"
+#include "util/heap.h"
 
-extern "C" double *lagrange_value(int nd, const double *t_data, int ne,
-                                  const double *t_eval) {
+namespace ondo {
+
+double *lagrange_value(int nd, const double *t_data, int ne,
+                       const double *t_eval) noexcept {
   const std::size_t rows = nd > 0 ? static_cast<std::size_t>(nd) : 0;
   const std::size_t cols = ne > 0 ? static_cast<std::size_t>(ne) : 0;
-  double *basis = ondo::new_result(ondo::matrix_count(nd, ne));
+  double *basis = new_result(matrix_count(nd, ne));
   if (!basis) return nullptr;
 
   for (std::size_t k = 0; k < cols; ++k)
@@ -32,12 +34,12 @@ extern "C" double *lagrange_value(int nd, const double *t_data, int ne,
   return basis;
 }
 
-extern "C" double *r8mat_mm_new(int rows_a, int cols_a, int cols_b,
-                                const double *a, const double *b) {
+double *r8mat_mm_new(int rows_a, int cols_a, int cols_b, const double *a,
+                     const double *b) noexcept {
   const std::size_t rows = rows_a > 0 ? static_cast<std::size_t>(rows_a) : 0;
   const std::size_t inner = cols_a > 0 ? static_cast<std::size_t>(cols_a) : 0;
   const std::size_t cols = cols_b > 0 ? static_cast<std::size_t>(cols_b) : 0;
-  double *c = ondo::new_result(ondo::matrix_count(rows_a, cols_b));
+  double *c = new_result(matrix_count(rows_a, cols_b));
   if (!c) return nullptr;
 
   for (std::size_t j = 0; j < cols; ++j) {
@@ -53,10 +55,12 @@ extern "C" double *r8mat_mm_new(int rows_a, int cols_a, int cols_b,
   return c;
 }
 
-extern "C" double *interp_lagrange(int m, int nd, const double *t_data,
-                                   const double *y_data, int ne,
-                                   const double *t_eval) {
-  const ondo::HeapArray<double> basis(lagrange_value(nd, t_data, ne, t_eval));
+double *interp_lagrange(int m, int nd, const double *t_data,
+                        const double *y_data, int ne,
+                        const double *t_eval) noexcept {
+  const HeapArray<double> basis(lagrange_value(nd, t_data, ne, t_eval));
   if (!basis) return nullptr;
   return r8mat_mm_new(m, nd, ne, y_data, basis.get());
 }
+
+}  // namespace ondo

@@ -2,9 +2,10 @@
 #include <cstddef>
 #include <cstring>
 
+#include "interp/interp.h"
 #include "interp/result.h"
-#include "ondo.h"
 
+namespace ondo {
 namespace {
 
 // Bisection over an ascending vector with value inside [a[0], a[n-1]].
@@ -33,7 +34,7 @@ int nearest_end_of_descending(int n, const double *a, double value) {
 
 }  // namespace
 
-extern "C" int r8vec_sorted_nearest0(int n, const double *a, double value) {
+int r8vec_sorted_nearest0(int n, const double *a, double value) noexcept {
   if (n < 1) return -1;
   if (n == 1) return 0;
   if (!(a[0] < a[n - 1])) return nearest_end_of_descending(n, a, value);
@@ -42,14 +43,14 @@ extern "C" int r8vec_sorted_nearest0(int n, const double *a, double value) {
   return nearest_in_ascending(n, a, value);
 }
 
-extern "C" double *interp_nearest(int m, int nd, const double *t_data,
-                                  const double *y_data, int ne,
-                                  const double *t_eval) {
+double *interp_nearest(int m, int nd, const double *t_data,
+                       const double *y_data, int ne,
+                       const double *t_eval) noexcept {
   // Without data points there is no column to copy from.
   if (nd < 1) return nullptr;
   const std::size_t rows = m > 0 ? static_cast<std::size_t>(m) : 0;
   const std::size_t cols = ne > 0 ? static_cast<std::size_t>(ne) : 0;
-  double *y_eval = ondo::new_result(ondo::matrix_count(m, ne));
+  double *y_eval = new_result(matrix_count(m, ne));
   if (!y_eval || rows == 0) return y_eval;
 
   for (std::size_t k = 0; k < cols; ++k) {
@@ -59,3 +60,5 @@ extern "C" double *interp_nearest(int m, int nd, const double *t_data,
   }
   return y_eval;
 }
+
+}  // namespace ondo

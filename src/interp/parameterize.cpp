@@ -2,8 +2,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "interp/interp.h"
 #include "interp/result.h"
-#include "ondo.h"
 
 namespace {
 
@@ -21,11 +21,13 @@ double step_length(std::size_t m, const double *y_data, std::size_t j) {
 
 }  // namespace
 
+namespace ondo {
+
 // Cumulative length of the polygon through the points.
-extern "C" double *parameterize_arc_length(int m, int nd, const double *y_data) {
+double *parameterize_arc_length(int m, int nd, const double *y_data) noexcept {
   // The first parameter is always written, so at least one point is needed.
   if (nd < 1) return nullptr;
-  double *t = ondo::new_result(static_cast<std::size_t>(nd));
+  double *t = new_result(static_cast<std::size_t>(nd));
   if (!t) return nullptr;
   const std::size_t rows = m > 0 ? static_cast<std::size_t>(m) : 0;
   t[0] = 0.0;
@@ -35,11 +37,13 @@ extern "C" double *parameterize_arc_length(int m, int nd, const double *y_data) 
 }
 
 // The position of each point; the points themselves are not read.
-extern "C" double *parameterize_index(int /*m*/, int nd,
-                                      const double * /*y_data*/) {
+double *parameterize_index(int /*m*/, int nd,
+                           const double * /*y_data*/) noexcept {
   const std::size_t count = nd > 0 ? static_cast<std::size_t>(nd) : 0;
-  double *t = ondo::new_result(count);
+  double *t = new_result(count);
   if (!t) return nullptr;
   for (std::size_t j = 0; j < count; ++j) t[j] = static_cast<double>(j);
   return t;
 }
+
+}  // namespace ondo

@@ -3,7 +3,7 @@
 
 #include <R_ext/Print.h>
 
-#include "ondo.h"
+#include "interp/interp.h"
 
 namespace {
 
@@ -12,9 +12,11 @@ char stamp[kStampBytes];
 
 }  // namespace
 
+namespace ondo {
+
 // For example "05 March 2024 02:07:09 PM".  Host thread only: the text is
 // formatted into one static buffer.
-extern "C" void timestamp(void) {
+void timestamp() noexcept {
   const std::time_t now = std::time(nullptr);
   const std::tm *local = std::localtime(&now);
   // Without a local time, or when the text does not fit (the buffer is then
@@ -24,3 +26,5 @@ extern "C" void timestamp(void) {
     stamp[0] = '\0';
   Rprintf("%s\n", stamp);
 }
+
+}  // namespace ondo

@@ -1,12 +1,14 @@
 // Small tools over doubles and sorted vectors.
-#include "ondo.h"
+#include "interp/interp.h"
+
+namespace ondo {
 
 // Written as a comparison, not fabs: negative zero comes back unchanged and
 // a NaN comes back with its sign bit flipped.
-extern "C" double r8_abs(double x) { return 0 <= x ? x : -x; }
+double r8_abs(double x) noexcept { return 0 <= x ? x : -x; }
 
 // A pair with a NaN never fails the test.
-extern "C" int r8vec_ascends_strictly(int n, const double *x) {
+int r8vec_ascends_strictly(int n, const double *x) noexcept {
   for (int i = 0; i + 1 < n; ++i)
     if (x[i] >= x[i + 1]) return 0;
   return 1;
@@ -15,8 +17,8 @@ extern "C" int r8vec_ascends_strictly(int n, const double *x) {
 // The interval [left, right] of the ascending x that holds value: a value on
 // a data point belongs to the interval on its right, and everything beyond
 // the second-to-last point, NaN included, to the last interval.
-extern "C" void r8vec_bracket0(int n, const double *x, double value, int *left,
-                               int *right) {
+void r8vec_bracket0(int n, const double *x, double value, int *left,
+                    int *right) noexcept {
   for (int i = 1; i <= n - 2; ++i) {
     if (value < x[i]) {
       *left = i - 1;
@@ -27,3 +29,5 @@ extern "C" void r8vec_bracket0(int n, const double *x, double value, int *left,
   *left = n - 2;
   *right = n - 1;
 }
+
+}  // namespace ondo

@@ -8,8 +8,9 @@
 // mirrored and scaled to unit L1 norm.
 #include <cmath>
 
+#include "interp/interp.h"
+#include "mask/mask.h"
 #include "util/heap.h"
-#include "ondo.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ ondo::HeapArray<double> interpolated_mask(const double *table, int n_table,
 
   // The knots increase strictly and there are at least two of them, so
   // interp_linear cannot raise an R error here.
-  const ondo::HeapArray<double> half(interp_linear(
+  const ondo::HeapArray<double> half(ondo::interp_linear(
       1, m_int + 1, knots.get(), density.get() + m_int, k, points.get()));
   if (!half) return nullptr;
 
@@ -150,9 +151,10 @@ ondo::HeapArray<double> interpolated_mask(const double *table, int n_table,
 
 }  // namespace
 
-extern "C" double *getMask(const double *table, int table_len,
-                           double half_length, int *out_len,
-                           double tolerance) {
+namespace ondo {
+
+double *get_mask(const double *table, int table_len, double half_length,
+                 int *out_len, double tolerance) noexcept {
   if (!out_len || !table || table_len <= 0) return nullptr;
   // Also rules out -inf, whose truncation to int would be undefined; -0.0
   // passes and is treated as 0.
@@ -179,3 +181,5 @@ extern "C" double *getMask(const double *table, int table_len,
   *out_len = mask.length;
   return mask.values.release();
 }
+
+}  // namespace ondo

@@ -1,6 +1,7 @@
 // fif()'s native half.  R has checked the signal and the controls; this
-// reads them, decomposes a private copy with the chosen controls, shows
-// progress, stops on Ctrl-C and returns the driver's chain as R's list.
+// reads them, decomposes a private copy with the chosen controls and
+// engine, shows progress, stops on Ctrl-C and returns the driver's chain as
+// R's list.
 //
 // R's errors longjmp past C++ destructors: every object with a destructor
 // lives in decompose_copy(), which returns before anything can raise an
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fftw/fft_backend.h"
 #include "fif/driver.h"
 #include "fif/exact_backend.h"
 #include "fif/imf_chain.h"
@@ -65,19 +67,37 @@ Options options_from(SEXP controls) {
   return options;
 }
 
+enum class Engine { kFft, kExact };
+
+Engine engine_from(SEXP controls) {
+  SEXP value = control(controls, "engine");
+  if (Rf_isString(value) && XLENGTH(value) == 1) {
+    const char *name = CHAR(STRING_ELT(value, 0));
+    if (std::strcmp(name, "fft") == 0) return Engine::kFft;
+    if (std::strcmp(name, "exact") == 0) return Engine::kExact;
+  }
+  Rf_error("ONDO: control `engine` must be \"fft\" or \"exact\"");
+}
+
 struct Outcome {
   Decomposition decomposition;
   bool interrupted;
 };
 
-// Decomposes a copy of x, reporting to `observer`.  f_work is the caller's
-// buffer of n doubles, overwritten.
+// Decomposes a copy of x with the engine's backend, reporting to
+// `observer`.  f_work is the caller's buffer of n doubles, overwritten.
 template <class Watcher>
 Outcome decompose_copy(double *f_work, int n, const Options &options,
-                       Watcher &observer) noexcept {
+                       Engine engine, Watcher &observer) noexcept {
   MaxMinList extrema{nullptr, 0};
-  ExactBackend exact;
-  Outcome out{decompose(f_work, n, options, exact, &observer, extrema), false};
+  Outcome out{};
+  if (engine == Engine::kFft) {
+    FftBackend fft;
+    out.decomposition = decompose(f_work, n, options, fft, &observer, extrema);
+  } else {
+    ExactBackend exact;
+    out.decomposition = decompose(f_work, n, options, exact, &observer, extrema);
+  }
   out.interrupted = observer.interrupted();
   return out;
 }
@@ -89,6 +109,7 @@ extern "C" SEXP ondo_decompose(SEXP x, SEXP controls) {
   if (!Rf_isReal(x) || XLENGTH(x) < 2 || XLENGTH(x) > INT_MAX)
     Rf_error("ONDO: x must be a double vector of 2 to 2^31 - 1 samples");
   const ondo::Options options = ondo::options_from(controls);
+  const ondo::Engine engine = ondo::engine_from(controls);
   const bool progress = Rf_asLogical(ondo::control(controls, "progress")) == TRUE;
   const int n = static_cast<int>(XLENGTH(x));
   const double *samples = REAL(x);
@@ -104,11 +125,11 @@ extern "C" SEXP ondo_decompose(SEXP x, SEXP controls) {
   ondo::Outcome out;
   if (progress) {
     ondo::ProgressObserver observer(bar);
-    out = ondo::decompose_copy(f_work, n, options, observer);
+    out = ondo::decompose_copy(f_work, n, options, engine, observer);
     observer.done();
   } else {
     ondo::InterruptOnly observer;
-    out = ondo::decompose_copy(f_work, n, options, observer);
+    out = ondo::decompose_copy(f_work, n, options, engine, observer);
   }
   std::free(f_work);
   if (out.interrupted) {

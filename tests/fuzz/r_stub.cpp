@@ -1,5 +1,6 @@
 // The fuzz binaries run without R.  The library reaches R only to report a
-// bad argument, which no target hands it, so reaching R here is a fault.
+// bad argument, which no target hands it, and to print the time stamp, which
+// no target asks for, so reaching R here is a fault.
 #include <R_ext/Error.h>
 #include <R_ext/Print.h>
 
@@ -10,6 +11,11 @@ extern "C" {
 
 void REprintf(const char *format, ...) {
   std::fprintf(stderr, "R's error stream reached (%s)\n", format);
+  std::abort();
+}
+
+void Rprintf(const char *format, ...) {
+  std::fprintf(stderr, "R's console reached (%s)\n", format);
   std::abort();
 }
 

@@ -11,6 +11,7 @@
 #include "fif/exact_backend.h"
 #include "fif/imf_chain.h"
 #include "harness/alloc_probe.h"
+#include "harness/scripted_observer.h"
 #include "ondo.h"
 
 namespace {
@@ -24,22 +25,6 @@ Vec two_tones(int n) {
            0.7 * std::sin(2 * 3.141592653589793 * i / 41) + 0.002 * i;
   return x;
 }
-
-// Says stop at its `stop_at`-th question (from 0; -1 never) and counts the
-// questions and the IMFs reported.
-class ScriptedObserver final : public ondo::Observer {
- public:
-  explicit ScriptedObserver(long stop_at) : stop_at_(stop_at) {}
-  bool keep_going() noexcept override { return asked_++ != stop_at_; }
-  void imf_done(int k) noexcept override { imfs_reported_ = k; }
-  long asked() const { return asked_; }
-  int imfs_reported() const { return imfs_reported_; }
-
- private:
-  long stop_at_;
-  long asked_ = 0;
-  int imfs_reported_ = 0;
-};
 
 struct Outcome {
   ondo::Decomposition d{};

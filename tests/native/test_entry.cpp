@@ -47,18 +47,10 @@ std::vector<double> doubles_of(SEXP x) {
 
 // Runs r_fifc_run on x through R's error handling; the result is kept from
 // the garbage collector until released.
-struct Call {
-  r_session::Outcome outcome;
-  SEXP result = R_NilValue;
-};
+using Call = r_session::Returned;
 
 Call run(SEXP x) {
-  Call call;
-  call.outcome = r_session::capture([&] {
-    call.result = r_fifc_run(x);
-    R_PreserveObject(call.result);
-  });
-  return call;
+  return r_session::call([&] { return r_fifc_run(x); });
 }
 
 SEXP element(SEXP list, const char *name) {
@@ -226,14 +218,12 @@ ImfNode *heap_record(double *values) {
 
 // Converts the chain inside R's error handling.
 Call convert(const std::vector<double> &x, ImfNode head, int nimf) {
-  Call call;
-  call.outcome = r_session::capture([&] {
+  return r_session::call([&] {
     SEXP token = Rf_protect(R_MakeUnwindCont());
-    call.result = ondo::chain_to_result(x.data(), static_cast<int>(x.size()), head, nimf, token);
-    R_PreserveObject(call.result);
+    SEXP result = ondo::chain_to_result(x.data(), static_cast<int>(x.size()), head, nimf, token);
     Rf_unprotect(1);
+    return result;
   });
-  return call;
 }
 
 const std::vector<double> kX = {10, 20, 30, 40};

@@ -9,10 +9,10 @@ boundary_fixture <- function(n = 61) {
 test_that("every treatment gives IMFs and a residual of the record that add up to it", {
   x <- boundary_fixture()
   for (boundary in ONDO:::boundary_treatments) {
-    d <- fif(x, boundary = boundary)
-    expect_equal(dim(d$imfs), c(d$nimf, length(x)), info = boundary)
+    d <- fif(x, boundary = boundary, engine = "exact")
+    expect_equal(dim(d$imfs), c(length(x), d$nimf), info = boundary)
     expect_length(d$residual, length(x))
-    expect_lte(max(abs(colSums(d$imfs) + d$residual - x)), 1e-12 * max(abs(x)))
+    expect_lte(max(abs(rowSums(as.matrix(d)) - x)), 1e-12 * max(abs(x)))
   }
 })
 
@@ -21,15 +21,19 @@ test_that("every treatment keeps a time series' time base", {
   for (boundary in ONDO:::boundary_treatments) {
     d <- fif(x, boundary = boundary)
     expect_identical(tsp(d$residual), tsp(x), info = boundary)
-    expect_lte(max(abs(colSums(d$imfs) + d$residual - x)), 1e-12 * max(abs(x)))
+    expect_identical(tsp(d$imfs), tsp(x), info = boundary)
+    expect_lte(max(abs(rowSums(as.matrix(d)) - x)), 1e-12 * max(abs(x)))
   }
 })
 
 test_that("\"periodic\" is the registered routine's decomposition, bit for bit", {
   x <- boundary_fixture()
-  d <- fif(x, tolerance = 0.001, growth_factor = 1.1, boundary = "periodic")
-  expect_identical(unclass(d)[c("imfs", "residual", "nimf")],
-                   .Call(ONDO:::r_fifc_run, x))
+  d <- fif(x, engine = "exact", tolerance = 0.001, growth_factor = 1.1,
+           boundary = "periodic")
+  raw <- .Call(ONDO:::r_fifc_run, x)
+  expect_identical(unname(d$imfs), t(raw$imfs))
+  expect_identical(d$residual, raw$residual)
+  expect_identical(d$nimf, raw$nimf)
 })
 
 test_that("the default is the first treatment listed", {
@@ -80,7 +84,7 @@ test_that("short signals are handled by every treatment", {
   for (x in list(c(1, 3), c(2, -1, 4), c(0, 1, 0, 1))) {
     for (boundary in ONDO:::boundary_treatments) {
       d <- fif(x, boundary = boundary)
-      expect_equal(colSums(d$imfs) + d$residual, x, info = boundary)
+      expect_equal(rowSums(as.matrix(d)), x, info = boundary)
     }
   }
 })

@@ -3,11 +3,12 @@
 split_decomposition <- function() {
   i <- 0:119
   # Mean periods 10, 10, 40, 48, none, 34.
-  imfs <- rbind(0.9 * sin(2 * pi * i / 10 + 0.1), 0.1 * sin(2 * pi * i / 10 + 0.3),
+  imfs <- cbind(0.9 * sin(2 * pi * i / 10 + 0.1), 0.1 * sin(2 * pi * i / 10 + 0.3),
                 sin(2 * pi * i / 40 + 0.5), 0.01 * sin(2 * pi * i / 44 + 0.5),
                 0.5 + 0.1 * sin(2 * pi * i / 120), 0.001 * sin(2 * pi * i / 30 + 0.1))
-  structure(list(imfs = imfs, residual = ts(3 + i / 60, start = 2000),
-                 nimf = nrow(imfs), iterations = 1:6, mask_length = 10 * 1:6),
+  colnames(imfs) <- paste0("IMF", 1:6)
+  structure(list(imfs = ts(imfs, start = 2000), residual = ts(3 + i / 60, start = 2000),
+                 nimf = 6L, iterations = 1:6, mask_length = 10 * 1:6),
             class = "fif")
 }
 
@@ -16,11 +17,14 @@ test_that("adjacent IMFs of the same period are added up, the rest kept", {
   merged <- combine(d)
   expect_s3_class(merged, "fif")
   expect_identical(merged$nimf, 5L)
-  expect_equal(merged$imfs, rbind(colSums(d$imfs[1:2, ]), d$imfs[3:6, ]))
+  expected <- cbind(rowSums(d$imfs[, 1:2]), unclass(d$imfs)[, 3:6])
+  expect_equal(unname(unclass(merged$imfs)), unname(expected), ignore_attr = TRUE)
+  expect_identical(colnames(merged$imfs), paste0("IMF", 1:5))
+  expect_identical(tsp(merged$imfs), tsp(d$imfs))
   expect_identical(merged$residual, d$residual)
   expect_identical(merged$mask_length, c(10, 30, 40, 50, 60))
   expect_identical(merged$iterations, c(1L, 3:6))
-  expect_equal(colSums(merged$imfs), colSums(d$imfs))
+  expect_equal(rowSums(merged$imfs), rowSums(d$imfs))
 })
 
 test_that("the tolerance decides which periods count as the same", {

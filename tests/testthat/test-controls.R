@@ -3,17 +3,20 @@ wavy <- function(n = 300) {
   sin(2 * pi * i / 9) + 0.7 * sin(2 * pi * i / 41) + 0.002 * i
 }
 
-test_that("the default controls give the specified decomposition, bit for bit", {
+test_that("the exact engine with the specified controls gives the specified decomposition, bit for bit", {
   x <- wavy()
-  d <- fif(x, tolerance = 0.001, growth_factor = 1.1, boundary = "periodic")
+  d <- fif(x, engine = "exact", tolerance = 0.001, growth_factor = 1.1,
+           boundary = "periodic")
   raw <- .Call(ONDO:::r_fifc_run, x)
-  expect_identical(d$imfs, raw$imfs)
+  expect_identical(unname(d$imfs), t(raw$imfs))
   expect_identical(d$residual, raw$residual)
   expect_identical(d$controls, list(max_imfs = 208L, tolerance = 0.001,
                                     max_iterations = 200L, mask_factor = 1.6,
-                                    growth_factor = 1.1, boundary = "periodic"))
-  expect_identical(fif(x)$controls[c("tolerance", "growth_factor", "boundary")],
-                   list(tolerance = 1e-4, growth_factor = 1.3, boundary = "predict"))
+                                    growth_factor = 1.1, engine = "exact",
+                                    boundary = "periodic"))
+  expect_identical(fif(x)$controls[c("tolerance", "growth_factor", "engine", "boundary")],
+                   list(tolerance = 1e-4, growth_factor = 1.3, engine = "fft",
+                        boundary = "predict"))
   expect_length(d$iterations, d$nimf)
   expect_true(all(d$iterations >= 1L & d$iterations <= 200L))
 })
@@ -31,8 +34,8 @@ test_that("each control changes what it says", {
 
   capped <- fif(x, max_imfs = 2)
   expect_identical(capped$nimf, 2L)
-  expect_identical(capped$imfs, full$imfs[1:2, ])
-  expect_equal(colSums(capped$imfs) + capped$residual, x, tolerance = 1e-12)
+  expect_identical(capped$imfs, full$imfs[, 1:2])
+  expect_equal(rowSums(capped$imfs) + capped$residual, x, tolerance = 1e-12)
   expect_identical(fif(x, max_imfs = 0)$nimf, 0L)
 
   sharper <- fif(x, tolerance = 1e-6)
@@ -64,6 +67,9 @@ test_that("bad controls are refused with an error naming the control", {
     list(list(growth_factor = 1), "`growth_factor` must be a single finite number > 1"),
     list(list(growth_factor = Inf), "`growth_factor`"),
     list(list(growth_factor = NA_real_), "`growth_factor`"),
+    list(list(engine = "fast"), '`engine` must be "fft" or "exact"; it is fast'),
+    list(list(engine = c("exact", "fft")), "`engine`"),
+    list(list(engine = NA), "`engine`"),
     list(list(progress = NA), "`progress` must be TRUE or FALSE"),
     list(list(progress = "yes"), "`progress`")
   )
@@ -75,12 +81,17 @@ test_that("bad controls are refused with an error naming the control", {
 test_that("decompositions in forked children give the parent's bits", {
   skip_on_os("windows")
   skip_if_under_valgrind()
-  x <- wavy(2048)  # long enough for the transforms to use threads
-  parent <- fif(x)
-  children <- parallel::mclapply(1:2, function(i) fif(x), mc.cores = 2)
-  for (child in children) {
-    expect_s3_class(child, "fif")
-    expect_identical(child$imfs, parent$imfs)
+  # Long enough for each engine's transforms to use threads.
+  signals <- list(exact = wavy(2048), fft = wavy(140000))
+  for (engine in names(signals)) {
+    x <- signals[[engine]]
+    parent <- fif(x, engine = engine)
+    children <- parallel::mclapply(1:2, function(i) fif(x, engine = engine),
+                                   mc.cores = 2)
+    for (child in children) {
+      expect_s3_class(child, "fif")
+      expect_identical(child$imfs, parent$imfs, label = engine)
+    }
   }
 })
 
@@ -112,7 +123,7 @@ test_that("Ctrl-C stops a long decomposition within a second or so", {
   skip_if_not_installed("callr")
   skip_if_under_valgrind()
   calls <- list(
-    fif = function(x) ONDO::fif(x, progress = FALSE),
+    fif = function(x) ONDO::fif(x, engine = "exact", progress = FALSE),
     r_fifc_run = function(x) .Call(ONDO:::r_fifc_run, x)
   )
   for (name in names(calls)) {

@@ -4,7 +4,7 @@ tone_mix <- function(n = 200) {
 }
 
 expect_reconstructs <- function(d, x) {
-  total <- colSums(d$imfs) + as.vector(d$residual)
+  total <- rowSums(d$imfs) + as.vector(d$residual)
   expect_lte(max(abs(total - as.vector(x))), 1e-10 * max(abs(x)))
 }
 
@@ -16,7 +16,9 @@ test_that("the IMFs and the residual add up to the signal", {
                     "controls"))
   expect_type(d$nimf, "integer")
   expect_gte(d$nimf, 2L)
-  expect_equal(dim(d$imfs), c(d$nimf, length(x)))
+  expect_equal(dim(d$imfs), c(length(x), d$nimf))
+  expect_identical(colnames(d$imfs), paste0("IMF", seq_len(d$nimf)))
+  expect_false(is.ts(d$imfs))
   expect_reconstructs(d, x)
 })
 
@@ -31,8 +33,10 @@ test_that("the registered routine can be called directly", {
   x <- tone_mix(120)
   r <- .Call(ONDO:::r_fifc_run, x)
   expect_named(r, c("imfs", "residual", "nimf"))
-  specified <- fif(x, tolerance = 0.001, growth_factor = 1.1, boundary = "periodic")
-  expect_identical(r$imfs, unclass(specified)$imfs)
+  # One row per IMF there, one column per IMF in fif()'s object.
+  specified <- fif(x, engine = "exact", tolerance = 0.001, growth_factor = 1.1,
+                   boundary = "periodic")
+  expect_identical(t(r$imfs), unname(specified$imfs))
   expect_error(.Call(ONDO:::r_fifc_run, 1:10), "x must be a numeric vector",
                fixed = TRUE)
   expect_error(.Call(ONDO:::r_fifc_run, 1), "x too short", fixed = TRUE)
@@ -42,7 +46,7 @@ test_that("a signal without IMFs comes back whole as the residual", {
   x <- 3 + cos(2 * pi * (0:49) / 50)
   d <- fif(x)
   expect_identical(d$nimf, 0L)
-  expect_equal(dim(d$imfs), c(0L, 50L))
+  expect_equal(dim(d$imfs), c(50L, 0L))
   expect_identical(as.vector(d$residual), x)
 })
 
@@ -77,7 +81,19 @@ test_that("a time series keeps its time base", {
   d <- fif(x)
   expect_true(is.ts(d$residual))
   expect_identical(tsp(d$residual), tsp(x))
+  expect_s3_class(d$imfs, "mts")
+  expect_identical(tsp(d$imfs), tsp(x))
+  expect_identical(colnames(d$imfs), paste0("IMF", seq_len(d$nimf)))
   expect_reconstructs(d, x)
+
+  # A single IMF is a one-column ts, none a ts of no column.
+  one <- ONDO:::new_fif(list(imfs = matrix(sin(1:120), 1), residual = numeric(120),
+                             nimf = 1L), x)
+  expect_identical(class(one$imfs), "ts")
+  expect_identical(dim(one$imfs), c(120L, 1L))
+  none <- fif(ts(3 + cos(2 * pi * (0:49) / 50), frequency = 4))
+  expect_identical(dim(none$imfs), c(50L, 0L))
+  expect_identical(tsp(none$imfs), tsp(none$residual))
 })
 
 test_that("as.matrix and as.data.frame give one column per component", {
@@ -86,7 +102,7 @@ test_that("as.matrix and as.data.frame give one column per component", {
   m <- as.matrix(d)
   expect_equal(dim(m), c(length(x), d$nimf + 1L))
   expect_identical(colnames(m), c(paste0("IMF", seq_len(d$nimf)), "residual"))
-  expect_identical(m[, "IMF1"], d$imfs[1, ])
+  expect_identical(m[, "IMF1"], d$imfs[, 1])
   expect_identical(m[, "residual"], as.vector(d$residual))
   df <- as.data.frame(d)
   expect_s3_class(df, "data.frame")
@@ -104,7 +120,11 @@ variance_shares <- function(printed) {
 }
 
 test_that("print summarises every component on one line", {
-  d <- fif(tone_mix())
+  # The specified decomposition, whose first IMF is the fast tone.
+  specified_fif <- function(x) {
+    fif(x, tolerance = 0.001, growth_factor = 1.1, boundary = "periodic")
+  }
+  d <- specified_fif(tone_mix())
   out <- capture.output(res <- print(d))
   expect_identical(res, d)
   expect_match(out[1], "Fast Iterative Filtering decomposition")
@@ -122,8 +142,8 @@ test_that("print summarises every component on one line", {
   # Shares are of variance: the signal's level, which goes into the
   # residual, leaves them unchanged.
   x <- tone_mix()
-  expect_equal(variance_shares(capture.output(fif(x + 1000))),
-               variance_shares(capture.output(fif(x))), tolerance = 1e-3)
+  expect_equal(variance_shares(capture.output(specified_fif(x + 1000))),
+               variance_shares(capture.output(specified_fif(x))), tolerance = 1e-3)
 
   ts_out <- capture.output(fif(ts(tone_mix(), frequency = 4, start = 1990)))
   expect_match(ts_out[2], "time series from 1990 to 2039.75, frequency 4")

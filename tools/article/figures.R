@@ -14,7 +14,7 @@ figure <- function(name, height, draw) {
 # The swing (max - min) of IMF1 in the first and the last year and in the
 # years between (the widest of them), in ppm.
 yearly_swings <- function(d) {
-  f <- d$imfs[1L, ]
+  f <- as.vector(d$imfs[, 1L])
   years <- split(f, (seq_along(f) - 1L) %/% 12L)
   swings <- vapply(years, function(v) diff(range(v)), 0)
   k <- length(swings)
@@ -49,3 +49,13 @@ sunspots_combined <- combine(sunspots_fif)
 print(sunspots_combined)
 figure("sunspots-combined.png", 200 * (sunspots_combined$nimf + 2), function()
   plot(sunspots_combined, main = "combine(fif(sunspot.year))"))
+
+# The length of the solar cycle over time: the Hilbert spectrum of the
+# IMFs of 9 and 11 years.
+sunspots_hilbert <- hilbert(sunspots_fif)
+print(sunspots_hilbert)
+figure("sunspots-hilbert.png", 650, function()
+  plot(sunspots_hilbert, which = 2:3, frequency_range = c(0.05, 0.14),
+       time_bins = 289, frequency_bins = 90, xlab = "year",
+       ylab = "frequency (cycles per year)",
+       main = "hilbert(fif(sunspot.year)): IMF2-3, the solar cycle"))

@@ -64,4 +64,13 @@ Outcome capture(const std::function<void()> &body) {
   return out;
 }
 
+Returned call(const std::function<SEXP()> &routine) {
+  Returned returned{Outcome{}, R_NilValue};
+  returned.outcome = capture([&] {
+    returned.result = routine();
+    R_PreserveObject(returned.result);
+  });
+  return returned;
+}
+
 }  // namespace r_session

@@ -7,6 +7,9 @@
 #include <functional>
 #include <string>
 
+// R's object type, as Rinternals.h declares it.
+typedef struct SEXPREC *SEXP;
+
 namespace r_session {
 
 // Starts the embedded R; called once, before any test runs.
@@ -26,6 +29,15 @@ struct Outcome {
 // The body must hold no C++ objects with destructors across a call that
 // may raise an R error.
 Outcome capture(const std::function<void()> &body);
+
+// What a routine returned when called through capture(): its result, kept
+// from R's garbage collector until released with R_ReleaseObject, or R's
+// NULL when it raised an error.
+struct Returned {
+  Outcome outcome;
+  SEXP result;
+};
+Returned call(const std::function<SEXP()> &routine);
 
 }  // namespace r_session
 

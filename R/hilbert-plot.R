@@ -1,0 +1,215 @@
+# The Hilbert spectrum: amplitude over time and frequency, binned and drawn.
+
+#' Plot the Hilbert spectrum
+#'
+#' Draws where in time and frequency the signal's amplitude lies: every
+#' sample of every IMF puts its instantaneous amplitude (or energy, the
+#' amplitude squared) at its time and instantaneous frequency, on a grid of
+#' `time_bins` by `frequency_bins` cells whose colour is the amplitude (the
+#' mean over the samples of the cell's time bin; the IMFs that meet in a
+#' cell add up).  A tone is a horizontal line at its frequency, a chirp a
+#' rising or falling line, a modulated tone a wavy one, a burst a short
+#' stroke: how the oscillations change in time, which the IMFs' curves
+#' show only indirectly.
+#'
+#' On the right, the marginal spectrum: the time average of the Hilbert
+#' spectrum in each frequency bin.  A tone of amplitude A that lasts the
+#' whole record adds up to A over the bins its frequency visits (A squared
+#' with `energy = TRUE`), one that lasts half of it to A/2.  Under the image, the colour key.  Cells without
+#' amplitude are left blank.  Instantaneous frequencies outside the
+#' frequency range (negative ones among them) are left out of both.
+#'
+#' @param x The result of [hilbert()].
+#' @param which The IMFs to draw, selected as for \code{\link[=[.fif]{d[i]}}:
+#'   positions, names or a logical vector.  All of them by default.
+#' @param energy Whether to draw the energy (amplitude squared) instead of
+#'   the amplitude, which makes the strong oscillations stand out.
+#' @param log_frequency Whether to draw the frequency on a logarithmic axis,
+#'   which gives each octave the same height: for IMFs spread over many
+#'   scales.
+#' @param frequency_range The lowest and highest frequency drawn, in the
+#'   unit of `x$frequency`.  By default from 0 (or, on a log axis, about the
+#'   lowest frequency that carries amplitude, at least one cycle per record)
+#'   to a little above the highest frequency that carries amplitude, at
+#'   most half the sampling rate.
+#' @param time_bins,frequency_bins The resolution: the number of cells
+#'   along time (at most one per sample) and along frequency.
+#' @param marginal Whether to draw the marginal spectrum.
+#' @param zlim The amplitudes (or energies) at the two ends of the colour
+#'   scale; cells above the top are drawn in its colour.  By default from 0
+#'   to the 99th percentile of the cells that hold any, so that a few
+#'   extreme cells (at the ends of the record, say) do not wash out the
+#'   rest.
+#' @param col The colours of the scale, from the lowest amplitude to the
+#'   highest.
+#' @param main,xlab,ylab The title and the axis labels; by default the
+#'   axes are labelled with the time (or sample) and the frequency in its
+#'   unit.
+#' @param ... Further graphical parameters for [graphics::image()].
+#' @return The binned spectrum, invisibly: a list with `time` and
+#'   `frequency` (the centres of the bins), `spectrum` (a matrix of one row
+#'   per time bin and one column per frequency bin, 0 where nothing fell)
+#'   and `marginal` (one value per frequency bin).
+#' @seealso [hilbert()], [plot.fif()] for the IMFs themselves.
+#' @examples
+#' # Two tones, of 0.05 and 0.12 cycles per sample: two lines.
+#' i <- 0:599
+#' h <- hilbert(fif(sin(2 * pi * 0.05 * i) + 0.5 * sin(2 * pi * 0.12 * i)))
+#' plot(h)
+#'
+#' # CO2 without its straight-line trend, on a log axis in cycles per year:
+#' # the annual cycle is the line at 1, the slow changes of the growth rate
+#' # wander below 0.5.
+#' t <- as.vector(time(datasets::co2))
+#' detrended <- datasets::co2 - fitted(lm(datasets::co2 ~ t))
+#' plot(hilbert(fif(detrended)), log_frequency = TRUE, time_bins = 120)
+#' @export
+plot.fif_hilbert <- function(x, which = NULL, energy = FALSE,
+                             log_frequency = FALSE, frequency_range = NULL,
+                             time_bins = 400L, frequency_bins = 200L,
+                             marginal = TRUE, zlim = NULL,
+                             col = grDevices::hcl.colors(64, "YlOrRd", rev = TRUE),
+                             main = "Hilbert spectrum", xlab = NULL, ylab = NULL,
+                             ...) {
+  components <- colnames(x$amplitude)
+  chosen <- imf_positions(components, if (is.null(which)) seq_along(components) else which)
+  if (length(chosen) == 0L) stop("nothing to draw: no IMF chosen.", call. = FALSE)
+  frequency <- x$frequency[, chosen, drop = FALSE]
+  amplitude <- x$amplitude[, chosen, drop = FALSE]
+  if (is.null(frequency_range)) {
+    frequency_range <- default_frequency_range(frequency, amplitude, x$sampling_rate,
+                                               log_frequency)
+  }
+  check_frequency_range(frequency_range, log_frequency)
+  spectrum <- hilbert_spectrum(x$time, frequency, if (energy) amplitude^2 else amplitude,
+                               frequency_range, log_frequency,
+                               check_bins(time_bins, "time_bins"),
+                               check_bins(frequency_bins, "frequency_bins"))
+  if (is.null(zlim)) zlim <- c(0, default_top(spectrum$spectrum))
+  if (!is.numeric(zlim) || length(zlim) != 2L || !all(is.finite(zlim)) ||
+      zlim[1L] >= zlim[2L]) {
+    stop("`zlim` must be two increasing numbers.", call. = FALSE)
+  }
+  draw_hilbert_spectrum(spectrum, log_frequency, marginal, zlim, col, main,
+                        time_label = if (!is.null(xlab)) xlab else
+                          if (x$frequency_unit == "cycles per sample") "sample" else "time",
+                        frequency_label = if (!is.null(ylab)) ylab else
+                          paste0("frequency (", x$frequency_unit, ")"),
+                        value_label = if (energy) "energy" else "amplitude", ...)
+  invisible(spectrum)
+}
+
+check_bins <- function(bins, name) {
+  if (!is.numeric(bins) || length(bins) != 1L || !is.finite(bins) || bins < 1) {
+    stop("`", name, "` must be one whole number >= 1.", call. = FALSE)
+  }
+  as.integer(bins)
+}
+
+check_frequency_range <- function(range, log_frequency) {
+  if (!is.numeric(range) || length(range) != 2L || !all(is.finite(range)) ||
+      range[1L] >= range[2L] || range[1L] < 0 || (log_frequency && range[1L] <= 0)) {
+    stop("`frequency_range` must be two increasing frequencies >= 0 ",
+         "(> 0 on a log axis).", call. = FALSE)
+  }
+}
+
+# From 0 (on a log axis: the frequency below which 0.5% of the amplitude
+# lies, a little lower, and at least one cycle per record) to a little above
+# the frequency below which 99.5% of it lies, at most half the sampling rate.
+default_frequency_range <- function(frequency, amplitude, sampling_rate, log_frequency) {
+  positive <- is.finite(frequency) & frequency > 0 & amplitude > 0
+  if (!any(positive)) stop("no IMF has a positive frequency to draw.", call. = FALSE)
+  f <- frequency[positive]
+  bounds <- weighted_quantiles(f, amplitude[positive], c(0.005, 0.995))
+  upper <- min(sampling_rate / 2, 1.25 * bounds[2L])
+  if (!log_frequency) return(c(0, upper))
+  lower <- max(sampling_rate / nrow(frequency), bounds[1L] / 1.25)
+  c(min(lower, upper / 10), upper)
+}
+
+# The top of the colour scale: the 99th percentile of the cells that hold
+# anything (a positive number even when none does).
+default_top <- function(cells) {
+  filled <- cells[cells > 0]
+  if (length(filled) == 0L) return(1)
+  stats::quantile(filled, 0.99, names = FALSE, type = 1)
+}
+
+# The values of v below which the fractions `probs` of the total weight lie.
+weighted_quantiles <- function(v, weights, probs) {
+  order <- order(v)
+  cumulative <- cumsum(weights[order]) / sum(weights)
+  v[order][pmin(findInterval(probs, cumulative) + 1L, length(v))]
+}
+
+# The amplitudes `values` (one column per IMF) at their times and
+# frequencies, summed on a grid of time bins (equal numbers of samples)
+# by frequency bins (equal widths, of log10 frequency on a log axis), each
+# cell divided by the samples of its time bin.  The marginal spectrum is
+# the mean over all samples.
+hilbert_spectrum <- function(time, frequency, values, frequency_range, log_frequency,
+                             time_bins, frequency_bins) {
+  n <- length(time)
+  time_bins <- min(time_bins, n)
+  time_bin <- ceiling(seq_len(n) * time_bins / n)
+  scale <- if (log_frequency) log10 else identity
+  edges <- seq(scale(frequency_range[1L]), scale(frequency_range[2L]),
+               length.out = frequency_bins + 1L)
+  inside <- is.finite(frequency) & frequency >= frequency_range[1L] &
+    frequency <= frequency_range[2L]
+  frequency_bin <- findInterval(scale(frequency[inside]), edges, rightmost.closed = TRUE,
+                                all.inside = TRUE)
+  cell <- (frequency_bin - 1L) * time_bins + rep(time_bin, ncol(frequency))[inside]
+  sums <- rowsum(values[inside], cell)
+  grid <- numeric(time_bins * frequency_bins)
+  grid[as.integer(rownames(sums))] <- sums
+  grid <- matrix(grid, time_bins, frequency_bins)
+  centres <- (edges[-1L] + edges[-length(edges)]) / 2
+  list(time = as.vector(tapply(time, time_bin, mean)),
+       frequency = if (log_frequency) 10^centres else centres,
+       spectrum = grid / tabulate(time_bin, time_bins),
+       marginal = colSums(grid) / n)
+}
+
+# The image with its frequency axis (log10 positions on a log axis), the
+# marginal spectrum beside it and the colour key under it.
+draw_hilbert_spectrum <- function(s, log_frequency, marginal, zlim, col, main,
+                                  time_label, frequency_label, value_label, ...) {
+  old <- graphics::par(mfrow = c(1L, 1L), mar = c(4, 4.5, 3, 1), mgp = c(2.6, 0.7, 0),
+                       las = 1)
+  on.exit(graphics::par(old))
+  if (marginal) {
+    graphics::layout(matrix(c(1L, 2L, 3L, 0L), 2L, byrow = TRUE), widths = c(4, 1.2),
+                     heights = c(5, 1.3))
+  } else {
+    graphics::layout(matrix(1:2, 2L), heights = c(5, 1.3))
+  }
+  y <- if (log_frequency) log10(s$frequency) else s$frequency
+  y_limits <- range(y) + c(-0.5, 0.5) * (y[2L] - y[1L])
+  shown <- pmin(pmax(s$spectrum, zlim[1L]), zlim[2L])
+  shown[s$spectrum == 0] <- NA
+  graphics::image(s$time, y, shown, col = col, zlim = zlim, xlab = time_label,
+                  ylab = frequency_label, main = main, yaxt = "n", ylim = y_limits, ...)
+  frequency_axis(y_limits, log_frequency)
+  graphics::box()
+  if (marginal) {
+    graphics::par(mar = c(4, 0.5, 3, 1))
+    graphics::plot(s$marginal, y, type = "l", ylim = y_limits, yaxs = "i", yaxt = "n",
+                   xlab = paste("mean", value_label), ylab = "", main = "marginal",
+                   font.main = 1)
+    frequency_axis(y_limits, log_frequency, labels = FALSE)
+  }
+  graphics::par(mar = c(3.4, 4.5, 0.6, 1), mgp = c(2, 0.7, 0))
+  levels <- seq(zlim[1L], zlim[2L], length.out = length(col) + 1L)
+  graphics::image(levels[-1L] - diff(levels) / 2, 0, matrix(levels[-1L]), col = col,
+                  zlim = zlim, yaxt = "n", xlab = value_label, ylab = "")
+}
+
+# The frequency axis on the left: plain, or frequencies at their log10
+# positions.
+frequency_axis <- function(limits, log_frequency, labels = TRUE) {
+  if (!log_frequency) return(graphics::axis(2L, labels = labels))
+  ticks <- grDevices::axisTicks(limits, log = TRUE)
+  graphics::axis(2L, at = log10(ticks), labels = if (labels) format(ticks) else FALSE)
+}

@@ -1,0 +1,176 @@
+# Instantaneous amplitude and frequency of the IMFs, and the Hilbert
+# spectrum drawn from them.
+
+#' Instantaneous amplitude and frequency of each IMF
+#'
+#' The IMFs of a decomposition are oscillations whose amplitude and period
+#' may drift along the signal.  `hilbert()` follows that drift sample by
+#' sample: from the analytic signal of each IMF, \eqn{z(t) = c(t) + i
+#' H[c](t)}{z(t) = c(t) + i H[c](t)} with \eqn{H}{H} the Hilbert transform,
+#' it reads the instantaneous amplitude \eqn{|z(t)|}{|z(t)|}, the phase
+#' \eqn{\arg z(t)}{arg z(t)} and the instantaneous frequency, the rate at
+#' which the phase turns.  Together they give the Hilbert spectrum, drawn by
+#' [plot()][plot.fif_hilbert()]: where in time and frequency the signal's
+#' amplitude lies.
+#'
+#' The analytic signal is computed by fast Fourier transforms in the
+#' package's native library: the spectrum of each IMF with its negative
+#' frequencies removed and its positive ones doubled.  The phase is
+#' unwrapped: from one sample to the next it turns by the smallest angle
+#' that leads there, so it grows steadily (by \eqn{2\pi}{2 pi} per cycle)
+#' instead of jumping back at \eqn{\pm\pi}{+-pi}, and any frequency below
+#' half a cycle per sample is followed.  The frequency is the central
+#' difference of the phase divided by \eqn{2\pi}{2 pi}, one-sided at the
+#' first and last sample.
+#'
+#' The readings are sharpest where an IMF holds one oscillation at a time.
+#' Where it mixes two, or its amplitude falls to nearly zero, the frequency
+#' swings widely and may even turn negative for a few samples.  Like the
+#' IMFs themselves, the first and last cycle of each deserve less trust.
+#' The analytic signal itself is `amplitude * exp(1i * phase)`.
+#'
+#' @param x A decomposition returned by [fif()].
+#' @param sampling_rate Samples per unit of time: frequencies are given in
+#'   cycles per unit of time.  By default the frequency of a time series
+#'   (e.g. 12 for a monthly series, giving cycles per year), else 1, giving
+#'   cycles per sample.
+#' @param ... Ignored.
+#' @return An object of class `"fif_hilbert"`: a list with
+#'   \describe{
+#'     \item{amplitude, phase, frequency}{matrices with one row per sample
+#'       and one column per IMF (named as the IMFs): the instantaneous
+#'       amplitude, the unwrapped phase in radians and the instantaneous
+#'       frequency in cycles per unit of time;}
+#'     \item{time}{the time of each sample: the time of a time series
+#'       (counted from its start at `sampling_rate` when that is given),
+#'       else the sample number (or the time from the first sample, 0, when
+#'       `sampling_rate` is given);}
+#'     \item{sampling_rate}{samples per unit of time;}
+#'     \item{frequency_unit}{`"cycles per unit of time"` or
+#'       `"cycles per sample"`.}
+#'   }
+#'   Read it with [print()][print.fif_hilbert()],
+#'   [plot()][plot.fif_hilbert()] or
+#'   [as.data.frame()][as.data.frame.fif_hilbert()].
+#' @seealso [fif()], [plot.fif_hilbert()] for the Hilbert spectrum.
+#' @references Huang, N. E. et al. (1998).  The empirical mode decomposition
+#'   and the Hilbert spectrum for nonlinear and non-stationary time series
+#'   analysis.  *Proceedings of the Royal Society of London A* 454,
+#'   903--995.
+#' @examples
+#' # A tone whose frequency rises from 0.04 to 0.06 cycles per sample.  It
+#' # is in the first IMF: the first two are enough.
+#' i <- 0:999
+#' chirp <- sin(2 * pi * (0.04 * i + 0.01 * i^2 / 999))
+#' h <- hilbert(fif(chirp, max_imfs = 2))
+#' h
+#' plot(h$time, h$frequency[, "IMF1"], type = "l", ylim = c(0.03, 0.07),
+#'      xlab = "sample", ylab = "cycles per sample")
+#'
+#' # Monthly CO2: frequencies in cycles per year.
+#' hilbert(fif(datasets::co2))
+#' head(as.data.frame(hilbert(fif(datasets::co2))))
+#' @export
+hilbert <- function(x, ...) UseMethod("hilbert")
+
+#' @rdname hilbert
+#' @export
+hilbert.fif <- function(x, sampling_rate = NULL, ...) {
+  rate <- check_sampling_rate(sampling_rate, x)
+  imfs <- imf_matrix(x)
+  tracks <- .Call(ondo_r$ondo_hilbert, imfs)
+  tracks <- lapply(tracks, function(m) {
+    dimnames(m) <- dimnames(imfs)
+    m
+  })
+  tracks$frequency <- tracks$frequency * rate
+  structure(c(tracks, list(
+    time = hilbert_times(x, sampling_rate),
+    sampling_rate = rate,
+    frequency_unit = if (is.null(sampling_rate) && !stats::is.ts(x$residual))
+      "cycles per sample" else "cycles per unit of time")),
+    class = "fif_hilbert")
+}
+
+# Samples per unit of time: sampling_rate when given (checked), else the
+# decomposition's (a time series' frequency, or 1).
+check_sampling_rate <- function(sampling_rate, x) {
+  if (is.null(sampling_rate)) return(samples_per_unit(x))
+  if (!is.numeric(sampling_rate) || length(sampling_rate) != 1L ||
+      !is.finite(sampling_rate) || sampling_rate <= 0) {
+    stop("`sampling_rate` must be one positive number (samples per unit of ",
+         "time), or NULL.", call. = FALSE)
+  }
+  as.double(sampling_rate)
+}
+
+# The time of each sample for hilbert(): as sample_times(), or counted at
+# sampling_rate from the start of a time series (from 0 for a vector).
+hilbert_times <- function(x, sampling_rate) {
+  if (is.null(sampling_rate)) return(sample_times(x))
+  start <- if (stats::is.ts(x$residual)) stats::tsp(x$residual)[1L] else 0
+  start + (seq_along(x$residual) - 1) / sampling_rate
+}
+
+#' @rdname print.fif_hilbert
+#' @export
+as.data.frame.fif_hilbert <- function(x, row.names = NULL, optional = FALSE, ...) {
+  components <- colnames(x$amplitude)
+  n <- length(x$time)
+  data.frame(component = factor(rep(components, each = n), levels = components),
+             time = rep(x$time, length(components)),
+             amplitude = as.vector(x$amplitude),
+             phase = as.vector(x$phase),
+             frequency = as.vector(x$frequency),
+             row.names = row.names)
+}
+
+#' Print the instantaneous frequencies and amplitudes of a decomposition
+#'
+#' `print()` describes each IMF by its median instantaneous frequency, the
+#' range of its frequency over the middle 80% of its samples (the 10% and
+#' 90% quantiles), the period of its median frequency and its mean
+#' instantaneous amplitude.  `as.data.frame()` gives every value in long
+#' form, one row per IMF and sample.
+#'
+#' @param x The result of [hilbert()].
+#' @param digits Significant digits of the numbers printed.
+#' @param row.names,optional Passed to [data.frame()] (`optional` is
+#'   ignored).
+#' @param ... Ignored.
+#' @return `print()`: `x`, invisibly.  `as.data.frame()`: a data frame with
+#'   the columns `component` (a factor of the IMF names, in their order),
+#'   `time`, `amplitude`, `phase` (radians, unwrapped) and `frequency`, with
+#'   the IMFs one after another.
+#' @seealso [hilbert()], [plot.fif_hilbert()]
+#' @examples
+#' h <- hilbert(fif(datasets::co2))
+#' h
+#' d <- as.data.frame(h)
+#' # The annual cycle's frequency over the years, in cycles per year.
+#' annual <- d[d$component == "IMF2", ]
+#' plot(annual$time, annual$frequency, type = "l", ylim = c(0.5, 1.5))
+#' @export
+print.fif_hilbert <- function(x, digits = 3L, ...) {
+  n <- length(x$time)
+  k <- ncol(x$amplitude)
+  cat("Instantaneous frequency and amplitude of", k,
+      if (k == 1L) "IMF\n" else "IMFs\n")
+  cat(sprintf("  %d samples; frequencies in %s%s\n", n, x$frequency_unit,
+              if (x$frequency_unit == "cycles per sample") "" else
+                sprintf(" (%s sample%s per unit)", format(x$sampling_rate),
+                        if (x$sampling_rate == 1) "" else "s")))
+  if (k == 0L) return(invisible(x))
+  ranges <- apply(x$frequency, 2L, stats::quantile, probs = c(0.5, 0.1, 0.9),
+                  names = FALSE)
+  cells <- cbind(
+    component = colnames(x$amplitude),
+    frequency = format_significant(ranges[1L, ], digits),
+    "10% - 90%" = paste(format_significant(ranges[2L, ], digits),
+                        format_significant(ranges[3L, ], digits), sep = " - "),
+    period = format_significant(ifelse(ranges[1L, ] > 0, 1 / ranges[1L, ], NA),
+                                digits),
+    amplitude = format_significant(colMeans(x$amplitude), digits))
+  print_table(cells)
+  invisible(x)
+}

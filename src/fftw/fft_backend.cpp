@@ -1,0 +1,99 @@
+#include "fftw/fft_backend.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <utility>
+
+#include "fftw/half_spectrum.h"
+#include "util/parallel.h"
+
+namespace ondo {
+namespace {
+
+// Resizes the block of `a` to n doubles, keeping its first values; on
+// failure `a` is left as it was and false returned.
+bool resize(HeapArray<double> &a, std::size_t n) noexcept {
+  const std::size_t bytes = byte_count<double>(n);
+  void *moved = bytes ? std::realloc(a.get(), bytes) : nullptr;
+  if (!moved) return false;
+  a.release();
+  a.reset(static_cast<double *>(moved));
+  return true;
+}
+
+// N real samples made into their half spectrum, in their own block grown to
+// hold it.  Null when the block cannot grow or the transform fails.
+HeapArray<double> half_spectrum(HeapArray<double> samples, int N,
+                                FftPlans &plans) noexcept {
+  if (!resize(samples, 2 * half_spectrum_length(N))) return nullptr;
+  if (!plans.real_forward(N, samples.get(), samples.get())) return nullptr;
+  return samples;
+}
+
+// The transfer function 1 - S on frequencies 0 .. N/2, S being the mask's
+// spectrum lowered by its floor, which is written to the record.  The
+// placed mask is circularly symmetric, so its spectrum is the real parts of
+// its transform.
+HeapArray<double> transfer_function(HeapArray<double> placed_mask, int N,
+                                    ImfNode &record, FftPlans &plans) noexcept {
+  HeapArray<double> T = half_spectrum(std::move(placed_mask), N, plans);
+  if (!T) return nullptr;
+  const std::size_t H = half_spectrum_length(N);
+  // Each real part moves down to its frequency's index; it is read before
+  // anything is written over it.
+  for (std::size_t k = 0; k < H; ++k) T[k] = T[2 * k];
+  resize(T, H);  // if the heap keeps the larger block, so be it
+
+  record.min_index = spectral_floor_index(T.get(), half_spectrum_scan_end(N));
+  record.min_value = T[record.min_index];
+  lower_spectrum(T.get(), static_cast<int>(H), record.min_value);
+  for (std::size_t k = 0; k < H; ++k) T[k] = 1.0 - T[k];
+  return T;
+}
+
+// Multiplies the half spectrum X by T until the convergence test stops the
+// iteration, leaving X * T^F in X; returns F, or 0 when the observer asks
+// to stop.
+int filter_power(double *X, const double *T, int N,
+                 const FilterControls &controls) noexcept {
+  for (int F = 1;; ++F) {
+    const PowerStep step = advance_power(X, T, N);
+    if (filter_converged(step.diff, step.base, F, controls)) return F;
+    if (!controls.keep_going()) return 0;
+  }
+}
+
+// y[s] / N for every sample, as the inverse transform is defined.  A
+// division is about a sixteenth of a term of the thread policy.
+void divide_by_length(double *y, int N) noexcept {
+  const double length = static_cast<double>(N);
+#ifdef _OPENMP
+#pragma omp parallel for schedule(static) num_threads(threads_for(static_cast<std::size_t>(N) / 16))
+#endif
+  for (int s = 0; s < N; ++s) y[s] = y[s] / length;
+}
+
+}  // namespace
+
+HeapArray<double> FftBackend::filter(HeapArray<double> signal,
+                                     HeapArray<double> placed_mask, int N,
+                                     const FilterControls &controls,
+                                     ImfNode &record) noexcept {
+  HeapArray<double> T =
+      transfer_function(std::move(placed_mask), N, record, plans_);
+  if (!T) return nullptr;
+  HeapArray<double> X = half_spectrum(std::move(signal), N, plans_);
+  if (!X) return nullptr;
+
+  const int F = filter_power(X.get(), T.get(), N, controls);
+  T.reset();
+  if (F == 0) return nullptr;
+  // The filtered spectrum becomes the filtered samples in the same block.
+  if (!plans_.real_inverse(N, X.get(), X.get())) return nullptr;
+  divide_by_length(X.get(), N);
+  resize(X, static_cast<std::size_t>(N));  // if the heap keeps the larger block, so be it
+  record.iterations = F;
+  return X;
+}
+
+}  // namespace ondo

@@ -1,0 +1,136 @@
+#include "fftw/fftw.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "util/parallel.h"
+
+namespace ondo {
+
+namespace {
+
+// FFTW's planner, its thread set-up and plan destruction share global
+// state: every call to them in the library holds this lock.
+std::mutex &planner_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+#ifdef ONDO_FFTW_THREADS
+// Transforms of this length and longer are planned as kJobs jobs.
+constexpr int kMinLengthForJobs = 1 << 17;
+constexpr int kJobs = 8;
+
+// Runs the jobs of a plan on the library's threads.  Each job is a fixed,
+// disjoint part of the transform, so which thread runs it changes no bit.
+void run_jobs(void *(*work)(char *), char *data, std::size_t size, int jobs,
+              void *) {
+#ifdef _OPENMP
+#pragma omp parallel for schedule(static) num_threads(std::min(jobs, max_threads()))
+#endif
+  for (int i = 0; i < jobs; ++i) work(data + size * static_cast<std::size_t>(i));
+}
+
+// Whether plans can be made of jobs; set up once, under the planner lock.
+bool jobs_ready_locked() {
+  static const bool ready = [] {
+    if (!fftw_init_threads()) return false;
+    fftw_threads_set_callback(run_jobs, nullptr);
+    return true;
+  }();
+  return ready;
+}
+
+// The number of jobs a plan for length n is made of.  It depends on n
+// alone: FFTW factorises a length differently for different job counts,
+// so a count that followed the number of threads would change the bits.
+void set_jobs_locked(int n) {
+  const bool split = n >= kMinLengthForJobs && jobs_ready_locked();
+  fftw_plan_with_nthreads(split ? kJobs : 1);
+}
+#else
+void set_jobs_locked(int) {}
+#endif
+
+fftw_complex *as_complex(double *p) {
+  return reinterpret_cast<fftw_complex *>(p);
+}
+
+}  // namespace
+
+FftPlans::~FftPlans() {
+  std::lock_guard<std::mutex> guard(planner_lock());
+  for (Entry &e : entries_)
+    if (e.plan) fftw_destroy_plan(static_cast<fftw_plan>(e.plan));
+}
+
+// The cached plan for this transform on arrays like these (FFTW reuses a plan
+// on other arrays only when they are placed and aligned alike), made now if
+// there is none.  When every slot is taken, the oldest plan makes room.
+void *FftPlans::plan_for(Kind kind, int n, double *in, double *out) noexcept {
+  if (n < 1) return nullptr;
+  const bool in_place = in == out;
+  const int in_alignment = fftw_alignment_of(in);
+  const int out_alignment = fftw_alignment_of(out);
+  for (const Entry &e : entries_)
+    if (e.plan && e.kind == kind && e.n == n &&
+        e.in_place == in_place && e.in_alignment == in_alignment &&
+        e.out_alignment == out_alignment)
+      return e.plan;
+
+  std::lock_guard<std::mutex> guard(planner_lock());
+  set_jobs_locked(n);
+  fftw_plan plan = nullptr;
+  switch (kind) {
+    case Kind::kRealForward:
+      plan = fftw_plan_dft_r2c_1d(n, in, as_complex(out), FFTW_ESTIMATE);
+      break;
+    case Kind::kRealInverse:
+      plan = fftw_plan_dft_c2r_1d(n, as_complex(in), out, FFTW_ESTIMATE);
+      break;
+    case Kind::kComplexForward:
+      plan = fftw_plan_dft_1d(n, as_complex(in), as_complex(out), FFTW_FORWARD,
+                              FFTW_ESTIMATE);
+      break;
+    case Kind::kComplexInverse:
+      plan = fftw_plan_dft_1d(n, as_complex(in), as_complex(out),
+                              FFTW_BACKWARD, FFTW_ESTIMATE);
+      break;
+  }
+  if (!plan) return nullptr;
+
+  Entry &slot = entries_[next_slot_];
+  next_slot_ = (next_slot_ + 1) % kSlots;
+  if (slot.plan) fftw_destroy_plan(static_cast<fftw_plan>(slot.plan));
+  slot = Entry{plan, kind, n, in_place, in_alignment, out_alignment};
+  return plan;
+}
+
+bool FftPlans::real_forward(int n, double *x, double *half) noexcept {
+  void *plan = plan_for(Kind::kRealForward, n, x, half);
+  if (!plan) return false;
+  fftw_execute_dft_r2c(static_cast<fftw_plan>(plan), x, as_complex(half));
+  return true;
+}
+
+bool FftPlans::real_inverse(int n, double *half, double *x) noexcept {
+  void *plan = plan_for(Kind::kRealInverse, n, half, x);
+  if (!plan) return false;
+  fftw_execute_dft_c2r(static_cast<fftw_plan>(plan), as_complex(half), x);
+  return true;
+}
+
+bool FftPlans::complex_transform(int n, Direction direction, double *in,
+                                 double *out) noexcept {
+  const Kind kind = direction == Direction::kForward ? Kind::kComplexForward
+                                                     : Kind::kComplexInverse;
+  void *plan = plan_for(kind, n, in, out);
+  if (!plan) return false;
+  fftw_execute_dft(static_cast<fftw_plan>(plan), as_complex(in),
+                   as_complex(out));
+  return true;
+}
+
+}  // namespace ondo

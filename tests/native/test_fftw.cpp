@@ -1,0 +1,221 @@
+// The FFTW layer: transforms against direct sums, in place against out of
+// place, plan reuse on new arrays, the same bits at any thread count.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "fftw/fftw.h"
+#include "util/heap.h"
+#include "harness/threads.h"
+
+namespace {
+
+using ondo::Direction;
+using ondo::HeapArray;
+using ondo::FftPlans;
+using Vec = std::vector<double>;
+
+constexpr double kTwoPi = 6.283185307179586476925286766559;
+
+// A deterministic, irregular test sequence of `count` doubles.
+Vec sequence(std::size_t count, double seed = 0.3) {
+  Vec v(count);
+  for (std::size_t i = 0; i < count; ++i)
+    v[i] = std::sin(seed * i * i + 1.0) + 0.25 * std::cos(7.1 * i) - 0.1;
+  return v;
+}
+
+// A heap array of `room` doubles (at least v.size()) starting with v.
+HeapArray<double> heap_copy(const Vec &v, std::size_t room = 0) {
+  HeapArray<double> a = ondo::heap_alloc<double>(std::max(v.size(), room));
+  std::memcpy(a.get(), v.data(), v.size() * sizeof(double));
+  return a;
+}
+
+
+// Σ_s in[s] e^(sign·2πi·k·s/n) for k = 0 .. outputs - 1, in long double;
+// `in` holds n complex values, or n reals when `real_input`.
+Vec direct_dft(const Vec &in, int n, bool real_input, int sign, int outputs) {
+  Vec out(2 * static_cast<std::size_t>(outputs));
+  for (int k = 0; k < outputs; ++k) {
+    long double re = 0, im = 0;
+    for (int s = 0; s < n; ++s) {
+      const long double angle =
+          sign * kTwoPi * static_cast<long double>((static_cast<long long>(k) * s) % n) / n;
+      const long double c = std::cos(angle), si = std::sin(angle);
+      const long double xr = real_input ? in[s] : in[2 * s];
+      const long double xi = real_input ? 0 : in[2 * s + 1];
+      re += xr * c - xi * si;
+      im += xr * si + xi * c;
+    }
+    out[2 * k] = static_cast<double>(re);
+    out[2 * k + 1] = static_cast<double>(im);
+  }
+  return out;
+}
+
+double abs_sum(const Vec &v) {
+  double s = 0;
+  for (double x : v) s += std::fabs(x);
+  return s;
+}
+
+void expect_close(const double *got, const Vec &want, double bound,
+                  const char *what, int n) {
+  for (std::size_t i = 0; i < want.size(); ++i)
+    ASSERT_NEAR(got[i], want[i], bound) << what << " n=" << n << " at " << i;
+}
+
+bool same_bits(const double *a, const double *b, std::size_t count) {
+  return std::memcmp(a, b, count * sizeof(double)) == 0;
+}
+
+const int kLengths[] = {1, 2, 3, 4, 5, 7, 8, 12, 97, 128, 360, 1009};
+
+TEST(Fftw, RealTransformsMatchDirectSumsAndInvertEachOther) {
+  FftPlans plans;
+  for (int n : kLengths) {
+    const Vec x = sequence(n);
+    const std::size_t half = ondo::half_spectrum_length(n);
+    const double bound = 1e-13 * abs_sum(x);
+
+    HeapArray<double> in = heap_copy(x);
+    HeapArray<double> spectrum = ondo::heap_alloc<double>(2 * half);
+    ASSERT_TRUE(plans.real_forward(n, in.get(), spectrum.get()));
+    expect_close(spectrum.get(), direct_dft(x, n, true, -1, static_cast<int>(half)),
+                 bound, "forward", n);
+    EXPECT_TRUE(same_bits(in.get(), x.data(), n)) << "input kept, n=" << n;
+
+    // The imaginary parts at frequency 0 (and n/2) are not part of a real
+    // sequence's spectrum and must not matter.
+    spectrum[1] = 123.0;
+    if (n % 2 == 0) spectrum[2 * half - 1] = -45.0;
+    HeapArray<double> back = ondo::heap_alloc<double>(n);
+    ASSERT_TRUE(plans.real_inverse(n, spectrum.get(), back.get()));
+    for (int s = 0; s < n; ++s)
+      ASSERT_NEAR(back[s] / n, x[s], bound) << "round trip n=" << n << " at " << s;
+  }
+}
+
+TEST(Fftw, ComplexTransformsMatchDirectSums) {
+  FftPlans plans;
+  for (int n : kLengths) {
+    const Vec x = sequence(2 * static_cast<std::size_t>(n), 0.17);
+    const double bound = 1e-13 * abs_sum(x);
+    for (Direction d : {Direction::kForward, Direction::kInverse}) {
+      HeapArray<double> in = heap_copy(x);
+      HeapArray<double> out = ondo::heap_alloc<double>(2 * static_cast<std::size_t>(n));
+      ASSERT_TRUE(plans.complex_transform(n, d, in.get(), out.get()));
+      const int sign = d == Direction::kForward ? -1 : 1;
+      expect_close(out.get(), direct_dft(x, n, false, sign, n), bound,
+                   d == Direction::kForward ? "forward" : "inverse", n);
+      EXPECT_TRUE(same_bits(in.get(), x.data(), x.size())) << "input kept, n=" << n;
+    }
+  }
+}
+
+TEST(Fftw, InPlaceGivesTheBitsOfOutOfPlace) {
+  FftPlans plans;
+  for (int n : {6, 7, 360, 1009}) {
+    const std::size_t half = ondo::half_spectrum_length(n);
+    const Vec x = sequence(n);
+    HeapArray<double> in = heap_copy(x), out = ondo::heap_alloc<double>(2 * half);
+    HeapArray<double> both = heap_copy(x, 2 * half);
+    ASSERT_TRUE(plans.real_forward(n, in.get(), out.get()));
+    ASSERT_TRUE(plans.real_forward(n, both.get(), both.get()));
+    EXPECT_TRUE(same_bits(out.get(), both.get(), 2 * half)) << "r2c n=" << n;
+
+    HeapArray<double> y = ondo::heap_alloc<double>(n);
+    ASSERT_TRUE(plans.real_inverse(n, out.get(), y.get()));
+    ASSERT_TRUE(plans.real_inverse(n, both.get(), both.get()));
+    EXPECT_TRUE(same_bits(y.get(), both.get(), n)) << "c2r n=" << n;
+
+    const Vec z = sequence(2 * static_cast<std::size_t>(n), 0.7);
+    HeapArray<double> zin = heap_copy(z), zout = ondo::heap_alloc<double>(z.size());
+    HeapArray<double> zboth = heap_copy(z);
+    ASSERT_TRUE(plans.complex_transform(n, Direction::kForward, zin.get(), zout.get()));
+    ASSERT_TRUE(plans.complex_transform(n, Direction::kForward, zboth.get(), zboth.get()));
+    EXPECT_TRUE(same_bits(zout.get(), zboth.get(), z.size())) << "c2c n=" << n;
+  }
+}
+
+// More lengths than the cache holds, on fresh and on oddly placed arrays:
+// every transform is still right, and a length planned again gives the
+// same bits as the first time.
+TEST(Fftw, PlansServeNewArraysAndSurviveEviction) {
+  FftPlans plans;
+  std::vector<Vec> first;
+  for (int round = 0; round < 2; ++round) {
+    for (int n = 20; n < 32; ++n) {
+      const Vec x = sequence(n);
+      const std::size_t half = ondo::half_spectrum_length(n);
+      HeapArray<double> in = heap_copy(x), out = ondo::heap_alloc<double>(2 * half);
+      ASSERT_TRUE(plans.real_forward(n, in.get(), out.get()));
+      Vec got(out.get(), out.get() + 2 * half);
+      if (round == 0) {
+        expect_close(got.data(), direct_dft(x, n, true, -1, static_cast<int>(half)),
+                     1e-13 * abs_sum(x), "aligned", n);
+        first.push_back(got);
+      } else {
+        EXPECT_EQ(got, first[n - 20]) << "replanned n=" << n;
+      }
+      // One double off the alignment the plan was made for (malloc gives
+      // 16 bytes; FFTW tells 8 apart).
+      HeapArray<double> shifted = ondo::heap_alloc<double>(n + 1);
+      std::memcpy(shifted.get() + 1, x.data(), n * sizeof(double));
+      HeapArray<double> shifted_out = ondo::heap_alloc<double>(2 * half + 1);
+      ASSERT_TRUE(plans.real_forward(n, shifted.get() + 1, shifted_out.get() + 1));
+      expect_close(shifted_out.get() + 1, first[n - 20], 1e-13 * abs_sum(x),
+                   "shifted", n);
+    }
+  }
+}
+
+TEST(Fftw, RejectsLengthsBelowOne) {
+  FftPlans plans;
+  double a[4] = {1, 2, 3, 4}, b[4] = {9, 9, 9, 9};
+  EXPECT_FALSE(plans.real_forward(0, a, b));
+  EXPECT_FALSE(plans.real_inverse(-3, a, b));
+  EXPECT_FALSE(plans.complex_transform(0, Direction::kInverse, a, b));
+  EXPECT_EQ(b[0], 9.0);
+}
+
+// The library's thread count must not reach the plans: FFTW's planner
+// factorises some lengths differently for different thread counts (196614
+// among these).
+TEST(Fftw, SameBitsAtAnyThreadCount) {
+  for (int n : {1 << 17, 196608, 400009, 3 * 65536 + 6}) {
+    const Vec x = sequence(n);
+    const std::size_t half = ondo::half_spectrum_length(n);
+    Vec one_forward, one_inverse, one_complex;
+    for (int threads : {1, 2, 8}) {
+      test_threads::Count scope(threads);
+      FftPlans plans;
+      HeapArray<double> in = heap_copy(x), out = ondo::heap_alloc<double>(2 * half);
+      ASSERT_TRUE(plans.real_forward(n, in.get(), out.get()));
+      Vec forward(out.get(), out.get() + 2 * half);
+      HeapArray<double> y = ondo::heap_alloc<double>(n);
+      ASSERT_TRUE(plans.real_inverse(n, out.get(), y.get()));
+      Vec inverse(y.get(), y.get() + n);
+      HeapArray<double> z = heap_copy(sequence(2 * static_cast<std::size_t>(n), 0.9));
+      ASSERT_TRUE(plans.complex_transform(n, Direction::kInverse, z.get(), z.get()));
+      Vec complex(z.get(), z.get() + 2 * static_cast<std::size_t>(n));
+      if (threads == 1) {
+        one_forward = forward, one_inverse = inverse, one_complex = complex;
+        continue;
+      }
+      EXPECT_TRUE(same_bits(forward.data(), one_forward.data(), forward.size()))
+          << "r2c n=" << n << " threads=" << threads;
+      EXPECT_TRUE(same_bits(inverse.data(), one_inverse.data(), inverse.size()))
+          << "c2r n=" << n << " threads=" << threads;
+      EXPECT_TRUE(same_bits(complex.data(), one_complex.data(), complex.size()))
+          << "c2c n=" << n << " threads=" << threads;
+    }
+  }
+}
+
+}  // namespace

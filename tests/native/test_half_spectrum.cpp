@@ -1,0 +1,121 @@
+// The filter's spectral steps on half spectra give what the same steps give
+// on the whole spectrum.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "fftw/fftw.h"
+#include "fftw/half_spectrum.h"
+#include "fif/backend.h"
+#include "harness/threads.h"
+
+namespace {
+
+using Vec = std::vector<double>;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The whole spectrum of length N whose half is `half` (N/2 + 1 values).
+Vec whole_spectrum(const Vec &half, int N) {
+  Vec S(N);
+  for (int k = 0; k < N; ++k) S[k] = half[k <= N / 2 ? k : N - k];
+  return S;
+}
+
+// The scan over all N values: stop at N - 2 or where the next is not lower.
+int whole_scan(const Vec &S, int N) {
+  int i = 0;
+  while (i < N - 2 && S[i + 1] - S[i] < 0.0) ++i;
+  return i;
+}
+
+TEST(HalfSpectrum, FloorIndexIsWhereTheWholeScanStops) {
+  struct Case {
+    const char *what;
+    int N;
+    Vec half;  // N/2 + 1 values
+  } cases[] = {
+      {"N=1", 1, {0.7}},
+      {"N=2", 2, {1.0, 0.2}},
+      {"N=3 descending", 3, {1.0, 0.2}},
+      {"N=4 descending", 4, {1.0, 0.5, -0.2}},
+      {"N=5 descending to the middle", 5, {1.0, 0.5, 0.1}},
+      {"N=8 descending to N/2", 8, {1.0, 0.8, 0.5, 0.3, 0.1}},
+      {"N=9 descending to the middle", 9, {1.0, 0.8, 0.5, 0.3, 0.1}},
+      {"inner minimum", 10, {1.0, 0.6, 0.2, 0.3, 0.1, 0.0}},
+      {"level step stops", 10, {1.0, 0.6, 0.6, 0.3, 0.1, 0.0}},
+      {"rising at once", 6, {0.2, 0.5, 0.1, 0.0}},
+      {"NaN stops", 8, {1.0, 0.5, kNaN, 0.1, 0.0}},
+      {"NaN at the start", 8, {kNaN, 0.5, 0.2, 0.1, 0.0}},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(c.half.size(), ondo::half_spectrum_length(c.N)) << c.what;
+    EXPECT_EQ(ondo::spectral_floor_index(c.half.data(),
+                                         ondo::half_spectrum_scan_end(c.N)),
+              whole_scan(whole_spectrum(c.half, c.N), c.N))
+        << c.what;
+  }
+}
+
+// A half spectrum X of (re, im) pairs and a transfer function T for N.
+struct Fixture {
+  int N;
+  Vec X, T;
+  explicit Fixture(int N_) : N(N_) {
+    const std::size_t H = ondo::half_spectrum_length(N);
+    X.resize(2 * H);
+    T.resize(H);
+    for (std::size_t k = 0; k < H; ++k) {
+      X[2 * k] = std::sin(0.37 * k * k + 0.2);
+      X[2 * k + 1] = k == 0 || 2 * k == static_cast<std::size_t>(N) ? 0.0
+                                                                   : std::cos(1.3 * k);
+      T[k] = 1.0 - std::exp(-0.001 * k) * (0.9 + 0.1 * std::cos(0.01 * k));
+    }
+  }
+};
+
+TEST(HalfSpectrum, PowerStepCountsEveryFrequencyOfTheWholeSpectrum) {
+  for (int N : {1, 2, 3, 4, 7, 10, 1001, 4096, 100001}) {
+    Fixture f(N);
+    const std::size_t H = ondo::half_spectrum_length(N);
+    // The sums over the whole spectrum, where X[N - k] = conj(X[k]).
+    long double diff = 0, base = 0;
+    for (int k = 0; k < N; ++k) {
+      const std::size_t h = k <= N / 2 ? k : N - k;
+      const long double re = f.X[2 * h], im = f.X[2 * h + 1], t = f.T[h];
+      diff += (re * t - re) * (re * t - re) + (im * t - im) * (im * t - im);
+      base += re * re + im * im;
+    }
+    Vec B = f.X;
+    const ondo::PowerStep step = ondo::advance_power(B.data(), f.T.data(), N);
+    EXPECT_NEAR(step.diff, static_cast<double>(diff), 1e-14 * static_cast<double>(diff)) << N;
+    EXPECT_NEAR(step.base, static_cast<double>(base), 1e-14 * static_cast<double>(base)) << N;
+    for (std::size_t k = 0; k < H; ++k) {
+      ASSERT_EQ(B[2 * k], f.X[2 * k] * f.T[k]) << "N=" << N << " k=" << k;
+      ASSERT_EQ(B[2 * k + 1], f.X[2 * k + 1] * f.T[k]) << "N=" << N << " k=" << k;
+    }
+  }
+}
+
+TEST(HalfSpectrum, PowerStepIsTheSameBitsAtAnyThreadCount) {
+  for (int N : {65536, 100001, 1 << 20}) {
+    Vec first;
+    for (int threads : {1, 2, 3, 8}) {
+      test_threads::Count scope(threads);
+      Fixture f(N);
+      ondo::PowerStep step;
+      for (int F = 0; F < 3; ++F)
+        step = ondo::advance_power(f.X.data(), f.T.data(), N);
+      Vec got = f.X;
+      got.push_back(step.diff);
+      got.push_back(step.base);
+      if (first.empty()) first = got;
+      EXPECT_EQ(std::memcmp(got.data(), first.data(), got.size() * sizeof(double)), 0)
+          << "N=" << N << " threads=" << threads;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+# summary(), d[i] and plot(d, which = ...) of a decomposition.
+
+two_tones <- function(n = 240, frequency = 12) {
+  i <- seq_len(n) - 1
+  ts(3 * sin(2 * pi * i / 12) + sin(2 * pi * i / 60) + 10, frequency = frequency,
+     start = 1990)
+}
+
+# A decomposition of k made-up IMFs (no filtering), to test what depends on
+# the number of components only.
+made_up_fif <- function(k, n = 60) {
+  imfs <- outer(seq_len(k), seq_len(n), function(j, i) sin(2 * pi * i / (2 + j)) / j)
+  ONDO:::new_fif(list(imfs = imfs, residual = rep(1, n), nimf = k), as.double(seq_len(n)))
+}
+
+test_that("summary gives periods in units of time, amplitudes, shares and the orthogonality index", {
+  x <- two_tones()
+  d <- fif(x)
+  s <- summary(d)
+  expect_s3_class(s, "summary.fif")
+  table <- s$components
+  expect_named(table, c("component", "period", "amplitude", "variance"))
+  expect_identical(table$component, c(colnames(d$imfs), "residual"))
+  expect_equal(sum(table$variance), 100)
+  # The strongest IMF is the tone of 12 samples, one year at frequency 12,
+  # with its amplitude of 3.
+  main <- which.max(table$variance[seq_len(d$nimf)])
+  expect_equal(table$period[main], 1, tolerance = 0.05)
+  expect_equal(table$amplitude[main], 3, tolerance = 0.05)
+  # The same signal as a plain vector: periods in samples.
+  expect_equal(summary(fif(as.vector(x)))$components$period, table$period * 12)
+  # A level in the residual changes neither the shares nor the index.
+  shifted <- d
+  shifted$residual <- shifted$residual + 1000
+  expect_equal(summary(shifted)$components$variance, table$variance)
+  expect_equal(summary(shifted)$orthogonality, s$orthogonality)
+  expect_identical(s$time_base, tsp(x))
+  expect_identical(s$samples, 240L)
+
+  # Whole cycles of different frequencies are orthogonal; exact copies of
+  # each other are not.
+  i <- 0:59
+  apart <- ONDO:::new_fif(list(imfs = rbind(sin(2 * pi * i / 6), cos(2 * pi * i / 20)),
+                               residual = rep(5, 60), nimf = 2L), numeric(60))
+  expect_equal(summary(apart)$orthogonality, 0)
+  twin <- ONDO:::new_fif(list(imfs = rbind(sin(1:50), sin(1:50)), residual = numeric(50),
+                              nimf = 2L), numeric(50))
+  expect_equal(summary(twin)$orthogonality, 0.5)
+  expect_true(is.na(summary(fif(rep(2, 10)))$orthogonality))
+
+  out <- capture.output(res <- print(s))
+  expect_identical(res, s)
+  expect_match(out[4], "component +period +amplitude +variance")
+  expect_match(out, "periods in units of time \\(12 samples per unit\\)", all = FALSE)
+  expect_match(out[length(out)], "orthogonality index: [-0-9.]+$")
+})
+
+test_that("shares and numbers are printed without exponents or long tails of zeros", {
+  cases <- list(
+    list(3.74e-26, "<0.001%"), list(0, "0%"), list(0.0499, "0.0499%"),
+    list(0.00167, "0.00167%"), list(84.6, "84.6%"), list(100, "100%"), list(10, "10.0%"))
+  for (case in cases) {
+    expect_identical(ONDO:::format_share(case[[1]], 3L), case[[2]], info = case[[2]])
+  }
+  expect_identical(ONDO:::format_significant(c(0.943, 1, 117, 1234.6, NA, -0.0123, 99.96,
+                                              6.654e-9, 0), 3L),
+                   c("0.943", "1.00", "117", "1235", "-", "-0.0123", "100", "6.65e-09", "0"))
+  # A decomposition with a near-empty IMF.
+  d <- made_up_fif(3)
+  d$imfs[, 3] <- d$imfs[, 3] * 1e-15
+  expect_match(capture.output(print(d)), "IMF3 .* <0.001%$", all = FALSE)
+})
+
+test_that("d[i] keeps the chosen IMFs and moves the others into the residual", {
+  x <- two_tones()
+  d <- fif(x)
+  k <- d$nimf
+  expect_gte(k, 3L)
+  selections <- list(positions = 2:3, negative = -1, names = c("IMF3", "IMF1"),
+                     logical = c(TRUE, FALSE, rep(TRUE, k - 2)), none = integer(0),
+                     zero = 0)
+  for (case in names(selections)) {
+    i <- selections[[case]]
+    kept <- d[i]
+    expected_names <- unname(setNames(colnames(d$imfs), colnames(d$imfs))[i])
+    expect_s3_class(kept, "fif")
+    expect_identical(as.character(colnames(kept$imfs)), expected_names, info = case)
+    expect_identical(kept$nimf, length(expected_names), info = case)
+    expect_identical(unclass(kept$imfs)[, expected_names],
+                     unclass(d$imfs)[, expected_names], info = case)
+    expect_equal(as.vector(rowSums(kept$imfs) + kept$residual), as.vector(x),
+                 tolerance = 1e-12, info = case)
+    expect_identical(tsp(kept$residual), tsp(x), info = case)
+    if (length(expected_names) > 0) expect_identical(tsp(kept$imfs), tsp(x), info = case)
+    expect_identical(kept$controls, d$controls, info = case)
+    positions <- match(expected_names, colnames(d$imfs))
+    expect_identical(kept$iterations, d$iterations[positions], info = case)
+    expect_identical(kept$mask_length, d$mask_length[positions], info = case)
+  }
+  expect_identical(d[], d)
+  expect_identical(d[seq_len(k)], d)
+  expect_true(is.matrix(fif(as.vector(x))[1]$imfs))
+})
+
+test_that("d[i] refuses selections that are not one of its IMFs once", {
+  d <- made_up_fif(4)
+  expect_error(d[5], "there are 4 IMFs; no IMF 5")
+  expect_error(d[-7], "no IMF -7")
+  expect_error(d[c(1, 1)], "IMF1 is selected twice")
+  expect_error(d[c("IMF2", "IMF9")], "no IMF named \"IMF9\"; the IMFs are IMF1, IMF2, IMF3, IMF4")
+  expect_error(d[c(TRUE, FALSE)], "one value per IMF \\(4\\), not 2")
+  expect_error(d[c(1, NA)], "must not contain NA")
+  expect_error(d[list(1)], "by position, name or a logical vector")
+  expect_error(d[c(-1, 2)], "mix")
+})
+
+test_that("plot draws the chosen panels, over as many pages as needed", {
+  pages_drawn <- function(d, ..., height = 900) {
+    dir <- tempfile()
+    dir.create(dir)
+    on.exit(unlink(dir, recursive = TRUE))
+    grDevices::png(file.path(dir, "page%02d.png"), width = 500, height = height)
+    expect_identical(plot(d, ...), d)
+    grDevices::dev.off()
+    length(list.files(dir))
+  }
+  d22 <- made_up_fif(22)  # 24 panels with the signal and the residual
+  expect_identical(pages_drawn(d22, per_page = 8), 3L)
+  expect_identical(pages_drawn(d22, per_page = 30), 1L)
+  # By default as many as fit: 900 pixels at 72 per inch hold 16.
+  expect_identical(pages_drawn(d22), 2L)
+  expect_identical(pages_drawn(d22, height = 300), 6L)
+  expect_identical(pages_drawn(d22, which = c(1, 5), per_page = 4), 1L)
+  expect_identical(pages_drawn(d22, which = 1:12, signal = FALSE, residual = FALSE,
+                               per_page = 4), 3L)
+  expect_error(pages_drawn(d22, which = 23), "no IMF 23")
+  expect_error(plot(made_up_fif(0), signal = FALSE, residual = FALSE), "nothing to draw")
+
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  plot(d22, per_page = 5)
+  expect_identical(graphics::par("mfrow"), c(1L, 1L))  # restored
+})
