@@ -12,7 +12,7 @@ print(co2_fif)
 
 # The ends are clean: the fastest IMF swings no wider in the first and the
 # last year than in the years between.
-years <- split(co2_fif$imfs[1L, ], (seq_along(datasets::co2) - 1L) %/% 12L)
+years <- split(as.vector(co2_fif$imfs[, 1L]), (seq_along(datasets::co2) - 1L) %/% 12L)
 swings <- vapply(years, function(v) diff(range(v)), 0)
 cat(sprintf("IMF1 swing: first year %.2f ppm, last year %.2f ppm, widest year between %.2f ppm\n",
             swings[[1L]], swings[[length(swings)]], max(swings[-c(1L, length(swings))])))
