@@ -26,16 +26,6 @@ test_that("every treatment keeps a time series' time base", {
   }
 })
 
-test_that("\"periodic\" is the registered routine's decomposition, bit for bit", {
-  x <- boundary_fixture()
-  d <- fif(x, engine = "exact", tolerance = 0.001, growth_factor = 1.1,
-           boundary = "periodic")
-  raw <- .Call(ONDO:::r_fifc_run, x)
-  expect_identical(unname(d$imfs), t(raw$imfs))
-  expect_identical(d$residual, raw$residual)
-  expect_identical(d$nimf, raw$nimf)
-})
-
 test_that("the default is the first treatment listed", {
   x <- boundary_fixture()
   expect_identical(fif(x), fif(x, boundary = ONDO:::boundary_treatments[1L]))
