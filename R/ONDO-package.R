@@ -20,8 +20,8 @@
 #' periods, e.g. all IMFs slower than a year for a smoothed series, or the
 #' residual alone for the trend: `d[1:2]` keeps the first two IMFs and adds
 #' the others to the residual (see \code{\link{[.fif}}).  One physical cycle sometimes
-#' comes out split over two adjacent IMFs of similar period; add them up to
-#' see it whole.
+#' comes out split over two adjacent IMFs of similar period; [combine()]
+#' adds them up to show it whole.
 #'
 #' @section Many signals:
 #' `fif()` of a matrix (one signal per column), a data frame or a list of
@@ -44,10 +44,11 @@
 #'
 #' The filtering treats the signal as periodic: the last sample is followed
 #' by the first.  When the two ends differ much, as in a signal with a
-#' trend, the IMFs are distorted near both ends; subtract a straight line
-#' before decomposing and add it back to the residual (an example is in
-#' [fif()]).  Values in the first and last cycle of each IMF deserve less
-#' trust than the middle in any case.
+#' trend, that jump would distort every IMF near both ends, so by default
+#' [fif()] takes out the line through the end samples and continues the
+#' record past both ends by linear prediction before decomposing (its
+#' `boundary` argument chooses other treatments).  Values in the first and
+#' last cycle of each IMF deserve less trust than the middle in any case.
 #'
 #' @section Exactness:
 #' The native library computes its transforms, masks and filters in a fixed

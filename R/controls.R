@@ -9,7 +9,8 @@ imf_limit <- 208L
 engines <- c("fft", "exact")
 
 decomposition_controls <- function(max_imfs, tolerance, max_iterations,
-                                   mask_factor, engine, progress) {
+                                   mask_factor, growth_factor, engine,
+                                   progress) {
   list(
     max_imfs = checked_max_imfs(max_imfs),
     tolerance = checked_number(tolerance, "tolerance", lower = 0,
@@ -19,6 +20,9 @@ decomposition_controls <- function(max_imfs, tolerance, max_iterations,
     mask_factor = checked_number(mask_factor, "mask_factor", lower = 0,
                                  strict = TRUE,
                                  what = "a single finite number > 0"),
+    growth_factor = checked_number(growth_factor, "growth_factor", lower = 1,
+                                   strict = TRUE,
+                                   what = "a single finite number > 1"),
     engine = checked_engine(engine),
     progress = checked_flag(progress, "progress")
   )

@@ -90,12 +90,18 @@ reconstructed_signal <- function(x) {
   x$residual <- x$residual + rowSums(dropped)
   x$imfs <- with_time_base(imfs[, keep, drop = FALSE], x$residual)
   x$nimf <- length(keep)
-  for (name in intersect(per_imf_elements, names(x))) x[[name]] <- x[[name]][keep]
-  x
+  keep_per_imf(x, keep)
 }
 
 # Elements of a decomposition with one value per IMF.
 per_imf_elements <- c("iterations", "mask_length")
+
+# x with only the values of the IMFs numbered `kept` in its elements of one
+# value per IMF.
+keep_per_imf <- function(x, kept) {
+  for (name in intersect(per_imf_elements, names(x))) x[[name]] <- x[[name]][kept]
+  x
+}
 
 # Positions of the IMFs selected by i among the IMFs named `names` (as for
 # `[` on a vector with these names), or an error saying what is allowed.

@@ -208,10 +208,13 @@ decompose_batch <- function(signals, controls, tick, one_per_thread_below =
   names(decompositions) <- names(signals)
   short <- lengths(signals) < one_per_thread_below
   if (any(short)) {
+    prepared <- lapply(signals[short], boundary_prepare, controls$boundary)
     results <- .Call(ondo_r$ondo_decompose_set,
-                     lapply(signals[short], as.vector), controls)
-    decompositions[short] <- Map(new_fif, results, signals[short], MoreArgs =
-                                   list(controls = recorded_controls(controls)))
+                     lapply(prepared, `[[`, "signal"), controls)
+    decompositions[short] <- Map(
+      function(raw, prep, x) new_fif(boundary_undo(raw, prep), x,
+                                     controls = recorded_controls(controls)),
+      results, prepared, signals[short])
     tick(amount = sum(short))
   }
   for (i in which(!short)) {

@@ -12,11 +12,41 @@
 #' another oscillation; that remainder is the residual.  The number of IMFs
 #' is therefore decided by the signal, not chosen in advance.
 #'
-#' The filtering treats the samples as one period of a periodic signal.
-#' Where the last sample is far from the first (a signal with a trend, such
-#' as [datasets::co2]), the jump between them is felt by every IMF near both
-#' ends.  Subtracting a straight line first and adding it back to the
-#' residual keeps the ends clean (see the examples).
+#' The filtering treats the samples as one period of a periodic signal, so
+#' the step from the last sample back to the first is part of what it
+#' decomposes: where the last sample is far from the first (a signal with a
+#' trend, such as [datasets::co2]), or a tone does not fit a whole number of
+#' periods into the record, that jump is felt by every IMF near both ends
+#' and breeds IMFs of its own.  `boundary` chooses how the ends are treated
+#' before decomposing; the treatment is undone on the result, which always
+#' describes the samples of `x`:
+#' \describe{
+#'   \item{`"predict"` (the default)}{the straight line through the first
+#'     and the last sample is taken out, and the record is continued past
+#'     both ends by linear prediction (an autoregressive model fitted by
+#'     Burg's method, of order up to 40), which carries on the oscillations
+#'     it ends with; each continuation is half a record long and fades to
+#'     zero under a half cosine, where the two meet.}
+#'   \item{`"periodic"`}{nothing is done: the samples are one period.}
+#'   \item{`"ends"`}{the straight line through the first and the last
+#'     sample is taken out, which closes the jump but leaves a kink.}
+#'   \item{`"linear"`, `"quadratic"`}{the least-squares line or parabola
+#'     is taken out.}
+#'   \item{`"mirror"`}{the record is continued by its reflection about each
+#'     end sample (half a record on each side): no jump, but a kink.}
+#'   \item{`"odd"`}{the line through the end samples is taken out and the
+#'     record continued by its odd reflection about each end sample, which
+#'     carries on the slope as well.}
+#'   \item{`"mirror_taper"`, `"odd_taper"`}{as `"mirror"` and `"odd"`, with
+#'     the reflections fading under a half cosine (to the record's mean, or
+#'     to zero).}
+#' }
+#' A trend that is taken out goes back into the residual, so the IMFs and
+#' the residual still add up to `x`.  An extension doubles the length the
+#' filtering works on, and so takes about four times as long.  The default
+#' was chosen by comparing every treatment, on signals with known
+#' components, with the decompositions of the EMD family (see the
+#' package's README).
 #'
 #' The computation is deterministic: the same signal gives the same bits on
 #' every run and every number of threads.
@@ -41,10 +71,14 @@
 #' }
 #'
 #' @section Controls:
-#' With `engine = "exact"` the defaults reproduce the decomposition exactly
-#' as the native library specifies it; change them to trade fidelity for
-#' speed or to cap the number of IMFs.  The controls act alike in both
-#' engines.
+#' With `engine = "exact"`, `boundary = "periodic"`, `tolerance = 0.001`
+#' and `growth_factor = 1.1` (the specified controls) the decomposition is
+#' exactly the one the native library specifies.  The defaults of
+#' `tolerance` and `growth_factor` are smaller and larger than that: each
+#' IMF then takes an oscillation whole instead of in several bites, and
+#' close oscillations are told apart more sharply (the package's README has
+#' the figures).  Change the controls to trade fidelity for speed or to cap
+#' the number of IMFs.  The controls act alike in both engines.
 #' \describe{
 #'   \item{max_imfs}{stops after this many IMFs; what is left, however much
 #'     it still oscillates, is the residual.}
@@ -57,6 +91,13 @@
 #'   \item{mask_factor}{scales the mask length of each IMF relative to the
 #'     mean spacing of the extrema of what is left: larger masks put more
 #'     slow oscillation into each IMF and give fewer IMFs.}
+#'   \item{growth_factor}{when what is left has as many extrema as before
+#'     (the rest of an oscillation the previous IMF did not take whole), the
+#'     rule would give the same mask again; it is made this much longer
+#'     instead.  A small factor takes an oscillation in several bites, each
+#'     an IMF of the same period; a larger one takes it in one but may merge
+#'     oscillations of close periods.  See [combine()] to add up such IMFs
+#'     afterwards.}
 #' }
 #'
 #' @section Interrupting, progress and parallel workers:
@@ -86,7 +127,13 @@
 #' @param max_iterations The most filter iterations per IMF, a whole
 #'   number >= 1.
 #' @param mask_factor The factor of the mask-length rule, a number > 0.
+#' @param growth_factor How much longer than the previous IMF's the mask of
+#'   an IMF is made when the rule would not lengthen it, a number > 1.
 #' @param progress Whether to show a progress bar for long decompositions.
+#' @param boundary How the ends of the record are treated: one of
+#'   `"predict"` (the default), `"periodic"`, `"ends"`, `"linear"`,
+#'   `"quadratic"`, `"mirror"`, `"mirror_taper"`, `"odd"` and `"odd_taper"`;
+#'   see Details.
 #'   For a set of signals, whether to report one step per signal through
 #'   the progressr package (see [fif_set]).
 #' @param bad_signals What to do when some signals of a set cannot be
@@ -120,22 +167,23 @@
 #' d <- fif(datasets::co2)
 #' d
 #' plot(d)
-#'
 #' summary(d)
+#' # Neighbouring IMFs of the same period, added up.
+#' combine(d)
 #'
 #' # The IMFs and the residual add up to the signal.
 #' max(abs(rowSums(d$imfs) + d$residual - datasets::co2))
 #' # The annual cycle, on the time axis of co2.
 #' plot(d$imfs[, "IMF2"])
 #'
-#' # co2 rises by 50 ppm over the record, which the filtering sees as a jump
-#' # from the last sample to the first.  Without the straight line the ends
-#' # are clean; the line goes back into the residual.
-#' t <- as.vector(time(datasets::co2))
-#' line <- fitted(lm(datasets::co2 ~ t))
-#' d2 <- fif(datasets::co2 - line)
-#' d2$residual <- d2$residual + line
-#' d2
+#' # co2 rises by 50 ppm over the record.  Read as one period, the record
+#' # jumps by 50 ppm from its last sample back to its first, and the fastest
+#' # IMF swings far wider in the first and last year than in between; the
+#' # default treatment keeps it as wide there as anywhere.
+#' periodic <- fif(datasets::co2, boundary = "periodic")
+#' swing <- function(d, months) diff(range(d$imfs[months, 1]))
+#' c(first_year = swing(periodic, 1:12), interior = swing(periodic, 13:456))
+#' c(first_year = swing(d, 1:12), interior = swing(d, 13:456))
 #'
 #' # At most two IMFs; the slower oscillations stay in the residual.
 #' fif(datasets::co2, max_imfs = 2)
@@ -144,24 +192,30 @@
 #' fif(as.vector(datasets::sunspot.year))
 #' @export
 fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
-                tolerance = 0.001, max_iterations = 200, mask_factor = 1.6,
+                tolerance = 1e-4, max_iterations = 200, mask_factor = 1.6,
+                growth_factor = 1.3, boundary = boundary_treatments,
                 progress = interactive(), bad_signals = c("error", "skip")) {
   bad_signals <- match.arg(bad_signals)
+  checked_controls <- function() {
+    controls <- decomposition_controls(max_imfs, tolerance, max_iterations,
+                                       mask_factor, growth_factor, engine,
+                                       progress)
+    controls$boundary <- match_boundary(boundary)
+    controls
+  }
   if (is_signal_set(x)) {
-    return(decompose_set(x, decomposition_controls(
-      max_imfs, tolerance, max_iterations, mask_factor, engine, progress),
-      bad_signals))
+    return(decompose_set(x, checked_controls(), bad_signals))
   }
   x <- signal_samples(x)
-  controls <- decomposition_controls(max_imfs, tolerance, max_iterations,
-                                     mask_factor, engine, progress)
-  decompose_one(x, controls)
+  decompose_one(x, checked_controls())
 }
 
 # Decomposes one checked signal (a double vector, or a ts of doubles) with
-# checked controls.
+# checked controls, its ends treated as controls$boundary says.
 decompose_one <- function(x, controls) {
-  new_fif(.Call(ondo_r$ondo_decompose, as.vector(x), controls), x,
+  prepared <- boundary_prepare(x, controls$boundary)
+  raw <- .Call(ondo_r$ondo_decompose, prepared$signal, controls)
+  new_fif(boundary_undo(raw, prepared), x,
           controls = recorded_controls(controls))
 }
 

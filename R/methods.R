@@ -270,3 +270,49 @@ draw_panels <- function(at, panels, time_label, main, col, ...) {
   graphics::mtext(time_label, side = 1L, line = 2.2, outer = TRUE, cex = 0.8)
   graphics::mtext(main, side = 3L, line = 0.8, outer = TRUE, font = 2L)
 }
+
+#' Merge adjacent IMFs of the same mean period
+#'
+#' A decomposition can split one oscillation over neighbouring IMFs of the
+#' same period: each IMF takes most of what is left at its scale, and the
+#' next, with a slightly longer mask, takes most of the rest.  `combine()`
+#' adds up every run of adjacent IMFs whose mean periods (see
+#' [print.fif()]) differ by at most `tolerance`, relative to the shorter
+#' period, so that each oscillation is one IMF.  An IMF that never changes
+#' sign has no period and is not merged.  The residual is left as it is, so
+#' the parts still add up to the signal.  A merged IMF keeps the mask length
+#' and the number of filter iterations of its fastest part.
+#'
+#' @param x A decomposition returned by [fif()].
+#' @param tolerance The largest relative difference of the mean periods of
+#'   two adjacent IMFs that are merged: 0.1 merges periods of 10 and 11
+#'   samples, not 10 and 12.
+#' @return A decomposition like `x` with the merged IMFs.
+#' @seealso [fif()], [print.fif()]
+#' @examples
+#' s <- fif(datasets::sunspot.year)
+#' s
+#' combine(s)
+#' @export
+combine <- function(x, tolerance = 0.1) {
+  if (!inherits(x, "fif")) {
+    stop("`x` must be a decomposition returned by fif(), not ",
+         describe_class(x), ".", call. = FALSE)
+  }
+  if (!is.numeric(tolerance) || length(tolerance) != 1L || is.na(tolerance) ||
+      tolerance < 0) {
+    stop("`tolerance` must be a single number of at least 0.", call. = FALSE)
+  }
+  if (x$nimf < 2L) return(x)
+  imfs <- imf_matrix(x)
+  periods <- apply(imfs, 2L, mean_period)
+  shorter <- pmin(periods[-1L], periods[-x$nimf])
+  same <- abs(diff(periods)) <= tolerance * shorter
+  group <- cumsum(c(TRUE, is.na(same) | !same))
+  merged <- t(rowsum(t(imfs), group, reorder = FALSE))
+  dimnames(merged) <- list(NULL, imf_names(ncol(merged)))
+  x <- keep_per_imf(x, which(!duplicated(group)))
+  x$imfs <- with_time_base(merged, x$residual)
+  x$nimf <- ncol(merged)
+  x
+}

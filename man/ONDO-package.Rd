@@ -27,8 +27,8 @@ rounding).  A group of neighbouring IMFs can be added up to keep a band of
 periods, e.g. all IMFs slower than a year for a smoothed series, or the
 residual alone for the trend: \code{d[1:2]} keeps the first two IMFs and adds
 the others to the residual (see \code{\link{[.fif}}).  One physical cycle sometimes
-comes out split over two adjacent IMFs of similar period; add them up to
-see it whole.
+comes out split over two adjacent IMFs of similar period; \code{\link[=combine]{combine()}}
+adds them up to show it whole.
 }
 
 \section{Many signals}{
@@ -55,10 +55,11 @@ how the oscillations change in time (see \code{\link[=plot.fif_hilbert]{plot.fif
 
 The filtering treats the signal as periodic: the last sample is followed
 by the first.  When the two ends differ much, as in a signal with a
-trend, the IMFs are distorted near both ends; subtract a straight line
-before decomposing and add it back to the residual (an example is in
-\code{\link[=fif]{fif()}}).  Values in the first and last cycle of each IMF deserve less
-trust than the middle in any case.
+trend, that jump would distort every IMF near both ends, so by default
+\code{\link[=fif]{fif()}} takes out the line through the end samples and continues the
+record past both ends by linear prediction before decomposing (its
+\code{boundary} argument chooses other treatments).  Values in the first and
+last cycle of each IMF deserve less trust than the middle in any case.
 }
 
 \section{Exactness}{

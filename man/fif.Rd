@@ -8,9 +8,11 @@ fif(
   x,
   engine = c("fft", "exact"),
   max_imfs = Inf,
-  tolerance = 0.001,
+  tolerance = 1e-04,
   max_iterations = 200,
   mask_factor = 1.6,
+  growth_factor = 1.3,
+  boundary = boundary_treatments,
   progress = interactive(),
   bad_signals = c("error", "skip")
 )
@@ -37,9 +39,17 @@ number >= 1.}
 
 \item{mask_factor}{The factor of the mask-length rule, a number > 0.}
 
-\item{progress}{Whether to show a progress bar for long decompositions.
+\item{growth_factor}{How much longer than the previous IMF's the mask of
+an IMF is made when the rule would not lengthen it, a number > 1.}
+
+\item{boundary}{How the ends of the record are treated: one of
+\code{"predict"} (the default), \code{"periodic"}, \code{"ends"}, \code{"linear"},
+\code{"quadratic"}, \code{"mirror"}, \code{"mirror_taper"}, \code{"odd"} and \code{"odd_taper"};
+see Details.
 For a set of signals, whether to report one step per signal through
 the progressr package (see \link{fif_set}).}
+
+\item{progress}{Whether to show a progress bar for long decompositions.}
 
 \item{bad_signals}{What to do when some signals of a set cannot be
 decomposed (missing values, not numeric, fewer than two samples):
@@ -84,11 +94,41 @@ longer mask, and so on until the remainder has too few extrema to hold
 another oscillation; that remainder is the residual.  The number of IMFs
 is therefore decided by the signal, not chosen in advance.
 
-The filtering treats the samples as one period of a periodic signal.
-Where the last sample is far from the first (a signal with a trend, such
-as \link[datasets:co2]{datasets::co2}), the jump between them is felt by every IMF near both
-ends.  Subtracting a straight line first and adding it back to the
-residual keeps the ends clean (see the examples).
+The filtering treats the samples as one period of a periodic signal, so
+the step from the last sample back to the first is part of what it
+decomposes: where the last sample is far from the first (a signal with a
+trend, such as \link[datasets:co2]{datasets::co2}), or a tone does not fit a whole number of
+periods into the record, that jump is felt by every IMF near both ends
+and breeds IMFs of its own.  \code{boundary} chooses how the ends are treated
+before decomposing; the treatment is undone on the result, which always
+describes the samples of \code{x}:
+\describe{
+\item{\code{"predict"} (the default)}{the straight line through the first
+and the last sample is taken out, and the record is continued past
+both ends by linear prediction (an autoregressive model fitted by
+Burg's method, of order up to 40), which carries on the oscillations
+it ends with; each continuation is half a record long and fades to
+zero under a half cosine, where the two meet.}
+\item{\code{"periodic"}}{nothing is done: the samples are one period.}
+\item{\code{"ends"}}{the straight line through the first and the last
+sample is taken out, which closes the jump but leaves a kink.}
+\item{\code{"linear"}, \code{"quadratic"}}{the least-squares line or parabola
+is taken out.}
+\item{\code{"mirror"}}{the record is continued by its reflection about each
+end sample (half a record on each side): no jump, but a kink.}
+\item{\code{"odd"}}{the line through the end samples is taken out and the
+record continued by its odd reflection about each end sample, which
+carries on the slope as well.}
+\item{\code{"mirror_taper"}, \code{"odd_taper"}}{as \code{"mirror"} and \code{"odd"}, with
+the reflections fading under a half cosine (to the record's mean, or
+to zero).}
+}
+A trend that is taken out goes back into the residual, so the IMFs and
+the residual still add up to \code{x}.  An extension doubles the length the
+filtering works on, and so takes about four times as long.  The default
+was chosen by comparing every treatment, on signals with known
+components, with the decompositions of the EMD family (see the
+package's README).
 
 The computation is deterministic: the same signal gives the same bits on
 every run and every number of threads.
@@ -116,10 +156,14 @@ signals of some ten thousand samples.}
 
 \section{Controls}{
 
-With \code{engine = "exact"} the defaults reproduce the decomposition exactly
-as the native library specifies it; change them to trade fidelity for
-speed or to cap the number of IMFs.  The controls act alike in both
-engines.
+With \code{engine = "exact"}, \code{boundary = "periodic"}, \code{tolerance = 0.001}
+and \code{growth_factor = 1.1} (the specified controls) the decomposition is
+exactly the one the native library specifies.  The defaults of
+\code{tolerance} and \code{growth_factor} are smaller and larger than that: each
+IMF then takes an oscillation whole instead of in several bites, and
+close oscillations are told apart more sharply (the package's README has
+the figures).  Change the controls to trade fidelity for speed or to cap
+the number of IMFs.  The controls act alike in both engines.
 \describe{
 \item{max_imfs}{stops after this many IMFs; what is left, however much
 it still oscillates, is the residual.}
@@ -132,6 +176,13 @@ the tolerance.}
 \item{mask_factor}{scales the mask length of each IMF relative to the
 mean spacing of the extrema of what is left: larger masks put more
 slow oscillation into each IMF and give fewer IMFs.}
+\item{growth_factor}{when what is left has as many extrema as before
+(the rest of an oscillation the previous IMF did not take whole), the
+rule would give the same mask again; it is made this much longer
+instead.  A small factor takes an oscillation in several bites, each
+an IMF of the same period; a larger one takes it in one but may merge
+oscillations of close periods.  See \code{\link[=combine]{combine()}} to add up such IMFs
+afterwards.}
 }
 }
 
@@ -153,22 +204,23 @@ runs on one thread, with the same result bits.
 d <- fif(datasets::co2)
 d
 plot(d)
-
 summary(d)
+# Neighbouring IMFs of the same period, added up.
+combine(d)
 
 # The IMFs and the residual add up to the signal.
 max(abs(rowSums(d$imfs) + d$residual - datasets::co2))
 # The annual cycle, on the time axis of co2.
 plot(d$imfs[, "IMF2"])
 
-# co2 rises by 50 ppm over the record, which the filtering sees as a jump
-# from the last sample to the first.  Without the straight line the ends
-# are clean; the line goes back into the residual.
-t <- as.vector(time(datasets::co2))
-line <- fitted(lm(datasets::co2 ~ t))
-d2 <- fif(datasets::co2 - line)
-d2$residual <- d2$residual + line
-d2
+# co2 rises by 50 ppm over the record.  Read as one period, the record
+# jumps by 50 ppm from its last sample back to its first, and the fastest
+# IMF swings far wider in the first and last year than in between; the
+# default treatment keeps it as wide there as anywhere.
+periodic <- fif(datasets::co2, boundary = "periodic")
+swing <- function(d, months) diff(range(d$imfs[months, 1]))
+c(first_year = swing(periodic, 1:12), interior = swing(periodic, 13:456))
+c(first_year = swing(d, 1:12), interior = swing(d, 13:456))
 
 # At most two IMFs; the slower oscillations stay in the residual.
 fif(datasets::co2, max_imfs = 2)

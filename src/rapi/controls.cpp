@@ -43,9 +43,11 @@ Options options_from(SEXP controls) {
   options.tolerance = real_control(controls, "tolerance");
   options.max_iterations = int_control(controls, "max_iterations");
   options.mask_factor = real_control(controls, "mask_factor");
+  options.growth_factor = real_control(controls, "growth_factor");
   if (options.max_imfs < 0 || options.max_imfs > kImfLimit ||
       !(options.tolerance >= 0) || options.max_iterations < 1 ||
-      !(options.mask_factor > 0) || !std::isfinite(options.mask_factor))
+      !(options.mask_factor > 0) || !std::isfinite(options.mask_factor) ||
+      !(options.growth_factor > 1) || !std::isfinite(options.growth_factor))
     Rf_error("ONDO: a control is out of range");
   return options;
 }

@@ -13,7 +13,7 @@ namespace ondo {
 SEXP control(SEXP controls, const char *name);
 
 // The driver's options from `controls` (max_imfs, tolerance,
-// max_iterations, mask_factor); an R error when one is missing, of the
+// max_iterations, mask_factor, growth_factor); an R error when one is missing, of the
 // wrong type or out of range.
 Options options_from(SEXP controls);
 

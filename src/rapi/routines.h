@@ -8,7 +8,7 @@ extern "C" {
 
 // fif()'s decomposition of one checked double vector x with the controls in
 // the named list `controls` (max_imfs, tolerance, max_iterations,
-// mask_factor, engine, progress); returns list(imfs, residual, nimf, iterations,
+// mask_factor, growth_factor, engine, progress); returns list(imfs, residual, nimf, iterations,
 // mask_length).
 SEXP ondo_decompose(SEXP x, SEXP controls);
 

@@ -25,7 +25,8 @@ using r_session::r_value;
 
 SEXP specified_controls(const std::string &engine = "exact") {
   return r_value("list(max_imfs = 208L, tolerance = 0.001, max_iterations = 200L, "
-                 "mask_factor = 1.6, engine = \"" + engine + "\", progress = FALSE)");
+                 "mask_factor = 1.6, growth_factor = 1.1, engine = \"" + engine +
+                 "\", progress = FALSE)");
 }
 
 // A list of signals of the given lengths, each a mix of tones of its own.

@@ -3,15 +3,20 @@ wavy <- function(n = 300) {
   sin(2 * pi * i / 9) + 0.7 * sin(2 * pi * i / 41) + 0.002 * i
 }
 
-test_that("the exact engine with the default controls gives the specified decomposition, bit for bit", {
+test_that("the exact engine with the specified controls gives the specified decomposition, bit for bit", {
   x <- wavy()
-  d <- fif(x, engine = "exact")
+  d <- fif(x, engine = "exact", tolerance = 0.001, growth_factor = 1.1,
+           boundary = "periodic")
   raw <- .Call(ONDO:::r_fifc_run, x)
   expect_identical(unname(d$imfs), t(raw$imfs))
   expect_identical(d$residual, raw$residual)
   expect_identical(d$controls, list(max_imfs = 208L, tolerance = 0.001,
                                     max_iterations = 200L, mask_factor = 1.6,
-                                    engine = "exact"))
+                                    growth_factor = 1.1, engine = "exact",
+                                    boundary = "periodic"))
+  expect_identical(fif(x)$controls[c("tolerance", "growth_factor", "engine", "boundary")],
+                   list(tolerance = 1e-4, growth_factor = 1.3, engine = "fft",
+                        boundary = "predict"))
   expect_length(d$iterations, d$nimf)
   expect_true(all(d$iterations >= 1L & d$iterations <= 200L))
 })
@@ -37,6 +42,10 @@ test_that("each control changes what it says", {
   expect_gte(sharper$iterations[1], full$iterations[1])
   expect_true(all(fif(x, max_iterations = 3)$iterations <= 3L))
   expect_lt(fif(x, mask_factor = 4)$nimf, full$nimf)
+  # A mask that the rule would not lengthen grows by the growth factor.
+  masks <- fif(x, growth_factor = 1.5, boundary = "periodic")$mask_length
+  grown <- which(diff(masks) > 0 & masks[-1L] == ceiling(1.5 * masks[-length(masks)]))
+  expect_gt(length(grown), 0L)
   expect_identical(fif(x, max_imfs = 1e6)$imfs, full$imfs)
 })
 
@@ -55,6 +64,9 @@ test_that("bad controls are refused with an error naming the control", {
     list(list(max_iterations = 2.5), "`max_iterations`"),
     list(list(mask_factor = 0), "`mask_factor` must be a single finite number > 0"),
     list(list(mask_factor = Inf), "`mask_factor`"),
+    list(list(growth_factor = 1), "`growth_factor` must be a single finite number > 1"),
+    list(list(growth_factor = Inf), "`growth_factor`"),
+    list(list(growth_factor = NA_real_), "`growth_factor`"),
     list(list(engine = "fast"), '`engine` must be "fft" or "exact"; it is fast'),
     list(list(engine = c("exact", "fft")), "`engine`"),
     list(list(engine = NA), "`engine`"),

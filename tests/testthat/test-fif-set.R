@@ -87,8 +87,10 @@ test_that("the plan's workers give the same bits as this session", {
 
 test_that("side by side, in turn or in a plain loop, the bits are the same", {
   signals <- list(a = three_signals()[, 1], b = three_signals()[, 3])
-  controls <- ONDO:::decomposition_controls(Inf, 0.001, 200, 1.6, "fft", FALSE)
-  single <- lapply(signals, function(x) unclass(fif(x)))
+  controls <- ONDO:::decomposition_controls(Inf, 1e-4, 200, 1.6, 1.3, "fft",
+                                            FALSE)
+  controls$boundary <- "predict"
+  single <- lapply(signals, function(x) unclass(fif(x, progress = FALSE)))
   for (below in c(0, 1e9)) {
     batch <- ONDO:::decompose_batch(signals, controls, ONDO:::no_progress,
                                     one_per_thread_below = below)

@@ -34,7 +34,9 @@ test_that("the registered routine can be called directly", {
   r <- .Call(ONDO:::r_fifc_run, x)
   expect_named(r, c("imfs", "residual", "nimf"))
   # One row per IMF there, one column per IMF in fif()'s object.
-  expect_identical(t(r$imfs), unname(fif(x, engine = "exact")$imfs))
+  specified <- fif(x, engine = "exact", tolerance = 0.001, growth_factor = 1.1,
+                   boundary = "periodic")
+  expect_identical(t(r$imfs), unname(specified$imfs))
   expect_error(.Call(ONDO:::r_fifc_run, 1:10), "x must be a numeric vector",
                fixed = TRUE)
   expect_error(.Call(ONDO:::r_fifc_run, 1), "x too short", fixed = TRUE)
@@ -119,7 +121,11 @@ variance_shares <- function(printed) {
 }
 
 test_that("print summarises every component on one line", {
-  d <- fif(tone_mix())
+  # The specified decomposition, whose first IMF is the fast tone.
+  specified_fif <- function(x) {
+    fif(x, tolerance = 0.001, growth_factor = 1.1, boundary = "periodic")
+  }
+  d <- specified_fif(tone_mix())
   out <- capture.output(res <- print(d))
   expect_identical(res, d)
   expect_match(out[1], "Fast Iterative Filtering decomposition")
@@ -137,8 +143,8 @@ test_that("print summarises every component on one line", {
   # Shares are of variance: the signal's level, which goes into the
   # residual, leaves them unchanged.
   x <- tone_mix()
-  expect_equal(variance_shares(capture.output(fif(x + 1000))),
-               variance_shares(capture.output(fif(x))), tolerance = 1e-3)
+  expect_equal(variance_shares(capture.output(specified_fif(x + 1000))),
+               variance_shares(capture.output(specified_fif(x))), tolerance = 1e-3)
 
   ts_out <- capture.output(fif(ts(tone_mix(), frequency = 4, start = 1990)))
   expect_match(ts_out[2], "time series from 1990 to 2039.75, frequency 4")

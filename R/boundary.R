@@ -1,0 +1,203 @@
+# Treatments of a signal's ends.  The filtering reads the samples as one
+# period of a periodic signal, so the step from the last sample back to the
+# first is part of what it decomposes.  Each treatment prepares the signal
+# handed to the decomposition (a trend taken out, or the record extended
+# past both ends so that its periodic continuation is smooth) and undoes
+# that on the result: the IMFs are cut back to the record and what was
+# taken out goes back into the residual, so the parts still add up to x.
+
+# The treatments, the default first.
+boundary_treatments <- c("predict", "periodic", "ends", "linear", "quadratic",
+                         "mirror", "mirror_taper", "odd", "odd_taper")
+
+# The treatment named by `boundary`, or an error listing the choices.
+match_boundary <- function(boundary) {
+  if (identical(boundary, boundary_treatments)) return(boundary_treatments[1L])
+  if (!is.character(boundary) || length(boundary) != 1L || is.na(boundary) ||
+      !boundary %in% boundary_treatments) {
+    stop("`boundary` must be one of ",
+         paste0("\"", boundary_treatments, "\"", collapse = ", "), ".",
+         call. = FALSE)
+  }
+  boundary
+}
+
+# The signal to decompose for the treatment `boundary`, with what undoing
+# it needs: the positions of the record in that signal, the samples of x
+# and the trend taken out.
+boundary_prepare <- function(x, boundary) {
+  samples <- as.vector(x)
+  n <- length(samples)
+  trend <- switch(boundary,
+    periodic = , mirror = , mirror_taper = NULL,
+    ends = , odd = , odd_taper = , predict = line_through_ends(samples),
+    linear = polynomial_fit(samples, 1L),
+    quadratic = polynomial_fit(samples, 2L)
+  )
+  detrended <- if (is.null(trend)) samples else zap_rounding(samples - trend, samples)
+  extended <- switch(boundary,
+    mirror = reflect_ends(detrended, odd = FALSE, taper = FALSE),
+    mirror_taper = reflect_ends(detrended, odd = FALSE, taper = TRUE),
+    odd = reflect_ends(detrended, odd = TRUE, taper = FALSE),
+    odd_taper = reflect_ends(detrended, odd = TRUE, taper = TRUE),
+    predict = predict_ends(detrended),
+    list(signal = detrended, first = 1L)
+  )
+  list(signal = extended$signal,
+       record = extended$first - 1L + seq_len(n),
+       samples = samples, trend = trend)
+}
+
+# The native decomposition of the prepared signal (a list with one row of
+# `imfs` per IMF) brought back to the record of x.  Unless nothing was
+# done, the residual is x less the IMFs: the trend taken out, and what the
+# IMFs left of the record.
+boundary_undo <- function(raw, prepared) {
+  record <- prepared$record
+  if (length(record) != length(raw$residual)) {
+    raw$imfs <- raw$imfs[, record, drop = FALSE]
+    raw$residual <- raw$residual[record]
+    raw <- fold_slow_imfs(raw)
+  }
+  if (!is.null(prepared$trend) || length(record) != length(prepared$signal)) {
+    raw$residual <- prepared$samples - colSums(raw$imfs)
+  }
+  raw
+}
+
+# What is left after a trend is taken out, or all zeros when that is all
+# at the level of the rounding of the samples: a signal that is all trend
+# leaves nothing to decompose rather than rounding noise.
+zap_rounding <- function(left, samples) {
+  if (all(abs(left) <= 64 * .Machine$double.eps * max(abs(samples)))) {
+    left[] <- 0
+  }
+  left
+}
+
+# The decomposition of an extended signal goes on while the extended
+# signal has oscillations left, some of which may lie outside the record.
+# Stopped where the decomposition of the record alone would stop: the IMFs
+# from the first whose remainder (that IMF, the slower ones and the
+# residual) has 3 extrema or fewer on the record go to the residual.
+fold_slow_imfs <- function(raw) {
+  if (raw$nimf == 0L) return(raw)
+  remainders <- rbind(raw$imfs, raw$residual)
+  for (k in rev(seq_len(raw$nimf))) {
+    remainders[k, ] <- remainders[k, ] + remainders[k + 1L, ]
+  }
+  ends <- which(apply(remainders[seq_len(raw$nimf), , drop = FALSE], 1L,
+                      count_extrema) <= 3L)
+  if (length(ends) == 0L) return(raw)
+  raw$residual <- remainders[ends[1L], ]
+  keep_imfs(raw, seq_len(ends[1L] - 1L))
+}
+
+# The native decomposition with only the IMFs numbered `kept`, and what is
+# recorded of each.
+keep_imfs <- function(raw, kept) {
+  raw$imfs <- raw$imfs[kept, , drop = FALSE]
+  raw$nimf <- length(kept)
+  keep_per_imf(raw, kept)
+}
+
+# The number of local maxima and minima of v, a level stretch counting once.
+count_extrema <- function(v) {
+  steps <- sign(diff(v))
+  steps <- steps[steps != 0]
+  sum(steps[-1L] != steps[-length(steps)])
+}
+
+# The straight line through the first and the last sample.
+line_through_ends <- function(samples) {
+  n <- length(samples)
+  samples[1L] + (samples[n] - samples[1L]) * (seq_len(n) - 1) / (n - 1)
+}
+
+# The least-squares polynomial of the given degree in the sample number.
+polynomial_fit <- function(samples, degree) {
+  n <- length(samples)
+  if (n <= degree) return(samples)
+  position <- (seq_len(n) - (n + 1) / 2) / n
+  stats::lm.fit(outer(position, 0:degree, `^`), samples)$fitted.values
+}
+
+# The samples with a reflection of themselves added before the first and
+# after the last, about the end samples themselves (which are not
+# repeated): an even reflection (mirror) or an odd one, through the end
+# sample's value, which continues the slope as well.  Together the two
+# reflections hold n - 2 samples, so the extended signal (2n - 2 samples) is
+# exactly one period of the symmetric continuation of the record: its
+# periodic repetition has no jump.  With `taper`, each reflection fades
+# under a half cosine towards the level it is reflected about (the end
+# sample for an odd reflection, the record's mean for an even one), so
+# what lies far from the record weighs little.
+reflect_ends <- function(samples, odd, taper) {
+  n <- length(samples)
+  before <- (n - 2L) %/% 2L
+  after <- n - 2L - before
+  left <- rev(samples[seq_len(before) + 1L])
+  right <- rev(samples[n - after - 1L + seq_len(after)])
+  left_level <- if (odd) samples[1L] else mean(samples)
+  right_level <- if (odd) samples[n] else mean(samples)
+  if (odd) {
+    left <- 2 * samples[1L] - left
+    right <- 2 * samples[n] - right
+  }
+  if (taper) {
+    left <- left_level + rev(fade(before)) * (left - left_level)
+    right <- right_level + fade(after) * (right - right_level)
+  }
+  list(signal = c(left, samples, right), first = before + 1L)
+}
+
+# The samples (both ends at 0) continued past each end by linear
+# prediction from an autoregressive model fitted by Burg's method, which
+# carries on the oscillations the record ends with, forwards after the last
+# sample and backwards before the first.  As in reflect_ends() the two
+# continuations hold n - 2 samples; each fades under a half cosine to 0,
+# where they meet in the periodic repetition.
+predict_ends <- function(samples) {
+  n <- length(samples)
+  before <- (n - 2L) %/% 2L
+  after <- n - 2L - before
+  if (before < 1L || stats::var(samples) == 0) {
+    return(reflect_ends(samples, odd = TRUE, taper = TRUE))
+  }
+  model <- prediction_model(samples, min(n %/% 4L, 40L))
+  # The model run on from the series' last values with no new innovations.
+  forecast <- function(series, m) {
+    if (m < 1L) return(numeric(0))
+    if (model$order == 0L) return(numeric(m))
+    as.vector(stats::filter(numeric(m), model$ar, method = "recursive",
+                            init = series[length(series) + 1L - seq_len(model$order)]))
+  }
+  left <- rev(forecast(rev(samples), before) * fade(before))
+  right <- forecast(samples, after) * fade(after)
+  list(signal = c(left, samples, right), first = before + 1L)
+}
+
+# An autoregressive model of the samples by Burg's method, of the order
+# Akaike's criterion picks, or of the lowest order that already predicts
+# the samples one step ahead to 1e-10 of their mean square.  A signal
+# made of a few tones is predicted exactly by a low order; the higher
+# orders the criterion would go on to, fitted to rounding noise, are
+# ill-conditioned, and their forecasts would change with the last bits of
+# the samples.
+prediction_model <- function(samples, order_max) {
+  chosen <- stats::ar.burg(samples, order.max = order_max, demean = FALSE)
+  orders <- seq_along(chosen$aic) - 1L
+  # The criterion is n log(error) + 2 order, given less its smallest value.
+  relative_error <- exp((chosen$aic - chosen$aic[1L] - 2 * orders) /
+                          length(samples))
+  enough <- orders[relative_error <= 1e-10]
+  if (length(enough) == 0L || enough[1L] >= chosen$order) return(chosen)
+  stats::ar.burg(samples, aic = FALSE, order.max = max(1L, enough[1L]),
+                 demean = FALSE)
+}
+
+# Weights of a half cosine falling from next to 1 at the record's edge to
+# next to 0 at the far end of a reflection of m samples.
+fade <- function(m) {
+  0.5 * (1 + cos(pi * seq_len(m) / (m + 1)))
+}

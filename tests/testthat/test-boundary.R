@@ -1,0 +1,88 @@
+# The treatments of the ends: whatever each does to the signal, the result
+# describes the record itself, adds up to it and keeps its time base.
+
+boundary_fixture <- function(n = 61) {
+  i <- seq_len(n) - 1
+  sin(2 * pi * i / 9.3) + 0.5 * sin(2 * pi * i / 31) + 0.05 * i + 2
+}
+
+test_that("every treatment gives IMFs and a residual of the record that add up to it", {
+  x <- boundary_fixture()
+  for (boundary in ONDO:::boundary_treatments) {
+    d <- fif(x, boundary = boundary, engine = "exact")
+    expect_equal(dim(d$imfs), c(length(x), d$nimf), info = boundary)
+    expect_length(d$residual, length(x))
+    expect_lte(max(abs(rowSums(as.matrix(d)) - x)), 1e-12 * max(abs(x)))
+  }
+})
+
+test_that("every treatment keeps a time series' time base", {
+  x <- ts(boundary_fixture(50), start = c(1990, 3), frequency = 12)
+  for (boundary in ONDO:::boundary_treatments) {
+    d <- fif(x, boundary = boundary)
+    expect_identical(tsp(d$residual), tsp(x), info = boundary)
+    expect_identical(tsp(d$imfs), tsp(x), info = boundary)
+    expect_lte(max(abs(rowSums(as.matrix(d)) - x)), 1e-12 * max(abs(x)))
+  }
+})
+
+test_that("the default is the first treatment listed", {
+  x <- boundary_fixture()
+  expect_identical(fif(x), fif(x, boundary = ONDO:::boundary_treatments[1L]))
+})
+
+test_that("a signal that is all trend goes whole to the residual", {
+  i <- 0:39
+  cases <- list(ends = 3 - 0.25 * i, linear = 3 - 0.25 * i,
+                quadratic = 1 + 0.1 * i - 0.01 * i^2, odd = 5 + 2 * i,
+                predict = 2 * i)
+  for (boundary in names(cases)) {
+    x <- cases[[boundary]]
+    d <- fif(x, boundary = boundary)
+    expect_identical(d$nimf, 0L, info = boundary)
+    expect_equal(as.vector(d$residual), x, info = boundary)
+  }
+})
+
+test_that("reflections continue the record smoothly past both ends", {
+  x <- c(1, 4, 2, 8, 5, 7)
+  mirror <- ONDO:::reflect_ends(x, odd = FALSE, taper = FALSE)
+  expect_identical(mirror$signal, c(2, 4, x, 5, 8))
+  expect_identical(mirror$signal[mirror$first - 1L + seq_along(x)], x)
+  odd <- ONDO:::reflect_ends(x, odd = TRUE, taper = FALSE)
+  expect_identical(odd$signal, c(0, -2, x, 9, 6))
+  # 2n - 2 samples: one period of the symmetric continuation.
+  expect_length(ONDO:::reflect_ends(1:7 + 0, odd = FALSE, taper = TRUE)$signal, 12L)
+  tapered <- ONDO:::reflect_ends(c(0, 1, -1, 2, 0), odd = TRUE, taper = TRUE)
+  expect_equal(tapered$signal, c(-ONDO:::fade(1), c(0, 1, -1, 2, 0),
+                                 c(-2, 1) * ONDO:::fade(2)))
+})
+
+test_that("linear prediction carries a tone on past the ends", {
+  x <- sin(2 * pi * (0:199) / 23)
+  prepared <- ONDO:::boundary_prepare(x, "predict")
+  expect_length(prepared$signal, 2L * length(x) - 2L)
+  # Next to the record the continuation is the tone less the line through
+  # the end samples, both carried on, under the fading weights.
+  i <- 200:209
+  carried_on <- sin(2 * pi * i / 23) - x[200] * i / 199
+  after <- prepared$signal[max(prepared$record) + seq_along(i)]
+  expect_lt(max(abs(after - carried_on * ONDO:::fade(99L)[seq_along(i)])), 5e-3)
+})
+
+test_that("short signals are handled by every treatment", {
+  for (x in list(c(1, 3), c(2, -1, 4), c(0, 1, 0, 1))) {
+    for (boundary in ONDO:::boundary_treatments) {
+      d <- fif(x, boundary = boundary)
+      expect_equal(rowSums(as.matrix(d)), x, info = boundary)
+    }
+  }
+})
+
+test_that("an unknown treatment is refused with the list of choices", {
+  expect_error(fif(boundary_fixture(), boundary = "reflect"),
+               "`boundary` must be one of \"predict\", \"periodic\"")
+  expect_error(fif(boundary_fixture(), boundary = c("odd", "ends")),
+               "must be one of")
+  expect_error(fif(boundary_fixture(), boundary = NA_character_), "must be one of")
+})
