@@ -1,5 +1,6 @@
 #include "fftw/fft_backend.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <utility>
@@ -79,6 +80,7 @@ HeapArray<double> FftBackend::filter(HeapArray<double> signal,
                                      HeapArray<double> placed_mask, int N,
                                      const FilterControls &controls,
                                      ImfNode &record) noexcept {
+  plans_.release_other_lengths(N);
   HeapArray<double> T =
       transfer_function(std::move(placed_mask), N, record, plans_);
   if (!T) return nullptr;
@@ -89,7 +91,11 @@ HeapArray<double> FftBackend::filter(HeapArray<double> signal,
   T.reset();
   if (F == 0) return nullptr;
   // The filtered spectrum becomes the filtered samples in the same block.
-  if (!plans_.real_inverse(N, X.get(), X.get())) return nullptr;
+  HeapArray<double> scratch =
+      heap_alloc<double>(std::max<std::size_t>(1, static_cast<std::size_t>(N - 1) / 2));
+  if (!scratch) return nullptr;
+  if (!plans_.real_inverse_by_forward(N, X.get(), scratch.get())) return nullptr;
+  scratch.reset();
   divide_by_length(X.get(), N);
   resize(X, static_cast<std::size_t>(N));  // if the heap keeps the larger block, so be it
   record.iterations = F;

@@ -15,47 +15,49 @@ int half_spectrum_scan_end(int N) noexcept {
 namespace {
 
 // The sums of a filter iteration are split into at most this many blocks,
-// and within a block into this many interleaved partial sums (so that the
-// additions need not wait for one another).
+// each summed in interleaved partial sums so that the additions need not
+// wait for one another.
 constexpr std::size_t kSumBlocks = 256;
-constexpr std::size_t kLanes = 4;
 
 // A frequency of an iteration is a few multiplications and additions: about
 // a sixteenth of a term of the thread policy.
 constexpr std::size_t kFrequenciesPerTerm = 16;
 
 // B[k] *= T[k], adding the squared norms of the change and of the old B[k]
-// to *diff and *base.
+// to `diff` and `base`.  The change is B[k] (T[k] - 1), so its squared norm
+// is that of B[k] times (T[k] - 1)^2.
 inline void advance_one(double *B, const double *T, std::size_t k,
-                        double *diff, double *base) noexcept {
+                        double &diff, double &base) noexcept {
   const double t = T[k];
   const double b_re = B[2 * k];
   const double b_im = B[2 * k + 1];
-  const double a_re = b_re * t;
-  const double a_im = b_im * t;
-  const double d_re = a_re - b_re;
-  const double d_im = a_im - b_im;
-  *diff += d_re * d_re + d_im * d_im;
-  *base += b_re * b_re + b_im * b_im;
-  B[2 * k] = a_re;
-  B[2 * k + 1] = a_im;
+  const double b_norm = b_re * b_re + b_im * b_im;
+  const double step = t - 1.0;
+  diff += b_norm * (step * step);
+  base += b_norm;
+  B[2 * k] = b_re * t;
+  B[2 * k + 1] = b_im * t;
 }
 
-// Frequencies from .. to - 1: lane j sums the frequencies from + j,
-// from + j + kLanes, ..., and the lanes are added pairwise at the end.
+// Frequencies from .. to - 1 in four interleaved partial sums (lane j takes
+// from + j, from + j + 4, ...), added pairwise at the end.
 PowerStep advance_block(double *B, const double *T, std::size_t from,
                         std::size_t to) noexcept {
-  double diff[kLanes] = {0.0, 0.0, 0.0, 0.0};
-  double base[kLanes] = {0.0, 0.0, 0.0, 0.0};
+  double d0 = 0.0, d1 = 0.0, d2 = 0.0, d3 = 0.0;
+  double b0 = 0.0, b1 = 0.0, b2 = 0.0, b3 = 0.0;
   std::size_t k = from;
-  for (; k + kLanes <= to; k += kLanes)
-    for (std::size_t j = 0; j < kLanes; ++j)
-      advance_one(B, T, k + j, &diff[j], &base[j]);
-  for (std::size_t j = 0; k < to; ++k, ++j)
-    advance_one(B, T, k, &diff[j], &base[j]);
+  for (; k + 4 <= to; k += 4) {
+    advance_one(B, T, k, d0, b0);
+    advance_one(B, T, k + 1, d1, b1);
+    advance_one(B, T, k + 2, d2, b2);
+    advance_one(B, T, k + 3, d3, b3);
+  }
+  if (k < to) advance_one(B, T, k, d0, b0);
+  if (k + 1 < to) advance_one(B, T, k + 1, d1, b1);
+  if (k + 2 < to) advance_one(B, T, k + 2, d2, b2);
   PowerStep s;
-  s.diff = (diff[0] + diff[1]) + (diff[2] + diff[3]);
-  s.base = (base[0] + base[1]) + (base[2] + base[3]);
+  s.diff = (d0 + d1) + (d2 + d3);
+  s.base = (b0 + b1) + (b2 + b3);
   return s;
 }
 
@@ -92,8 +94,8 @@ PowerStep advance_power(double *B, const double *T, int N) noexcept {
   const bool has_nyquist = N % 2 == 0;
   const PowerStep twice = advance_range(B, T, 1, has_nyquist ? H - 1 : H);
   PowerStep once;
-  advance_one(B, T, 0, &once.diff, &once.base);
-  if (has_nyquist) advance_one(B, T, H - 1, &once.diff, &once.base);
+  advance_one(B, T, 0, once.diff, once.base);
+  if (has_nyquist) advance_one(B, T, H - 1, once.diff, once.base);
   PowerStep total;
   total.diff = once.diff + 2.0 * twice.diff;
   total.base = once.base + 2.0 * twice.base;

@@ -101,6 +101,22 @@ TEST(Fftw, RealTransformsMatchDirectSumsAndInvertEachOther) {
   }
 }
 
+TEST(Fftw, InverseByTheForwardPlanMatchesTheInversePlan) {
+  FftPlans plans;
+  for (int n : {1, 2, 3, 4, 9, 10, 97, 360, 1009}) {
+    const std::size_t half = ondo::half_spectrum_length(n);
+    const Vec x = sequence(n);
+    HeapArray<double> spectrum = heap_copy(x, 2 * half);
+    ASSERT_TRUE(plans.real_forward(n, spectrum.get(), spectrum.get()));
+    HeapArray<double> want = heap_copy(Vec(spectrum.get(), spectrum.get() + 2 * half));
+    ASSERT_TRUE(plans.real_inverse(n, want.get(), want.get()));
+    HeapArray<double> scratch = ondo::heap_alloc<double>(n / 2 + 1);
+    ASSERT_TRUE(plans.real_inverse_by_forward(n, spectrum.get(), scratch.get()));
+    for (int s = 0; s < n; ++s)
+      ASSERT_NEAR(spectrum[s], want[s], 1e-14 * n * abs_sum(x)) << "n=" << n << " s=" << s;
+  }
+}
+
 TEST(Fftw, ComplexTransformsMatchDirectSums) {
   FftPlans plans;
   for (int n : kLengths) {
@@ -180,6 +196,7 @@ TEST(Fftw, RejectsLengthsBelowOne) {
   double a[4] = {1, 2, 3, 4}, b[4] = {9, 9, 9, 9};
   EXPECT_FALSE(plans.real_forward(0, a, b));
   EXPECT_FALSE(plans.real_inverse(-3, a, b));
+  EXPECT_FALSE(plans.real_inverse_by_forward(0, b, a));
   EXPECT_FALSE(plans.complex_transform(0, Direction::kInverse, a, b));
   EXPECT_EQ(b[0], 9.0);
 }
