@@ -5,7 +5,10 @@
 # the IMFs and the residual relative to max|x|.  Where the counts differ,
 # the first IMF that differs and how (its mask length: an extremum count
 # came out differently; its iterations: the convergence test decided
-# differently).  Prints the table and a summary; asserts nothing.
+# differently).  For an IMF whose iterations differ, the convergence ratios
+# of that IMF in long double (bench/convergence_ratios.cpp, built by
+# bench/fft into .build/bench) show what decided.  Prints the table and a
+# summary; asserts nothing.
 #   Rscript bench/agreement.R [csv]     (writes the table to csv too)
 suppressPackageStartupMessages(library(ONDO))
 
@@ -51,7 +54,9 @@ agreement_signals <- function() {
   s
 }
 
-# The first IMF whose mask length or iterations differ, said in words.
+# The first IMF whose mask length or iterations differ, said in words, with
+# the IMF's number and the powers the engines stopped at when it is the
+# iterations.
 first_difference <- function(fast, exact) {
   k <- seq_len(min(fast$nimf, exact$nimf))
   mask <- which(fast$mask_length[k] != exact$mask_length[k])
@@ -65,10 +70,35 @@ first_difference <- function(fast, exact) {
     sprintf("IMF %d: mask half-length %g vs %g (the residual's extremum count)",
             first, fast$mask_length[first], exact$mask_length[first])
   } else {
-    sprintf("IMF %d: %d vs %d iterations (the convergence test)",
-            first, fast$iterations[first], exact$iterations[first])
+    structure(sprintf("IMF %d: %d (fft) vs %d (exact) iterations (the convergence test)",
+                      first, fast$iterations[first], exact$iterations[first]),
+              imf = first, powers = range(fast$iterations[first], exact$iterations[first]))
   }
 }
+
+ratios_tool <- file.path(".build", "bench", "bench_convergence_ratios")
+
+# The long-double convergence ratios of IMF `imf` of x around the powers
+# where the engines stopped.
+show_ratios <- function(x, imf, powers) {
+  if (!file.exists(ratios_tool)) {
+    cat("    (build", ratios_tool, "to see the convergence ratios)\n")
+    return(invisible())
+  }
+  path <- tempfile(fileext = ".bin")
+  writeBin(as.double(x), path)
+  out <- system2(ratios_tool, c(path, imf, max(1, powers[1] - 2), powers[2] + 1),
+                 stdout = TRUE)
+  # The powers around each engine's stop and around the true crossing.
+  fields <- strsplit(trimws(out), " +")
+  F <- suppressWarnings(as.integer(vapply(fields, `[`, "", 1)))
+  above <- suppressWarnings(as.numeric(vapply(fields, function(f) f[3], "")))
+  crossing <- F[which(!is.na(F) & above <= 0)[1]]
+  keep <- is.na(F) | F %in% c(powers[1] + -1:1, crossing + -1:0, powers[2] + -1:1)
+  cat(paste0("    ", out[keep]), sep = "\n")
+}
+
+differences <- list()
 
 compare <- function(name, x) {
   exact_time <- system.time(exact <- fif(x, engine = "exact", progress = FALSE))[["elapsed"]]
@@ -79,10 +109,11 @@ compare <- function(name, x) {
   diff <- if (fast$nimf == exact$nimf) {
     max(abs(fast$imfs - exact$imfs), abs(fast$residual - exact$residual)) / scale
   } else NA_real_
+  why <- if (same) "" else first_difference(fast, exact)
+  if (!same) differences[[name]] <<- list(x = x, why = why)
   data.frame(signal = name, n = length(x), nimf_fft = fast$nimf,
              nimf_exact = exact$nimf, same_counts = same, max_diff = diff,
-             exact_s = exact_time, fft_s = fast_time,
-             why = if (same) "" else first_difference(fast, exact),
+             exact_s = exact_time, fft_s = fast_time, why = as.vector(why),
              stringsAsFactors = FALSE)
 }
 
@@ -111,5 +142,7 @@ if (nrow(differing) > 0) {
     cat(sprintf("  %-24s %s%s\n", differing$signal[i], differing$why[i],
                 if (is.na(differing$max_diff[i])) "" else
                   sprintf("; largest difference %.1e x max|x|", differing$max_diff[i])))
+    d <- differences[[differing$signal[i]]]
+    if (!is.null(attr(d$why, "imf"))) show_ratios(d$x, attr(d$why, "imf"), attr(d$why, "powers"))
   }
 }
