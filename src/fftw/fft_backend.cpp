@@ -1,6 +1,5 @@
 #include "fftw/fft_backend.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <utility>
@@ -54,11 +53,13 @@ HeapArray<double> transfer_function(HeapArray<double> placed_mask, int N,
 
 // Multiplies the half spectrum X by T until the convergence test stops the
 // iteration, leaving X * T^F in X; returns F, or 0 when the observer asks
-// to stop.
+// to stop or the iteration's list of frequencies cannot be allocated.
 int filter_power(double *X, const double *T, int N,
                  const FilterControls &controls) noexcept {
+  FilterIteration iteration;
+  if (!iteration.start(X, T, N)) return 0;
   for (int F = 1;; ++F) {
-    const PowerStep step = advance_power(X, T, N);
+    const PowerStep step = iteration.advance(X, T);
     if (filter_converged(step.diff, step.base, F, controls)) return F;
     if (!controls.keep_going()) return 0;
   }
@@ -88,14 +89,11 @@ HeapArray<double> FftBackend::filter(HeapArray<double> signal,
   if (!X) return nullptr;
 
   const int F = filter_power(X.get(), T.get(), N, controls);
-  T.reset();
   if (F == 0) return nullptr;
-  // The filtered spectrum becomes the filtered samples in the same block.
-  HeapArray<double> scratch =
-      heap_alloc<double>(std::max<std::size_t>(1, static_cast<std::size_t>(N - 1) / 2));
-  if (!scratch) return nullptr;
-  if (!plans_.real_inverse_by_forward(N, X.get(), scratch.get())) return nullptr;
-  scratch.reset();
+  // The filtered spectrum becomes the filtered samples in the same block;
+  // T, spent, holds the half that has to wait ((N - 1) / 2 < N/2 + 1).
+  if (!plans_.real_inverse_by_forward(N, X.get(), T.get())) return nullptr;
+  T.reset();
   divide_by_length(X.get(), N);
   resize(X, static_cast<std::size_t>(N));  // if the heap keeps the larger block, so be it
   record.iterations = F;
