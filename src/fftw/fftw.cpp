@@ -21,7 +21,7 @@ std::mutex &planner_lock() {
 #ifdef ONDO_FFTW_THREADS
 // Transforms of this length and longer are planned as kJobs jobs.
 constexpr int kMinLengthForJobs = 1 << 17;
-constexpr int kJobs = 8;
+constexpr int kJobs = 16;
 
 // Runs the jobs of a plan on the library's threads.  Each job is a fixed,
 // disjoint part of the transform, so which thread runs it changes no bit.
