@@ -159,13 +159,15 @@ TEST(Fftw, InPlaceGivesTheBitsOfOutOfPlace) {
   }
 }
 
-// More lengths than the cache holds, on fresh and on oddly placed arrays:
-// every transform is still right, and a length planned again gives the
-// same bits as the first time.
+// More lengths than the cache holds, on fresh and on oddly placed arrays,
+// and all but one length released between the rounds: every transform is
+// still right, and a length planned again gives the same bits as the first
+// time.
 TEST(Fftw, PlansServeNewArraysAndSurviveEviction) {
   FftPlans plans;
   std::vector<Vec> first;
   for (int round = 0; round < 2; ++round) {
+    if (round == 1) plans.release_other_lengths(25);
     for (int n = 20; n < 32; ++n) {
       const Vec x = sequence(n);
       const std::size_t half = ondo::half_spectrum_length(n);
