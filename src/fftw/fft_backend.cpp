@@ -65,12 +65,11 @@ int filter_power(double *X, const double *T, int N,
   }
 }
 
-// y[s] / N for every sample, as the inverse transform is defined.  A
-// division is about a sixteenth of a term of the thread policy.
+// y[s] / N for every sample, as the inverse transform is defined.
 void divide_by_length(double *y, int N) noexcept {
   const double length = static_cast<double>(N);
 #ifdef _OPENMP
-#pragma omp parallel for schedule(static) num_threads(threads_for(static_cast<std::size_t>(N) / 16))
+#pragma omp parallel for schedule(dynamic, kPointwiseChunk) num_threads(threads_for(static_cast<std::size_t>(N) / kCheapStepsPerTerm))
 #endif
   for (int s = 0; s < N; ++s) y[s] = y[s] / length;
 }

@@ -24,11 +24,13 @@ constexpr int kMinLengthForJobs = 1 << 17;
 constexpr int kJobs = 16;
 
 // Runs the jobs of a plan on the library's threads.  Each job is a fixed,
-// disjoint part of the transform, so which thread runs it changes no bit.
+// disjoint part of the transform, so which thread runs it changes no bit;
+// they are handed out one at a time, so that a thread the system has
+// paused holds up no more than its own job.
 void run_jobs(void *(*work)(char *), char *data, std::size_t size, int jobs,
               void *) {
 #ifdef _OPENMP
-#pragma omp parallel for schedule(static) num_threads(std::min(jobs, max_threads()))
+#pragma omp parallel for schedule(dynamic, 1) num_threads(std::min(jobs, max_threads()))
 #endif
   for (int i = 0; i < jobs; ++i) work(data + size * static_cast<std::size_t>(i));
 }
@@ -130,7 +132,7 @@ namespace {
 void fold_pairs(double *half, int n) noexcept {
   const long pairs = static_cast<long>(half_spectrum_length(n));
 #ifdef _OPENMP
-#pragma omp parallel for schedule(static) num_threads(threads_for(static_cast<std::size_t>(pairs) / 16))
+#pragma omp parallel for schedule(dynamic, kPointwiseChunk) num_threads(threads_for(static_cast<std::size_t>(pairs) / kCheapStepsPerTerm))
 #endif
   for (long k = 0; k < pairs; ++k) {
     const double re = half[2 * k];

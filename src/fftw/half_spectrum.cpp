@@ -13,10 +13,6 @@ int half_spectrum_scan_end(int N) noexcept {
 
 namespace {
 
-// A frequency of an iteration is a few multiplications and additions: about
-// a sixteenth of a term of the thread policy.
-constexpr std::size_t kFrequenciesPerTerm = 16;
-
 // The frequencies strictly between 0 and N/2, which occur twice in the
 // whole spectrum: 1 .. end - 1.
 std::size_t interior_end(int N) noexcept {
@@ -130,8 +126,10 @@ PowerStep FilterIteration::advance_block(double *B, const double *T,
 PowerStep FilterIteration::advance(double *B, const double *T) const noexcept {
   PowerStep partial[kBlocks];
   const long blocks = static_cast<long>(blocks_);
+  // Blocks go out a few at a time, so that a paused thread holds up few of
+  // them; each block's sums go to its own slot, whichever thread runs it.
 #ifdef _OPENMP
-#pragma omp parallel for schedule(static) num_threads(threads_for(moving_ / kFrequenciesPerTerm))
+#pragma omp parallel for schedule(dynamic, 4) num_threads(threads_for(moving_ / kCheapStepsPerTerm))
 #endif
   for (long b = 0; b < blocks; ++b)
     partial[b] = advance_block(B, T, static_cast<std::size_t>(b));
