@@ -53,22 +53,23 @@ HeapArray<double> transfer_function(HeapArray<double> placed_mask, int N,
 
 // Multiplies the half spectrum X by T until the convergence test stops the
 // iteration, leaving X * T^F in X; returns F, or 0 when the observer asks
-// to stop.
+// to stop or the iteration's list of frequencies cannot be allocated.
 int filter_power(double *X, const double *T, int N,
                  const FilterControls &controls) noexcept {
+  FilterIteration iteration;
+  if (!iteration.start(X, T, N)) return 0;
   for (int F = 1;; ++F) {
-    const PowerStep step = advance_power(X, T, N);
+    const PowerStep step = iteration.advance(X, T);
     if (filter_converged(step.diff, step.base, F, controls)) return F;
     if (!controls.keep_going()) return 0;
   }
 }
 
-// y[s] / N for every sample, as the inverse transform is defined.  A
-// division is about a sixteenth of a term of the thread policy.
+// y[s] / N for every sample, as the inverse transform is defined.
 void divide_by_length(double *y, int N) noexcept {
   const double length = static_cast<double>(N);
 #ifdef _OPENMP
-#pragma omp parallel for schedule(static) num_threads(threads_for(static_cast<std::size_t>(N) / 16))
+#pragma omp parallel for schedule(dynamic, kPointwiseChunk) num_threads(threads_for(static_cast<std::size_t>(N) / kCheapStepsPerTerm))
 #endif
   for (int s = 0; s < N; ++s) y[s] = y[s] / length;
 }
@@ -79,6 +80,7 @@ HeapArray<double> FftBackend::filter(HeapArray<double> signal,
                                      HeapArray<double> placed_mask, int N,
                                      const FilterControls &controls,
                                      ImfNode &record) noexcept {
+  plans_.release_other_lengths(N);
   HeapArray<double> T =
       transfer_function(std::move(placed_mask), N, record, plans_);
   if (!T) return nullptr;
@@ -86,10 +88,11 @@ HeapArray<double> FftBackend::filter(HeapArray<double> signal,
   if (!X) return nullptr;
 
   const int F = filter_power(X.get(), T.get(), N, controls);
-  T.reset();
   if (F == 0) return nullptr;
-  // The filtered spectrum becomes the filtered samples in the same block.
-  if (!plans_.real_inverse(N, X.get(), X.get())) return nullptr;
+  // The filtered spectrum becomes the filtered samples in the same block;
+  // T, spent, holds the half that has to wait ((N - 1) / 2 < N/2 + 1).
+  if (!plans_.real_inverse_by_forward(N, X.get(), T.get())) return nullptr;
+  T.reset();
   divide_by_length(X.get(), N);
   resize(X, static_cast<std::size_t>(N));  // if the heap keeps the larger block, so be it
   record.iterations = F;

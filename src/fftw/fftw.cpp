@@ -21,14 +21,16 @@ std::mutex &planner_lock() {
 #ifdef ONDO_FFTW_THREADS
 // Transforms of this length and longer are planned as kJobs jobs.
 constexpr int kMinLengthForJobs = 1 << 17;
-constexpr int kJobs = 8;
+constexpr int kJobs = 16;
 
 // Runs the jobs of a plan on the library's threads.  Each job is a fixed,
-// disjoint part of the transform, so which thread runs it changes no bit.
+// disjoint part of the transform, so which thread runs it changes no bit;
+// they are handed out one at a time, so that a thread the system has
+// paused holds up no more than its own job.
 void run_jobs(void *(*work)(char *), char *data, std::size_t size, int jobs,
               void *) {
 #ifdef _OPENMP
-#pragma omp parallel for schedule(static) num_threads(std::min(jobs, max_threads()))
+#pragma omp parallel for schedule(dynamic, 1) num_threads(std::min(jobs, max_threads()))
 #endif
   for (int i = 0; i < jobs; ++i) work(data + size * static_cast<std::size_t>(i));
 }
@@ -120,6 +122,60 @@ bool FftPlans::real_inverse(int n, double *half, double *x) noexcept {
   if (!plan) return false;
   fftw_execute_dft_c2r(static_cast<fftw_plan>(plan), as_complex(half), x);
   return true;
+}
+
+namespace {
+
+// The half spectrum's pairs (re, im) become (re - im, re + im): for a
+// spectrum, the Hartley coefficients of frequencies k and n - k; for the
+// transform of Hartley coefficients, n times the samples s and n - s.
+void fold_pairs(double *half, int n) noexcept {
+  const long pairs = static_cast<long>(half_spectrum_length(n));
+#ifdef _OPENMP
+#pragma omp parallel for schedule(dynamic, kPointwiseChunk) num_threads(threads_for(static_cast<std::size_t>(pairs) / kCheapStepsPerTerm))
+#endif
+  for (long k = 0; k < pairs; ++k) {
+    const double re = half[2 * k];
+    const double im = half[2 * k + 1];
+    half[2 * k] = re - im;
+    half[2 * k + 1] = re + im;
+  }
+}
+
+// Folded pairs (the values of k and n - k at 2k and 2k + 1) put into
+// natural order 0 .. n-1.  The second values of pairs 0 and n/2 have no
+// place and are dropped.
+void unfold_pairs(double *half, int n, double *scratch) noexcept {
+  const std::size_t last = static_cast<std::size_t>(n - 1) / 2;
+  for (std::size_t k = 1; k <= last; ++k) scratch[k - 1] = half[2 * k + 1];
+  // Ascending, each value is read before anything is written over it.
+  for (std::size_t k = 0; k < half_spectrum_length(n); ++k) half[k] = half[2 * k];
+  for (std::size_t k = 1; k <= last; ++k) half[n - k] = scratch[k - 1];
+}
+
+}  // namespace
+
+// With h the Hartley coefficients of x (h[k] = Re X[k] - Im X[k]), the
+// forward transform G of h gives n x[s] = Re G[s] - Im G[s].
+bool FftPlans::real_inverse_by_forward(int n, double *half,
+                                       double *scratch) noexcept {
+  void *plan = plan_for(Kind::kRealForward, n, half, half);
+  if (!plan) return false;
+  fold_pairs(half, n);
+  unfold_pairs(half, n, scratch);
+  fftw_execute_dft_r2c(static_cast<fftw_plan>(plan), half, as_complex(half));
+  fold_pairs(half, n);
+  unfold_pairs(half, n, scratch);
+  return true;
+}
+
+void FftPlans::release_other_lengths(int n) noexcept {
+  std::lock_guard<std::mutex> guard(planner_lock());
+  for (Entry &e : entries_)
+    if (e.plan && e.n != n) {
+      fftw_destroy_plan(static_cast<fftw_plan>(e.plan));
+      e = Entry{};
+    }
 }
 
 bool FftPlans::complex_transform(int n, Direction direction, double *in,

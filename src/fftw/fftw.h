@@ -51,6 +51,19 @@ class FftPlans {
   // ignored).  `half` is overwritten.
   bool real_inverse(int n, double *half, double *x) noexcept;
 
+  // What real_inverse computes, in place, with the forward plan of the
+  // same length instead of an inverse plan (through the Hartley transform,
+  // which is its own inverse): one plan per length then serves both
+  // directions, and a plan of a long length takes about as much memory as
+  // its data.  `half` holds 2 * half_spectrum_length(n) doubles, the
+  // imaginary parts at 0 and (even n) n/2 zero, and receives x in its first
+  // n; `scratch` holds (n - 1) / 2 doubles.
+  bool real_inverse_by_forward(int n, double *half, double *scratch) noexcept;
+
+  // Destroys the plans of every length but n (a decomposition's working
+  // length only grows, so they would not be used again).
+  void release_other_lengths(int n) noexcept;
+
   // out[k] = Σ_s in[s] e^(∓2πi·k·s/n), n complex values each, the sign
   // negative forward.  Out of place, `in` is left as it was.
   bool complex_transform(int n, Direction direction, double *in,

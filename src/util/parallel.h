@@ -30,6 +30,14 @@ constexpr std::size_t kMinTermsForThreads = 1u << 13;
 constexpr int kSamplesInFlight = 1 << 23;
 constexpr int kOneSignalPerThreadBelow = kSamplesInFlight / 2;
 
+// A cheap step (a few multiplications and additions on one element, as in
+// the FFT engine's pointwise loops) is about this fraction of a term.
+constexpr std::size_t kCheapStepsPerTerm = 16;
+
+// Long pointwise loops hand their elements out in chunks of this many, so
+// that a thread the system pauses holds up no more than one chunk.
+constexpr int kPointwiseChunk = 1 << 14;
+
 // The threads to use for a loop of about `terms` terms.
 int threads_for(std::size_t terms) noexcept;
 

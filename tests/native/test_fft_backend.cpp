@@ -141,10 +141,12 @@ TEST(FftBackend, OneStepMatchesTheExactStep) {
   }
 }
 
-// Long enough for the power iteration and the transforms to be spread over
-// threads; the IMFs late in the chain are filtered on three repetitions.
+// Long enough for the transforms (2^17 samples and more), the filter
+// iteration (2^17 moving frequencies and more) and the pointwise loops to be
+// spread over threads; the IMFs late in the chain are filtered on three
+// repetitions.
 TEST(FftBackend, SameBitsAtAnyThreadCount) {
-  const Vec x = fixed_signal(3, 40000);
+  const Vec x = fixed_signal(3, 270000);
   Image one;
   for (int threads : {1, 2, 8}) {
     test_threads::Count scope(threads);

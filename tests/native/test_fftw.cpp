@@ -101,6 +101,22 @@ TEST(Fftw, RealTransformsMatchDirectSumsAndInvertEachOther) {
   }
 }
 
+TEST(Fftw, InverseByTheForwardPlanMatchesTheInversePlan) {
+  FftPlans plans;
+  for (int n : {1, 2, 3, 4, 9, 10, 97, 360, 1009}) {
+    const std::size_t half = ondo::half_spectrum_length(n);
+    const Vec x = sequence(n);
+    HeapArray<double> spectrum = heap_copy(x, 2 * half);
+    ASSERT_TRUE(plans.real_forward(n, spectrum.get(), spectrum.get()));
+    HeapArray<double> want = heap_copy(Vec(spectrum.get(), spectrum.get() + 2 * half));
+    ASSERT_TRUE(plans.real_inverse(n, want.get(), want.get()));
+    HeapArray<double> scratch = ondo::heap_alloc<double>(n / 2 + 1);
+    ASSERT_TRUE(plans.real_inverse_by_forward(n, spectrum.get(), scratch.get()));
+    for (int s = 0; s < n; ++s)
+      ASSERT_NEAR(spectrum[s], want[s], 1e-14 * n * abs_sum(x)) << "n=" << n << " s=" << s;
+  }
+}
+
 TEST(Fftw, ComplexTransformsMatchDirectSums) {
   FftPlans plans;
   for (int n : kLengths) {
@@ -143,13 +159,15 @@ TEST(Fftw, InPlaceGivesTheBitsOfOutOfPlace) {
   }
 }
 
-// More lengths than the cache holds, on fresh and on oddly placed arrays:
-// every transform is still right, and a length planned again gives the
-// same bits as the first time.
+// More lengths than the cache holds, on fresh and on oddly placed arrays,
+// and all but one length released between the rounds: every transform is
+// still right, and a length planned again gives the same bits as the first
+// time.
 TEST(Fftw, PlansServeNewArraysAndSurviveEviction) {
   FftPlans plans;
   std::vector<Vec> first;
   for (int round = 0; round < 2; ++round) {
+    if (round == 1) plans.release_other_lengths(25);
     for (int n = 20; n < 32; ++n) {
       const Vec x = sequence(n);
       const std::size_t half = ondo::half_spectrum_length(n);
@@ -180,6 +198,7 @@ TEST(Fftw, RejectsLengthsBelowOne) {
   double a[4] = {1, 2, 3, 4}, b[4] = {9, 9, 9, 9};
   EXPECT_FALSE(plans.real_forward(0, a, b));
   EXPECT_FALSE(plans.real_inverse(-3, a, b));
+  EXPECT_FALSE(plans.real_inverse_by_forward(0, b, a));
   EXPECT_FALSE(plans.complex_transform(0, Direction::kInverse, a, b));
   EXPECT_EQ(b[0], 9.0);
 }

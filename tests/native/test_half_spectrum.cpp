@@ -10,6 +10,7 @@
 #include "fftw/fftw.h"
 #include "fftw/half_spectrum.h"
 #include "fif/backend.h"
+#include "harness/alloc_probe.h"
 #include "harness/threads.h"
 
 namespace {
@@ -59,11 +60,13 @@ TEST(HalfSpectrum, FloorIndexIsWhereTheWholeScanStops) {
   }
 }
 
-// A half spectrum X of (re, im) pairs and a transfer function T for N.
+// A half spectrum X of (re, im) pairs and a transfer function T for N;
+// with `still`, T is exactly 1 on runs of frequencies (as where a lowered
+// mask spectrum is 0), with one NaN among them.
 struct Fixture {
   int N;
   Vec X, T;
-  explicit Fixture(int N_) : N(N_) {
+  Fixture(int N_, bool still) : N(N_) {
     const std::size_t H = ondo::half_spectrum_length(N);
     X.resize(2 * H);
     T.resize(H);
@@ -72,50 +75,82 @@ struct Fixture {
       X[2 * k + 1] = k == 0 || 2 * k == static_cast<std::size_t>(N) ? 0.0
                                                                    : std::cos(1.3 * k);
       T[k] = 1.0 - std::exp(-0.001 * k) * (0.9 + 0.1 * std::cos(0.01 * k));
+      if (still && (k % 7 < 3 || k > H / 2)) T[k] = 1.0;
     }
+    if (still && H > 20) T[H / 4] = kNaN;
   }
 };
 
-TEST(HalfSpectrum, PowerStepCountsEveryFrequencyOfTheWholeSpectrum) {
-  for (int N : {1, 2, 3, 4, 7, 10, 1001, 4096, 100001}) {
-    Fixture f(N);
-    const std::size_t H = ondo::half_spectrum_length(N);
-    // The sums over the whole spectrum, where X[N - k] = conj(X[k]).
-    long double diff = 0, base = 0;
-    for (int k = 0; k < N; ++k) {
-      const std::size_t h = k <= N / 2 ? k : N - k;
-      const long double re = f.X[2 * h], im = f.X[2 * h + 1], t = f.T[h];
-      diff += (re * t - re) * (re * t - re) + (im * t - im) * (im * t - im);
-      base += re * re + im * im;
-    }
-    Vec B = f.X;
-    const ondo::PowerStep step = ondo::advance_power(B.data(), f.T.data(), N);
-    EXPECT_NEAR(step.diff, static_cast<double>(diff), 1e-14 * static_cast<double>(diff)) << N;
-    EXPECT_NEAR(step.base, static_cast<double>(base), 1e-14 * static_cast<double>(base)) << N;
-    for (std::size_t k = 0; k < H; ++k) {
-      ASSERT_EQ(B[2 * k], f.X[2 * k] * f.T[k]) << "N=" << N << " k=" << k;
-      ASSERT_EQ(B[2 * k + 1], f.X[2 * k + 1] * f.T[k]) << "N=" << N << " k=" << k;
+ondo::PowerStep run(ondo::FilterIteration &it, Fixture &f, int powers) {
+  EXPECT_TRUE(it.start(f.X.data(), f.T.data(), f.N));
+  ondo::PowerStep step;
+  for (int F = 0; F < powers; ++F) step = it.advance(f.X.data(), f.T.data());
+  return step;
+}
+
+TEST(HalfSpectrum, FilterIterationCountsEveryFrequencyOfTheWholeSpectrum) {
+  for (bool still : {false, true}) {
+    for (int N : {1, 2, 3, 4, 7, 10, 1001, 4096, 100001}) {
+      SCOPED_TRACE(testing::Message() << "N=" << N << (still ? ", still runs" : ""));
+      Fixture f(N, still);
+      const Fixture before = f;
+      const std::size_t H = ondo::half_spectrum_length(N);
+      // The sums of the second power over the whole spectrum, where
+      // X[N - k] = conj(X[k]).
+      long double diff = 0, base = 0;
+      for (int k = 0; k < N; ++k) {
+        const std::size_t h = k <= N / 2 ? k : N - k;
+        const long double t = f.T[h], norm = static_cast<long double>(f.X[2 * h]) * f.X[2 * h] +
+                                             static_cast<long double>(f.X[2 * h + 1]) * f.X[2 * h + 1];
+        diff += norm * t * t * (t - 1) * (t - 1);
+        base += norm * t * t;
+      }
+      ondo::FilterIteration it;
+      const ondo::PowerStep step = run(it, f, 2);
+      if (std::isnan(static_cast<double>(diff))) {
+        EXPECT_TRUE(std::isnan(step.diff));
+      } else {
+        EXPECT_NEAR(step.diff, static_cast<double>(diff), 1e-14 * static_cast<double>(diff));
+        EXPECT_NEAR(step.base, static_cast<double>(base), 1e-14 * static_cast<double>(base));
+      }
+      for (std::size_t k = 0; k < H; ++k)
+        for (int part : {0, 1}) {
+          const double want = before.X[2 * k + part] * before.T[k] * before.T[k];
+          const double got = f.X[2 * k + part];
+          ASSERT_TRUE(std::memcmp(&want, &got, sizeof want) == 0 ||
+                      (std::isnan(want) && std::isnan(got)))
+              << "k=" << k;
+        }
     }
   }
 }
 
-TEST(HalfSpectrum, PowerStepIsTheSameBitsAtAnyThreadCount) {
-  for (int N : {65536, 100001, 1 << 20}) {
-    Vec first;
-    for (int threads : {1, 2, 3, 8}) {
-      test_threads::Count scope(threads);
-      Fixture f(N);
-      ondo::PowerStep step;
-      for (int F = 0; F < 3; ++F)
-        step = ondo::advance_power(f.X.data(), f.T.data(), N);
-      Vec got = f.X;
-      got.push_back(step.diff);
-      got.push_back(step.base);
-      if (first.empty()) first = got;
-      EXPECT_EQ(std::memcmp(got.data(), first.data(), got.size() * sizeof(double)), 0)
-          << "N=" << N << " threads=" << threads;
+TEST(HalfSpectrum, FilterIterationIsTheSameBitsAtAnyThreadCount) {
+  for (bool still : {false, true}) {
+    for (int N : {65536, 100001, 1 << 20}) {
+      Vec first;
+      for (int threads : {1, 2, 3, 8}) {
+        test_threads::Count scope(threads);
+        Fixture f(N, still && N != 65536);
+        ondo::FilterIteration it;
+        const ondo::PowerStep step = run(it, f, 3);
+        Vec got = f.X;
+        got.push_back(step.diff);
+        got.push_back(step.base);
+        if (first.empty()) first = got;
+        EXPECT_EQ(std::memcmp(got.data(), first.data(), got.size() * sizeof(double)), 0)
+            << "N=" << N << " threads=" << threads;
+      }
     }
   }
+}
+
+TEST(HalfSpectrum, FilterIterationFailsCleanlyWithoutItsList) {
+  Fixture f(1000, true);
+  alloc_probe::FailureScope probe(0);
+  ondo::FilterIteration it;
+  EXPECT_FALSE(it.start(f.X.data(), f.T.data(), f.N));
+  EXPECT_TRUE(probe.fired());
 }
 
 }  // namespace
