@@ -66,7 +66,8 @@ test_that("linear prediction carries a tone on past the ends", {
   # the end samples, both carried on, under the fading weights.
   i <- 200:209
   carried_on <- sin(2 * pi * i / 23) - x[200] * i / 199
-  after <- prepared$signal[max(prepared$record) + seq_along(i)]
+  last <- prepared$window[1L] + length(x) - 1L
+  after <- prepared$signal[last + seq_along(i)]
   expect_lt(max(abs(after - carried_on * ONDO:::fade(99L)[seq_along(i)])), 5e-3)
 })
 
