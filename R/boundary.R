@@ -156,23 +156,22 @@ predict_ends <- function(samples) {
   list(signal = c(left, samples, right), first = before + 1L)
 }
 
-# An autoregressive model of the samples by Burg's method, of the order
-# Akaike's criterion picks, or of the lowest order that already predicts
-# the samples one step ahead to 1e-10 of their mean square.  A signal
-# made of a few tones is predicted exactly by a low order; the higher
-# orders the criterion would go on to, fitted to rounding noise, are
-# ill-conditioned, and their forecasts would change with the last bits of
-# the samples.
+# An autoregressive model of the samples by Burg's method, list(order, ar),
+# of the order Akaike's criterion picks, or of the lowest order that
+# already predicts the samples one step ahead to 1e-10 of their mean
+# square.  A signal made of a few tones is predicted exactly by a low
+# order; the higher orders the criterion would go on to, fitted to rounding
+# noise, are ill-conditioned, and their forecasts would change with the
+# last bits of the samples.  The models of every order come from one run of
+# Burg's recursion.
 prediction_model <- function(samples, order_max) {
-  chosen <- stats::ar.burg(samples, order.max = order_max, demean = FALSE)
-  orders <- seq_along(chosen$aic) - 1L
-  # The criterion is n log(error) + 2 order, given less its smallest value.
-  relative_error <- exp((chosen$aic - chosen$aic[1L] - 2 * orders) /
-                          length(samples))
-  enough <- orders[relative_error <= 1e-10]
-  if (length(enough) == 0L || enough[1L] >= chosen$order) return(chosen)
-  stats::ar.burg(samples, aic = FALSE, order.max = max(1L, enough[1L]),
-                 demean = FALSE)
+  fits <- .Call(ondo_r$ondo_burg, samples, order_max)
+  orders <- seq_along(fits$variance) - 1L
+  # Akaike's criterion: n log(innovations variance) + 2 order.
+  order <- orders[which.min(length(samples) * log(fits$variance) + 2 * orders)]
+  enough <- orders[fits$variance / fits$variance[1L] <= 1e-10]
+  if (length(enough) > 0L && enough[1L] < order) order <- max(1L, enough[1L])
+  list(order = order, ar = fits$coefficients[order, ][seq_len(order)])
 }
 
 # Weights of a half cosine falling from next to 1 at the record's edge to

@@ -25,6 +25,13 @@ SEXP ondo_decompose_set(SEXP signals, SEXP controls, SEXP windows);
 // decomposed on a thread of its own).
 SEXP ondo_thread_policy(void);
 
+// The autoregressive models of orders 1..order_max of the double vector x
+// (2 samples or more, 1 <= order_max < its length) fitted by Burg's method:
+// list(coefficients = order_max x order_max matrix whose row p holds the
+// model of order p, variance = the innovations variance of orders
+// 0..order_max), as burg_models (analysis/burg.h) computes them.
+SEXP ondo_burg(SEXP x, SEXP order_max);
+
 // hilbert()'s analysis of the columns of a double matrix `components` (at
 // least 2 rows): returns list(amplitude, phase, frequency), matrices of its
 // shape holding each column's instantaneous amplitude, unwrapped phase
