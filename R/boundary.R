@@ -23,8 +23,8 @@ match_boundary <- function(boundary) {
 }
 
 # The signal to decompose for the treatment `boundary`, with what undoing
-# it needs: the positions of the record in that signal, the samples of x
-# and the trend taken out.
+# it needs: the record's window in that signal, c(first, length), the
+# samples of x and the trend taken out.
 boundary_prepare <- function(x, boundary) {
   samples <- as.vector(x)
   n <- length(samples)
@@ -43,25 +43,21 @@ boundary_prepare <- function(x, boundary) {
     predict = predict_ends(detrended),
     list(signal = detrended, first = 1L)
   )
-  list(signal = extended$signal,
-       record = extended$first - 1L + seq_len(n),
+  list(signal = extended$signal, window = c(extended$first, n),
        samples = samples, trend = trend)
 }
 
-# The native decomposition of the prepared signal (a list with one row of
-# `imfs` per IMF) brought back to the record of x.  Unless nothing was
-# done, the residual is x less the IMFs: the trend taken out, and what the
-# IMFs left of the record.
+# The native decomposition of the prepared signal, already cut to the
+# record's window (one column of `imfs` per IMF), brought back to the
+# record of x.  Unless nothing was done, the residual is x less the IMFs:
+# the trend taken out, and what the IMFs left of the record.
 boundary_undo <- function(raw, prepared) {
-  record <- prepared$record
-  if (length(record) != length(raw$residual)) {
-    raw$imfs <- raw$imfs[, record, drop = FALSE]
-    raw$residual <- raw$residual[record]
-    raw <- fold_slow_imfs(raw)
+  extended <- length(prepared$signal) != length(prepared$samples)
+  if (extended) raw <- fold_slow_imfs(raw)
+  if (!is.null(prepared$trend) || extended) {
+    raw$residual <- prepared$samples - rowSums(raw$imfs)
   }
-  if (!is.null(prepared$trend) || length(record) != length(prepared$signal)) {
-    raw$residual <- prepared$samples - colSums(raw$imfs)
-  }
+  raw$remainder_extrema <- NULL
   raw
 }
 
@@ -79,33 +75,16 @@ zap_rounding <- function(left, samples) {
 # signal has oscillations left, some of which may lie outside the record.
 # Stopped where the decomposition of the record alone would stop: the IMFs
 # from the first whose remainder (that IMF, the slower ones and the
-# residual) has 3 extrema or fewer on the record go to the residual.
+# residual) has 3 extrema or fewer on the record go to the residual, which
+# the caller makes up again.  The native routine counts those extrema
+# (`remainder_extrema`).
 fold_slow_imfs <- function(raw) {
-  if (raw$nimf == 0L) return(raw)
-  remainders <- rbind(raw$imfs, raw$residual)
-  for (k in rev(seq_len(raw$nimf))) {
-    remainders[k, ] <- remainders[k, ] + remainders[k + 1L, ]
-  }
-  ends <- which(apply(remainders[seq_len(raw$nimf), , drop = FALSE], 1L,
-                      count_extrema) <= 3L)
+  ends <- which(raw$remainder_extrema <= 3L)
   if (length(ends) == 0L) return(raw)
-  raw$residual <- remainders[ends[1L], ]
-  keep_imfs(raw, seq_len(ends[1L] - 1L))
-}
-
-# The native decomposition with only the IMFs numbered `kept`, and what is
-# recorded of each.
-keep_imfs <- function(raw, kept) {
-  raw$imfs <- raw$imfs[kept, , drop = FALSE]
+  kept <- seq_len(ends[1L] - 1L)
+  raw$imfs <- raw$imfs[, kept, drop = FALSE]
   raw$nimf <- length(kept)
   keep_per_imf(raw, kept)
-}
-
-# The number of local maxima and minima of v, a level stretch counting once.
-count_extrema <- function(v) {
-  steps <- sign(diff(v))
-  steps <- steps[steps != 0]
-  sum(steps[-1L] != steps[-length(steps)])
 }
 
 # The straight line through the first and the last sample.
@@ -177,23 +156,22 @@ predict_ends <- function(samples) {
   list(signal = c(left, samples, right), first = before + 1L)
 }
 
-# An autoregressive model of the samples by Burg's method, of the order
-# Akaike's criterion picks, or of the lowest order that already predicts
-# the samples one step ahead to 1e-10 of their mean square.  A signal
-# made of a few tones is predicted exactly by a low order; the higher
-# orders the criterion would go on to, fitted to rounding noise, are
-# ill-conditioned, and their forecasts would change with the last bits of
-# the samples.
+# An autoregressive model of the samples by Burg's method, list(order, ar),
+# of the order Akaike's criterion picks, or of the lowest order that
+# already predicts the samples one step ahead to 1e-10 of their mean
+# square.  A signal made of a few tones is predicted exactly by a low
+# order; the higher orders the criterion would go on to, fitted to rounding
+# noise, are ill-conditioned, and their forecasts would change with the
+# last bits of the samples.  The models of every order come from one run of
+# Burg's recursion.
 prediction_model <- function(samples, order_max) {
-  chosen <- stats::ar.burg(samples, order.max = order_max, demean = FALSE)
-  orders <- seq_along(chosen$aic) - 1L
-  # The criterion is n log(error) + 2 order, given less its smallest value.
-  relative_error <- exp((chosen$aic - chosen$aic[1L] - 2 * orders) /
-                          length(samples))
-  enough <- orders[relative_error <= 1e-10]
-  if (length(enough) == 0L || enough[1L] >= chosen$order) return(chosen)
-  stats::ar.burg(samples, aic = FALSE, order.max = max(1L, enough[1L]),
-                 demean = FALSE)
+  fits <- .Call(ondo_r$ondo_burg, samples, order_max)
+  orders <- seq_along(fits$variance) - 1L
+  # Akaike's criterion: n log(innovations variance) + 2 order.
+  order <- orders[which.min(length(samples) * log(fits$variance) + 2 * orders)]
+  enough <- orders[fits$variance / fits$variance[1L] <= 1e-10]
+  if (length(enough) > 0L && enough[1L] < order) order <- max(1L, enough[1L])
+  list(order = order, ar = fits$coefficients[order, ][seq_len(order)])
 }
 
 # Weights of a half cosine falling from next to 1 at the record's edge to

@@ -2,14 +2,14 @@
 # the methods in methods.R.
 
 # The "fif" object of signal x (a double vector or a ts, as checked by
-# signal_samples()) from a native result `raw`: list(imfs = one row per IMF,
-# residual, nimf, ...).  The IMFs become one column per IMF carrying x's
-# time base; raw's further elements (e.g. the iterations of each IMF) and
-# further named arguments (e.g. the controls a decomposition was made with)
-# are kept as elements of the object.
+# signal_samples()) from a native result `raw`: list(imfs = one column per
+# IMF, residual, nimf, ...).  The IMFs are named and carry x's time base;
+# raw's further elements (e.g. the iterations of each IMF) and further named
+# arguments (e.g. the controls a decomposition was made with) are kept as
+# elements of the object.
 new_fif <- function(raw, x, ...) {
   nimf <- as.integer(raw$nimf)
-  imfs <- t(raw$imfs)
+  imfs <- raw$imfs
   dimnames(imfs) <- list(NULL, imf_names(nimf))
   parts <- c("imfs", "residual", "nimf")
   structure(c(list(imfs = with_time_base(imfs, x),

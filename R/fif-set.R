@@ -210,7 +210,8 @@ decompose_batch <- function(signals, controls, tick, one_per_thread_below =
   if (any(short)) {
     prepared <- lapply(signals[short], boundary_prepare, controls$boundary)
     results <- .Call(ondo_r$ondo_decompose_set,
-                     lapply(prepared, `[[`, "signal"), controls)
+                     lapply(prepared, `[[`, "signal"), controls,
+                     lapply(prepared, `[[`, "window"))
     decompositions[short] <- Map(
       function(raw, prep, x) new_fif(boundary_undo(raw, prep), x,
                                      controls = recorded_controls(controls)),

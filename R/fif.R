@@ -214,7 +214,8 @@ fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
 # checked controls, its ends treated as controls$boundary says.
 decompose_one <- function(x, controls) {
   prepared <- boundary_prepare(x, controls$boundary)
-  raw <- .Call(ondo_r$ondo_decompose, prepared$signal, controls)
+  raw <- .Call(ondo_r$ondo_decompose, prepared$signal, controls,
+               prepared$window)
   new_fif(boundary_undo(raw, prepared), x,
           controls = recorded_controls(controls))
 }

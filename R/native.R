@@ -9,7 +9,7 @@ ondo_r <- new.env(parent = emptyenv())
 NULL
 
 ondo_r_routines <- c("ondo_decompose", "ondo_decompose_set",
-                     "ondo_thread_policy", "ondo_hilbert")
+                     "ondo_thread_policy", "ondo_hilbert", "ondo_burg")
 
 .onLoad <- function(libname, pkgname) {
   dll <- library.dynam("ondo_r", pkgname, libname)

@@ -17,27 +17,13 @@
 namespace ondo {
 namespace {
 
-void attach_result_names(SEXP list) {
-  SEXP names = Rf_protect(Rf_allocVector(STRSXP, 3));
-  SET_STRING_ELT(names, 0, Rf_mkChar("imfs"));
-  SET_STRING_ELT(names, 1, Rf_mkChar("residual"));
-  SET_STRING_ELT(names, 2, Rf_mkChar("nimf"));
-  Rf_setAttrib(list, R_NamesSymbol, names);
-  Rf_unprotect(1);
-}
-
 // list(imfs = 0 x n matrix, residual = x, nimf = 0L).
 SEXP result_without_imfs(const double *x, int n) {
   SEXP imfs = Rf_protect(Rf_allocMatrix(REALSXP, 0, n));
   SEXP residual = Rf_protect(Rf_allocVector(REALSXP, n));
   std::memcpy(REAL(residual), x, static_cast<std::size_t>(n) * sizeof(double));
-  SEXP count = Rf_protect(Rf_ScalarInteger(0));
-  SEXP list = Rf_protect(Rf_allocVector(VECSXP, 3));
-  SET_VECTOR_ELT(list, 0, imfs);
-  SET_VECTOR_ELT(list, 1, residual);
-  SET_VECTOR_ELT(list, 2, count);
-  attach_result_names(list);
-  Rf_unprotect(4);
+  SEXP list = imf_list(imfs, residual, 0);
+  Rf_unprotect(2);
   return list;
 }
 
@@ -66,41 +52,16 @@ void subtract_imfs(const double *x, const double *m, int nimf, int n,
   }
 }
 
-// The three elements of `list` followed by "iterations" and "mask_length"
-// of the first nimf records of the chain (none when nimf is 0).
-SEXP with_details(SEXP list, const ImfNode *head, int nimf) {
-  Rf_protect(list);
-  SEXP iterations = Rf_protect(Rf_allocVector(INTSXP, nimf));
-  SEXP mask_length = Rf_protect(Rf_allocVector(REALSXP, nimf));
-  const ImfNode *record = head;
-  for (int k = 0; k < nimf; ++k, record = record->next) {
-    INTEGER(iterations)[k] = record->iterations;
-    REAL(mask_length)[k] = record->mask_length;
-  }
-  const char *names[] = {"imfs", "residual", "nimf", "iterations",
-                         "mask_length"};
-  SEXP out = Rf_protect(Rf_allocVector(VECSXP, 5));
-  SEXP out_names = Rf_protect(Rf_allocVector(STRSXP, 5));
-  for (int i = 0; i < 5; ++i) SET_STRING_ELT(out_names, i, Rf_mkChar(names[i]));
-  for (int i = 0; i < 3; ++i) SET_VECTOR_ELT(out, i, VECTOR_ELT(list, i));
-  SET_VECTOR_ELT(out, 3, iterations);
-  SET_VECTOR_ELT(out, 4, mask_length);
-  Rf_setAttrib(out, R_NamesSymbol, out_names);
-  Rf_unprotect(5);
-  return out;
-}
-
 struct Conversion {
   const double *x;
   int n;
   ImfNode *head;
   int nimf;
-  bool details;
   int rows_filled;  // fewer than nimf: the chain fell short
 };
 
-// Runs under R_UnwindProtect while the chain is held.  Returns the list,
-// or R_NilValue with rows_filled < nimf when the chain falls short.
+// Runs while the chain is held.  Returns the list, or R_NilValue with
+// rows_filled < nimf when the chain falls short.
 SEXP build_full_result(void *data) {
   Conversion &c = *static_cast<Conversion *>(data);
   SEXP imfs = Rf_protect(Rf_allocMatrix(REALSXP, c.nimf, c.n));
@@ -111,38 +72,84 @@ SEXP build_full_result(void *data) {
   }
   SEXP residual = Rf_protect(Rf_allocVector(REALSXP, c.n));
   subtract_imfs(c.x, REAL(imfs), c.nimf, c.n, REAL(residual));
-  SEXP list = Rf_protect(Rf_allocVector(VECSXP, 3));
-  SET_VECTOR_ELT(list, 0, imfs);
-  SET_VECTOR_ELT(list, 1, residual);
-  SET_VECTOR_ELT(list, 2, Rf_ScalarInteger(c.nimf));
-  attach_result_names(list);
-  if (c.details) list = with_details(list, c.head, c.nimf);
-  Rf_unprotect(3);
+  SEXP list = imf_list(imfs, residual, c.nimf);
+  Rf_unprotect(2);
   return list;
 }
 
-// Called after build_full_result, whether it returned or R unwound it.
+// Called after the build, whether it returned or R unwound it.
 void release_held_chain(void *data, Rboolean /*jump*/) {
   release_chain(*static_cast<ImfNode *>(data));
 }
 
 }  // namespace
 
+SEXP imf_list(SEXP imfs, SEXP residual, int nimf) {
+  SEXP list = Rf_protect(Rf_allocVector(VECSXP, 0));
+  const char *names[] = {"imfs", "residual", "nimf"};
+  SEXP count = Rf_protect(Rf_ScalarInteger(nimf));
+  const SEXP values[] = {imfs, residual, count};
+  list = with_elements(list, 3, names, values);
+  Rf_unprotect(2);
+  return list;
+}
+
+SEXP with_elements(SEXP list, int count, const char *const names[],
+                   const SEXP values[]) {
+  Rf_protect(list);
+  const int had = static_cast<int>(XLENGTH(list));
+  SEXP had_names = Rf_getAttrib(list, R_NamesSymbol);
+  SEXP out = Rf_protect(Rf_allocVector(VECSXP, had + count));
+  SEXP out_names = Rf_protect(Rf_allocVector(STRSXP, had + count));
+  for (int i = 0; i < had; ++i) {
+    SET_VECTOR_ELT(out, i, VECTOR_ELT(list, i));
+    SET_STRING_ELT(out_names, i, STRING_ELT(had_names, i));
+  }
+  for (int i = 0; i < count; ++i) {
+    SET_VECTOR_ELT(out, had + i, values[i]);
+    SET_STRING_ELT(out_names, had + i, Rf_mkChar(names[i]));
+  }
+  Rf_setAttrib(out, R_NamesSymbol, out_names);
+  Rf_unprotect(3);
+  return out;
+}
+
+SEXP with_details(SEXP list, const ImfNode *head, int nimf) {
+  Rf_protect(list);
+  SEXP iterations = Rf_protect(Rf_allocVector(INTSXP, nimf));
+  SEXP mask_length = Rf_protect(Rf_allocVector(REALSXP, nimf));
+  const ImfNode *record = head;
+  for (int k = 0; k < nimf; ++k, record = record->next) {
+    INTEGER(iterations)[k] = record->iterations;
+    REAL(mask_length)[k] = record->mask_length;
+  }
+  const char *names[] = {"iterations", "mask_length"};
+  const SEXP values[] = {iterations, mask_length};
+  SEXP out = with_elements(list, 2, names, values);
+  Rf_unprotect(3);
+  return out;
+}
+
+SEXP build_holding_chain(SEXP (*build)(void *), void *data, ImfNode &head,
+                         SEXP unwind_token) {
+  return R_UnwindProtect(build, data, release_held_chain, &head, unwind_token);
+}
+
+void raise_short_chain(int filled) {
+  Rf_error("FIF output list shorter than nimf (k=%d)", filled);
+}
+
 SEXP chain_to_result(const double *x, int n, ImfNode head, int nimf,
-                     SEXP unwind_token, bool details) {
+                     SEXP unwind_token) {
   if (nimf < 1 || !head.values) {
     release_chain(head);
-    SEXP list = result_without_imfs(x, n);
-    return details ? with_details(list, nullptr, 0) : list;
+    return result_without_imfs(x, n);
   }
-  Conversion conversion{x, n, &head, nimf, details, 0};
-  SEXP list = R_UnwindProtect(build_full_result, &conversion,
-                              release_held_chain, &head, unwind_token);
-  if (conversion.rows_filled < nimf)
-    Rf_error("FIF output list shorter than nimf (k=%d)",
-             conversion.rows_filled);
+  Conversion conversion{x, n, &head, nimf, 0};
+  SEXP list = build_holding_chain(build_full_result, &conversion, head,
+                                  unwind_token);
+  if (conversion.rows_filled < nimf) raise_short_chain(conversion.rows_filled);
   return list;
 }
 
 }  // namespace ondo
-

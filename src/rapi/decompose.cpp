@@ -1,7 +1,7 @@
 // fif()'s native half.  R has checked the signal and the controls; this
 // reads them, decomposes a private copy with the chosen controls and
 // engine, shows progress, stops on Ctrl-C and returns the driver's chain as
-// R's list.
+// R's list, cut to the record window.
 //
 // R's errors longjmp past C++ destructors: every object with a destructor
 // lives in decompose_copy(), which returns before anything can raise an
@@ -17,10 +17,10 @@
 
 #include "fif/imf_chain.h"
 #include "host/interrupt.h"
-#include "host/result.h"
 #include "rapi/controls.h"
 #include "rapi/engines.h"
 #include "rapi/progress.h"
+#include "rapi/record_window.h"
 #include "rapi/routines.h"
 
 namespace ondo {
@@ -45,13 +45,14 @@ Outcome decompose_copy(double *f_work, int n, const Options &options,
 }  // namespace
 }  // namespace ondo
 
-extern "C" SEXP ondo_decompose(SEXP x, SEXP controls) {
+extern "C" SEXP ondo_decompose(SEXP x, SEXP controls, SEXP window) {
   if (!Rf_isReal(x) || XLENGTH(x) < 2 || XLENGTH(x) > INT_MAX)
     Rf_error("ONDO: x must be a double vector of 2 to 2^31 - 1 samples");
   const ondo::Options options = ondo::options_from(controls);
   const ondo::Engine engine = ondo::engine_from(controls);
   const bool progress = Rf_asLogical(ondo::control(controls, "progress")) == TRUE;
   const int n = static_cast<int>(XLENGTH(x));
+  const ondo::RecordWindow record = ondo::record_window_from(window, n, "window");
   const double *samples = REAL(x);
 
   // Made before the chain exists, so that no R allocation can strand it.
@@ -77,9 +78,10 @@ extern "C" SEXP ondo_decompose(SEXP x, SEXP controls) {
     Rf_unprotect(2);
     ondo::raise_interrupt();
   }
-  SEXP result =
-      ondo::chain_to_result(samples, n, out.decomposition.head,
-                            out.decomposition.count, unwind_token, true);
+  SEXP result = ondo::chain_to_record_window(samples, record,
+                                             out.decomposition.head,
+                                             out.decomposition.count,
+                                             unwind_token);
   Rf_unprotect(2);
   return result;
 }

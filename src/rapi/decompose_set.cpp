@@ -24,7 +24,7 @@
 
 #include "fif/imf_chain.h"
 #include "host/interrupt.h"
-#include "host/result.h"
+#include "rapi/record_window.h"
 #include "rapi/controls.h"
 #include "rapi/engines.h"
 #include "rapi/routines.h"
@@ -34,12 +34,13 @@
 namespace ondo {
 namespace {
 
-// One signal of the set: its samples (read only, in R's memory) and, once
-// decomposed, its chain.  Trivially destructible: it lives in R_alloc'ed
-// memory.
+// One signal of the set: its samples (read only, in R's memory), its
+// record window and, once decomposed, its chain.  Trivially destructible:
+// it lives in R_alloc'ed memory.
 struct Job {
   const double *samples;
   int n;
+  RecordWindow record;
   Decomposition result;
   bool no_memory;  // the private copy of the samples could not be allocated
 };
@@ -124,14 +125,15 @@ struct Conversion {
 };
 
 // Runs under R_UnwindProtect: each chain becomes R's list, and is released
-// by chain_to_result whatever happens.
+// by chain_to_record_window whatever happens.
 SEXP convert_jobs(void *data) {
   Conversion &c = *static_cast<Conversion *>(data);
   while (c.converted < c.count) {
     Job &job = c.jobs[c.converted++];
     SET_VECTOR_ELT(c.results, c.converted - 1,
-                   chain_to_result(job.samples, job.n, job.result.head,
-                                   job.result.count, c.unwind_token, true));
+                   chain_to_record_window(job.samples, job.record,
+                                          job.result.head, job.result.count,
+                                          c.unwind_token));
   }
   return c.results;
 }
@@ -150,10 +152,14 @@ const Job *job_without_memory(const Job *jobs, int count) noexcept {
 }
 
 // The jobs of the list `signals`, each a double vector of 2 to INT_MAX
-// samples; an R error otherwise.  Zeroed results; R frees the memory.
-Job *jobs_of(SEXP signals) {
+// samples, with their record windows from the list `windows` (one
+// c(first, length) per signal); an R error otherwise.  Zeroed results; R
+// frees the memory.
+Job *jobs_of(SEXP signals, SEXP windows) {
   if (!Rf_isNewList(signals) || XLENGTH(signals) > INT_MAX)
     Rf_error("ONDO: signals must be a list of double vectors");
+  if (!Rf_isNewList(windows) || XLENGTH(windows) != XLENGTH(signals))
+    Rf_error("ONDO: windows must be a list of one window per signal");
   const int count = static_cast<int>(XLENGTH(signals));
   Job *jobs = reinterpret_cast<Job *>(R_alloc(std::max(count, 1), sizeof(Job)));
   for (int i = 0; i < count; ++i) {
@@ -161,8 +167,10 @@ Job *jobs_of(SEXP signals) {
     if (!Rf_isReal(x) || XLENGTH(x) < 2 || XLENGTH(x) > INT_MAX)
       Rf_error("ONDO: signal %d must be a double vector of 2 to 2^31 - 1 "
                "samples", i + 1);
-    jobs[i] = Job{REAL(x), static_cast<int>(XLENGTH(x)), Decomposition{},
-                  false};
+    const int n = static_cast<int>(XLENGTH(x));
+    jobs[i] = Job{REAL(x), n,
+                  record_window_from(VECTOR_ELT(windows, i), n, "each window"),
+                  Decomposition{}, false};
   }
   return jobs;
 }
@@ -170,10 +178,11 @@ Job *jobs_of(SEXP signals) {
 }  // namespace
 }  // namespace ondo
 
-extern "C" SEXP ondo_decompose_set(SEXP signals, SEXP controls) {
+extern "C" SEXP ondo_decompose_set(SEXP signals, SEXP controls,
+                                   SEXP windows) {
   const ondo::Options options = ondo::options_from(controls);
   const ondo::Engine engine = ondo::engine_from(controls);
-  ondo::Job *jobs = ondo::jobs_of(signals);
+  ondo::Job *jobs = ondo::jobs_of(signals, windows);
   const int count = static_cast<int>(XLENGTH(signals));
   SEXP results = Rf_protect(Rf_allocVector(VECSXP, count));
   SEXP unwind_token = Rf_protect(R_MakeUnwindCont());

@@ -8,19 +8,29 @@ extern "C" {
 
 // fif()'s decomposition of one checked double vector x with the controls in
 // the named list `controls` (max_imfs, tolerance, max_iterations,
-// mask_factor, growth_factor, engine, progress); returns list(imfs, residual, nimf, iterations,
-// mask_length).
-SEXP ondo_decompose(SEXP x, SEXP controls);
+// mask_factor, growth_factor, engine, progress), reported on the record
+// window = c(first, length) of x (first counted from 1); returns
+// list(imfs, residual, nimf, iterations, mask_length, remainder_extrema) as
+// chain_to_record_window (rapi/record_window.h) builds it.
+SEXP ondo_decompose(SEXP x, SEXP controls, SEXP window);
 
 // Decomposes each double vector of the list `signals` (checked in R) with
 // the same controls, the signals side by side, one per thread; returns the
-// list of their results, each as ondo_decompose's.
-SEXP ondo_decompose_set(SEXP signals, SEXP controls);
+// list of their results, each as ondo_decompose's on its window from the
+// list `windows`.
+SEXP ondo_decompose_set(SEXP signals, SEXP controls, SEXP windows);
 
 // The thread policy for sets: c(threads = the threads a set may use,
 // one_per_thread_below = the length under which a signal of a set is
 // decomposed on a thread of its own).
 SEXP ondo_thread_policy(void);
+
+// The autoregressive models of orders 1..order_max of the double vector x
+// (2 samples or more, 1 <= order_max < its length) fitted by Burg's method:
+// list(coefficients = order_max x order_max matrix whose row p holds the
+// model of order p, variance = the innovations variance of orders
+// 0..order_max), as burg_models (analysis/burg.h) computes them.
+SEXP ondo_burg(SEXP x, SEXP order_max);
 
 // hilbert()'s analysis of the columns of a double matrix `components` (at
 // least 2 rows): returns list(amplitude, phase, frequency), matrices of its

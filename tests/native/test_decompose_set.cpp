@@ -1,6 +1,6 @@
 // ondo_decompose_set: a set of signals side by side, one per thread, each
-// with the bits of its own decomposition, and nothing left allocated on any
-// path.
+// with the bits of its own decomposition on its own record window, and
+// nothing left allocated on any path.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -44,15 +44,47 @@ SEXP signal_list(const std::vector<int> &lengths) {
   return list;
 }
 
+// One window per signal of the list: c(1, n), the whole signal (none when
+// `signals` is not a list).
+SEXP whole_windows(SEXP signals) {
+  const R_xlen_t count = Rf_isNewList(signals) ? XLENGTH(signals) : 0;
+  SEXP windows = Rf_protect(Rf_allocVector(VECSXP, count));
+  for (R_xlen_t s = 0; s < count; ++s) {
+    SEXP window = Rf_allocVector(INTSXP, 2);
+    SET_VECTOR_ELT(windows, s, window);
+    INTEGER(window)[0] = 1;
+    INTEGER(window)[1] = static_cast<int>(XLENGTH(VECTOR_ELT(signals, s)));
+  }
+  R_PreserveObject(windows);
+  Rf_unprotect(1);
+  return windows;
+}
+
 bool same_doubles(SEXP a, SEXP b) {
   return XLENGTH(a) == XLENGTH(b) &&
          std::memcmp(REAL(a), REAL(b), XLENGTH(a) * sizeof(double)) == 0;
 }
 
+// Whether the matrix `columns` holds in its columns the rows of `rows`.
+bool same_transposed(SEXP columns, SEXP rows) {
+  const int n = Rf_nrows(columns), k = Rf_ncols(columns);
+  if (Rf_nrows(rows) != k || Rf_ncols(rows) != n) return false;
+  for (int j = 0; j < k; ++j)
+    for (int i = 0; i < n; ++i)
+      if (std::memcmp(&REAL(columns)[i + static_cast<R_xlen_t>(j) * n],
+                      &REAL(rows)[j + static_cast<R_xlen_t>(i) * k], sizeof(double)) != 0)
+        return false;
+  return true;
+}
+
 using SetCall = r_session::Returned;
 
+SetCall run_set(SEXP signals, SEXP controls, SEXP windows) {
+  return r_session::call([&] { return ondo_decompose_set(signals, controls, windows); });
+}
+
 SetCall run_set(SEXP signals, SEXP controls) {
-  return r_session::call([&] { return ondo_decompose_set(signals, controls); });
+  return run_set(signals, controls, whole_windows(signals));
 }
 
 TEST(DecomposeSet, EachSignalGetsTheBitsOfItsOwnDecompositionAtAnyThreadCount) {
@@ -71,7 +103,7 @@ TEST(DecomposeSet, EachSignalGetsTheBitsOfItsOwnDecompositionAtAnyThreadCount) {
     ASSERT_EQ(XLENGTH(call.result), XLENGTH(signals));
     for (R_xlen_t s = 0; s < XLENGTH(signals); ++s) {
       SEXP mine = VECTOR_ELT(call.result, s);
-      EXPECT_TRUE(same_doubles(element(mine, "imfs"), element(alone[s], "imfs"))) << s;
+      EXPECT_TRUE(same_transposed(element(mine, "imfs"), element(alone[s], "imfs"))) << s;
       EXPECT_TRUE(same_doubles(element(mine, "residual"), element(alone[s], "residual")))
           << s;
       EXPECT_EQ(Rf_asInteger(element(mine, "nimf")), Rf_asInteger(element(alone[s], "nimf")));
@@ -79,7 +111,7 @@ TEST(DecomposeSet, EachSignalGetsTheBitsOfItsOwnDecompositionAtAnyThreadCount) {
     R_ReleaseObject(call.result);
   }
   for (SEXP r : alone) R_ReleaseObject(r);
-  EXPECT_EQ(XLENGTH(ondo_decompose_set(signal_list({}), controls)), 0);
+  EXPECT_EQ(XLENGTH(ondo_decompose_set(signal_list({}), controls, r_value("list()"))), 0);
 }
 
 TEST(DecomposeSet, TheFftEngineGivesTheSameBitsAtAnyThreadCount) {
@@ -106,17 +138,47 @@ TEST(DecomposeSet, TheFftEngineGivesTheSameBitsAtAnyThreadCount) {
   R_ReleaseObject(one_thread.result);
 }
 
+TEST(DecomposeSet, EachSignalIsReportedOnItsOwnWindow) {
+  SEXP signals = signal_list({150, 64});
+  SEXP controls = specified_controls();
+  SetCall whole = run_set(signals, controls);
+  SetCall cut = run_set(signals, controls, r_value("list(c(11L, 100L), c(1L, 63L))"));
+  ASSERT_FALSE(cut.outcome.raised_error) << cut.outcome.error_message;
+  const int first[] = {10, 0}, length[] = {100, 63};
+  for (int s = 0; s < 2; ++s) {
+    SEXP all = element(VECTOR_ELT(whole.result, s), "imfs");
+    SEXP mine = element(VECTOR_ELT(cut.result, s), "imfs");
+    const int n = Rf_nrows(all), nimf = Rf_ncols(all);
+    ASSERT_EQ(Rf_ncols(mine), nimf) << s;
+    ASSERT_EQ(Rf_nrows(mine), length[s]) << s;
+    const double *x = REAL(VECTOR_ELT(signals, s));
+    const double *residual = REAL(element(VECTOR_ELT(cut.result, s), "residual"));
+    for (int i = 0; i < length[s]; ++i) {
+      double sum = 0.0;
+      for (int k = 0; k < nimf; ++k) {
+        const double value = REAL(all)[first[s] + i + static_cast<R_xlen_t>(k) * n];
+        ASSERT_EQ(REAL(mine)[i + static_cast<R_xlen_t>(k) * length[s]], value) << s;
+        sum += value;
+      }
+      EXPECT_EQ(residual[i], x[first[s] + i] - sum) << s << ", " << i;
+    }
+  }
+  R_ReleaseObject(whole.result);
+  R_ReleaseObject(cut.result);
+}
+
 // Each allocation of the library fails in turn: the call either completes
 // (the driver gives the IMFs it finished, as for one signal) or says that a
 // copy could not be made, and nothing stays allocated.
 TEST(DecomposeSet, EveryAllocationFailureLeavesNothingAllocated) {
   SEXP signals = signal_list({16, 11});
   SEXP controls = specified_controls();
+  SEXP windows = whole_windows(signals);
   for (int threads : {1, 2}) {
     SCOPED_TRACE(testing::Message() << threads << " threads");
     test_threads::Count count(threads);
     const long calls = alloc_probe::for_each_allocation_failure([&](alloc_probe::FailureScope &) {
-      SetCall call = run_set(signals, controls);
+      SetCall call = run_set(signals, controls, windows);
       if (call.outcome.raised_error) {
         EXPECT_NE(call.outcome.error_message.find("ONDO: cannot allocate a copy of"),
                   std::string::npos) << call.outcome.error_message;
@@ -151,6 +213,19 @@ TEST(DecomposeSet, RefusesWhatIsNotAListOfDoubleVectors) {
   call = run_set(signal_list({40}), specified_controls("slow"));
   EXPECT_NE(call.outcome.error_message.find("control `engine` must be"),
             std::string::npos);
+  const struct {
+    const char *windows;
+    const char *message;
+  } window_cases[] = {
+      {"c(1L, 40L)", "ONDO: windows must be a list of one window per signal"},
+      {"list()", "ONDO: windows must be a list of one window per signal"},
+      {"list(c(2L, 40L))", "ONDO: each window must lie inside the signal's 40 samples"},
+      {"list(c(1, 40))", "ONDO: each window must be c(first, length), two integers"},
+  };
+  for (const auto &c : window_cases) {
+    call = run_set(signal_list({40}), controls, r_value(c.windows));
+    EXPECT_EQ(call.outcome.error_message, c.message) << c.windows;
+  }
 }
 
 TEST(DecomposeSet, ThePolicyNamesItsThreadsAndItsLength) {

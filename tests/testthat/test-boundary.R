@@ -66,8 +66,31 @@ test_that("linear prediction carries a tone on past the ends", {
   # the end samples, both carried on, under the fading weights.
   i <- 200:209
   carried_on <- sin(2 * pi * i / 23) - x[200] * i / 199
-  after <- prepared$signal[max(prepared$record) + seq_along(i)]
+  last <- prepared$window[1L] + length(x) - 1L
+  after <- prepared$signal[last + seq_along(i)]
   expect_lt(max(abs(after - carried_on * ONDO:::fade(99L)[seq_along(i)])), 5e-3)
+})
+
+test_that("the prediction model is the Burg fit stats::ar.burg makes", {
+  set.seed(3)
+  i <- 0:399
+  picked_by_aic <- list(
+    ar2 = stats::filter(stats::rnorm(400), c(0.5, -0.3), "recursive"),
+    co2 = datasets::co2 - mean(datasets::co2), noise = stats::rnorm(400))
+  for (name in names(picked_by_aic)) {
+    s <- as.vector(picked_by_aic[[name]])
+    burg <- stats::ar.burg(s, order.max = 40L, demean = FALSE)
+    model <- ONDO:::prediction_model(s, 40L)
+    expect_identical(model$order, burg$order, info = name)
+    expect_equal(model$ar, burg$ar, tolerance = 1e-12, info = name)
+  }
+  # Two tones are predicted to 1e-10 by order 8, where the criterion would
+  # go on to 40: the fit of order 8.
+  tones <- sin(2 * pi * i / 23) + 0.3 * sin(2 * pi * i / 7.1)
+  model <- ONDO:::prediction_model(tones, 40L)
+  expect_identical(model$order, 8L)
+  expect_equal(model$ar, stats::ar.burg(tones, aic = FALSE, order.max = 8L,
+                                        demean = FALSE)$ar, tolerance = 1e-12)
 })
 
 test_that("short signals are handled by every treatment", {

@@ -9,7 +9,7 @@ two_tones <- function(n = 240, frequency = 12) {
 # A decomposition of k made-up IMFs (no filtering), to test what depends on
 # the number of components only.
 made_up_fif <- function(k, n = 60) {
-  imfs <- outer(seq_len(k), seq_len(n), function(j, i) sin(2 * pi * i / (2 + j)) / j)
+  imfs <- outer(seq_len(n), seq_len(k), function(i, j) sin(2 * pi * i / (2 + j)) / j)
   ONDO:::new_fif(list(imfs = imfs, residual = rep(1, n), nimf = k), as.double(seq_len(n)))
 }
 
@@ -40,10 +40,10 @@ test_that("summary gives periods in units of time, amplitudes, shares and the or
   # Whole cycles of different frequencies are orthogonal; exact copies of
   # each other are not.
   i <- 0:59
-  apart <- ONDO:::new_fif(list(imfs = rbind(sin(2 * pi * i / 6), cos(2 * pi * i / 20)),
+  apart <- ONDO:::new_fif(list(imfs = cbind(sin(2 * pi * i / 6), cos(2 * pi * i / 20)),
                                residual = rep(5, 60), nimf = 2L), numeric(60))
   expect_equal(summary(apart)$orthogonality, 0)
-  twin <- ONDO:::new_fif(list(imfs = rbind(sin(1:50), sin(1:50)), residual = numeric(50),
+  twin <- ONDO:::new_fif(list(imfs = cbind(sin(1:50), sin(1:50)), residual = numeric(50),
                               nimf = 2L), numeric(50))
   expect_equal(summary(twin)$orthogonality, 0.5)
   expect_true(is.na(summary(fif(rep(2, 10)))$orthogonality))

@@ -88,7 +88,7 @@ test_that("a time series keeps its time base", {
   expect_reconstructs(d, x)
 
   # A single IMF is a one-column ts, none a ts of no column.
-  one <- ONDO:::new_fif(list(imfs = matrix(sin(1:120), 1), residual = numeric(120),
+  one <- ONDO:::new_fif(list(imfs = matrix(sin(1:120)), residual = numeric(120),
                              nimf = 1L), x)
   expect_identical(class(one$imfs), "ts")
   expect_identical(dim(one$imfs), c(120L, 1L))

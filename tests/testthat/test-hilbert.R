@@ -3,7 +3,7 @@
 
 # A decomposition whose IMFs are given (no filtering).
 given_imfs <- function(imfs, x = numeric(nrow(imfs))) {
-  ONDO:::new_fif(list(imfs = t(imfs), residual = x - rowSums(imfs), nimf = ncol(imfs)), x)
+  ONDO:::new_fif(list(imfs = imfs, residual = x - rowSums(imfs), nimf = ncol(imfs)), x)
 }
 
 # The column of h's IMFs with the largest mean amplitude.

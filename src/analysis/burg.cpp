@@ -1,0 +1,65 @@
+#include "analysis/burg.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "util/heap.h"
+
+namespace ondo {
+namespace {
+
+// The reflection coefficient of order p from the forward errors f and the
+// backward errors b of order p - 1: 2 sum f[t] b[t-1] / sum (f[t]^2 +
+// b[t-1]^2) over t = p..n-1, or 0 when the errors are all zero.
+double reflection(const double *f, const double *b, int n, int p) noexcept {
+  double cross = 0.0;
+  double energy = 0.0;
+  for (int t = p; t < n; ++t) {
+    cross += f[t] * b[t - 1];
+    energy += f[t] * f[t] + b[t - 1] * b[t - 1];
+  }
+  return energy > 0.0 ? 2.0 * cross / energy : 0.0;
+}
+
+// The errors of order p from those of order p - 1, in place: f[t] -=
+// phi b[t-1] and b[t] = b[t-1] - phi f[t] (the old f[t]), t = n-1 down to
+// p, so that each b[t-1] is read before it is overwritten.
+void update_errors(double *f, double *b, int n, int p, double phi) noexcept {
+  for (int t = n - 1; t >= p; --t) {
+    const double forward = f[t];
+    f[t] = forward - phi * b[t - 1];
+    b[t] = b[t - 1] - phi * forward;
+  }
+}
+
+}  // namespace
+
+bool burg_models(const double *x, int n, int order_max, double *coefficients,
+                 double *variance) noexcept {
+  const std::size_t count = static_cast<std::size_t>(n);
+  HeapArray<double> f = heap_alloc<double>(count);
+  HeapArray<double> b = heap_alloc<double>(count);
+  if (!f || !b) return false;
+  std::memcpy(f.get(), x, count * sizeof(double));
+  std::memcpy(b.get(), x, count * sizeof(double));
+
+  const std::size_t rows = static_cast<std::size_t>(order_max);
+  std::memset(coefficients, 0, rows * rows * sizeof(double));
+  // a(p, j): coefficient j of the model of order p, both from 1.
+  auto a = [&](int p, int j) -> double & {
+    return coefficients[(p - 1) + (j - 1) * rows];
+  };
+  double square_sum = 0.0;
+  for (int t = 0; t < n; ++t) square_sum += x[t] * x[t];
+  variance[0] = square_sum / n;
+  for (int p = 1; p <= order_max; ++p) {
+    const double phi = reflection(f.get(), b.get(), n, p);
+    a(p, p) = phi;
+    for (int j = 1; j < p; ++j) a(p, j) = a(p - 1, j) - phi * a(p - 1, p - j);
+    variance[p] = variance[p - 1] * (1.0 - phi * phi);
+    update_errors(f.get(), b.get(), n, p, phi);
+  }
+  return true;
+}
+
+}  // namespace ondo

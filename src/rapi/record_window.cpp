@@ -1,0 +1,137 @@
+// fif()'s layout of a decomposition, built from the driver's chain.  Every
+// loop runs along a column (contiguous), so that a result of many IMFs on
+// a long signal costs one pass over each IMF per step.
+//
+// R's errors longjmp past C++ destructors: nothing here holds an owner
+// with a destructor; the chain is released by build_holding_chain.
+#define R_NO_REMAP
+#include "rapi/record_window.h"
+
+#include <R.h>
+#include <Rinternals.h>
+
+#include <cstddef>
+#include <cstring>
+
+#include "host/result.h"
+
+namespace ondo {
+namespace {
+
+// Copies the window of the first nimf records' values into the columns of
+// the window.length x nimf matrix m.  Returns nimf, or the number of
+// columns filled when the chain ends (or a record has no values) too early.
+int fill_imf_columns(double *m, const ImfNode &head, int nimf,
+                     RecordWindow window) {
+  const std::size_t rows = static_cast<std::size_t>(window.length);
+  const ImfNode *record = &head;
+  for (int k = 0; k < nimf; ++k, record = record->next) {
+    if (!record || !record->values) return k;
+    std::memcpy(m + k * rows, record->values + window.first,
+                rows * sizeof(double));
+  }
+  return nimf;
+}
+
+// residual[i] = x[i] - (0.0 + m[i, 0] + ... + m[i, nimf - 1]) for the
+// length x nimf matrix m, summing column after column.
+void subtract_columns(const double *x, const double *m, int nimf, int length,
+                      double *residual) {
+  const std::size_t rows = static_cast<std::size_t>(length);
+  for (int i = 0; i < length; ++i) residual[i] = 0.0;
+  for (int k = 0; k < nimf; ++k) {
+    const double *column = m + k * rows;
+    for (int i = 0; i < length; ++i) residual[i] += column[i];
+  }
+  for (int i = 0; i < length; ++i) residual[i] = x[i] - residual[i];
+}
+
+// counts[k] = the extrema of column k + ... + column nimf - 1 + residual,
+// each column added to the running remainder (held in `remainder`,
+// length doubles) from the last to the first.
+void count_remainder_extrema(const double *m, const double *residual,
+                             int nimf, int length, double *remainder,
+                             int *counts) {
+  const std::size_t rows = static_cast<std::size_t>(length);
+  std::memcpy(remainder, residual, rows * sizeof(double));
+  for (int k = nimf - 1; k >= 0; --k) {
+    const double *column = m + k * rows;
+    for (int i = 0; i < length; ++i) remainder[i] = column[i] + remainder[i];
+    counts[k] = count_extrema(remainder, length);
+  }
+}
+
+struct WindowConversion {
+  const double *x;
+  RecordWindow window;
+  ImfNode *head;
+  int nimf;
+  int columns_filled;  // fewer than nimf: the chain fell short
+};
+
+// Runs while the chain is held.  Returns the list, or R_NilValue with
+// columns_filled < nimf when the chain falls short.
+SEXP build_window_result(void *data) {
+  WindowConversion &c = *static_cast<WindowConversion *>(data);
+  const int length = c.window.length;
+  SEXP imfs = Rf_protect(Rf_allocMatrix(REALSXP, length, c.nimf));
+  c.columns_filled = fill_imf_columns(REAL(imfs), *c.head, c.nimf, c.window);
+  if (c.columns_filled < c.nimf) {
+    Rf_unprotect(1);
+    return R_NilValue;
+  }
+  SEXP residual = Rf_protect(Rf_allocVector(REALSXP, length));
+  subtract_columns(c.x + c.window.first, REAL(imfs), c.nimf, length,
+                   REAL(residual));
+  SEXP counts = Rf_protect(Rf_allocVector(INTSXP, c.nimf));
+  if (c.nimf > 0) {
+    SEXP remainder = Rf_protect(Rf_allocVector(REALSXP, length));
+    count_remainder_extrema(REAL(imfs), REAL(residual), c.nimf, length,
+                            REAL(remainder), INTEGER(counts));
+    Rf_unprotect(1);
+  }
+  SEXP list = with_details(imf_list(imfs, residual, c.nimf), c.head, c.nimf);
+  const char *names[] = {"remainder_extrema"};
+  list = with_elements(list, 1, names, &counts);
+  Rf_unprotect(3);
+  return list;
+}
+
+}  // namespace
+
+RecordWindow record_window_from(SEXP window, int n, const char *what) {
+  if (TYPEOF(window) != INTSXP || XLENGTH(window) != 2)
+    Rf_error("ONDO: %s must be c(first, length), two integers", what);
+  const int first = INTEGER(window)[0];
+  const int length = INTEGER(window)[1];
+  if (first == NA_INTEGER || length == NA_INTEGER || first < 1 ||
+      length < 1 || length > n - (first - 1))
+    Rf_error("ONDO: %s must lie inside the signal's %d samples", what, n);
+  return RecordWindow{first - 1, length};
+}
+
+int count_extrema(const double *v, int n) noexcept {
+  int count = 0;
+  int last_sign = 0;
+  for (int i = 1; i < n; ++i) {
+    const double step = v[i] - v[i - 1];
+    const int sign = (step > 0) - (step < 0);
+    if (sign == 0) continue;
+    if (last_sign != 0 && sign != last_sign) ++count;
+    last_sign = sign;
+  }
+  return count;
+}
+
+SEXP chain_to_record_window(const double *x, RecordWindow window,
+                            ImfNode head, int nimf, SEXP unwind_token) {
+  if (nimf < 0 || !head.values) nimf = 0;
+  WindowConversion conversion{x, window, &head, nimf, 0};
+  SEXP list = build_holding_chain(build_window_result, &conversion, head,
+                                  unwind_token);
+  if (conversion.columns_filled < nimf)
+    raise_short_chain(conversion.columns_filled);
+  return list;
+}
+
+}  // namespace ondo

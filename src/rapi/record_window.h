@@ -1,0 +1,44 @@
+// fif()'s layout of a decomposition: the IMFs on the record alone (the
+// samples of the signal the user gave, inside the extended signal the
+// boundary treatment decomposed), one column per IMF.
+#ifndef ONDO_RAPI_RECORD_WINDOW_H
+#define ONDO_RAPI_RECORD_WINDOW_H
+
+#include <Rinternals.h>
+
+#include "ondo.h"
+
+namespace ondo {
+
+// The record: samples first, ..., first + length - 1 of the decomposed
+// signal (0-based).
+struct RecordWindow {
+  int first;
+  int length;
+};
+
+// The window given from R as c(first, length), first counted from 1, in a
+// signal of n samples; an R error naming `what` when it is not an integer
+// pair of a stretch of one sample or more inside the signal.
+RecordWindow record_window_from(SEXP window, int n, const char *what);
+
+// The number of local maxima and minima of v[0..n-1], a level stretch
+// counting once: the changes of sign between successive non-zero steps
+// v[i + 1] - v[i].
+int count_extrema(const double *v, int n) noexcept;
+
+// Builds fif()'s list from the driver's chain of the signal x: "imfs" holds
+// the first nimf records' values on the window, one column per IMF;
+// "residual" is x minus their sum on the window, (0.0 + imf 1 + ... + imf
+// k) subtracted from each sample; "iterations" and "mask_length" are the
+// records' own; "remainder_extrema" counts for each IMF k the extrema on
+// the window of its remainder, IMF k plus the slower IMFs plus the
+// residual (summed from the residual towards IMF k).  Takes over the chain
+// as chain_to_result does, with the same unwind_token, the same release on
+// every path and the same error for a chain shorter than nimf.
+SEXP chain_to_record_window(const double *x, RecordWindow window,
+                            ImfNode head, int nimf, SEXP unwind_token);
+
+}  // namespace ondo
+
+#endif
