@@ -33,12 +33,11 @@ struct Lanes {
 
   // One power of frequencies 0 .. count - 1 of a block (lane j taking
   // j, j + 4, ...): each term is added and then carried to the next power.
-  void advance(double *power, const double *t_squared,
-               const double *step_squared, std::size_t count) noexcept {
+  void advance(double *power, const double *T, std::size_t count) noexcept {
     std::size_t i = 0;
     for (; i + 4 <= count; i += 4)
-      for (int j = 0; j < 4; ++j) add_and_carry(power, t_squared, step_squared, i + j, j);
-    for (int j = 0; i + j < count; ++j) add_and_carry(power, t_squared, step_squared, i + j, j);
+      for (int j = 0; j < 4; ++j) add_and_carry(power, T, i + j, j);
+    for (int j = 0; i + j < count; ++j) add_and_carry(power, T, i + j, j);
   }
 
   PowerStep total() const noexcept {
@@ -49,12 +48,13 @@ struct Lanes {
   }
 
  private:
-  void add_and_carry(double *power, const double *t_squared,
-                     const double *step_squared, std::size_t i,
+  void add_and_carry(double *power, const double *T, std::size_t i,
                      int lane) noexcept {
-    diff[lane] += power[i] * step_squared[i];
+    const double t = T[i];
+    const double step = t - 1.0;
+    diff[lane] += power[i] * (step * step);
     base[lane] += power[i];
-    power[i] = power[i] * t_squared[i];
+    power[i] = power[i] * (t * t);
   }
 };
 
@@ -68,10 +68,9 @@ bool PowerSums::start(const double *B, const double *T, int N) noexcept {
   blocks_ = (moving_ + kBlock - 1) / kBlock;
   const std::size_t room = std::max<std::size_t>(1, moving_);
   power_ = heap_alloc<double>(room);
-  t_squared_ = heap_alloc<double>(room);
-  step_squared_ = heap_alloc<double>(room);
+  transfer_ = heap_alloc<double>(room);
   partial_ = heap_alloc<PowerStep>(std::max<std::size_t>(1, blocks_) * kMaxPowers);
-  if (!power_ || !t_squared_ || !step_squared_ || !partial_) return false;
+  if (!power_ || !transfer_ || !partial_) return false;
 
   std::size_t i = 0;
   double still[4] = {0.0, 0.0, 0.0, 0.0};
@@ -82,8 +81,7 @@ bool PowerSums::start(const double *B, const double *T, int N) noexcept {
       continue;
     }
     power_[i] = squared_norm(B, k);
-    t_squared_[i] = t * t;
-    step_squared_[i] = (t - 1.0) * (t - 1.0);
+    transfer_[i] = t;
     ++i;
   }
   still_base_ = (still[0] + still[1]) + (still[2] + still[3]);
@@ -105,8 +103,7 @@ void PowerSums::next_block(std::size_t b, int powers) noexcept {
   const std::size_t count = std::min(kBlock, moving_ - from);
   for (int p = 0; p < powers; ++p) {
     Lanes lanes;
-    lanes.advance(power_.get() + from, t_squared_.get() + from,
-                  step_squared_.get() + from, count);
+    lanes.advance(power_.get() + from, transfer_.get() + from, count);
     partial_[b * kMaxPowers + p] = lanes.total();
   }
 }

@@ -47,23 +47,22 @@ class PowerSums {
   static constexpr int kMaxPowers = 8;
 
   // Prepares the sums of B by T, before the first power.  False when the
-  // scratch (about three doubles per moving frequency) cannot be allocated.
+  // scratch (two doubles per moving frequency) cannot be allocated.
   bool start(const double *B, const double *T, int N) noexcept;
 
   // The steps of the next `powers` powers (1 .. kMaxPowers) in out[0 ..].
   void next(int powers, PowerStep *out) noexcept;
 
  private:
-  // Moving frequencies per block: their three values fit a core's cache.
+  // Moving frequencies per block: their values fit a core's cache.
   static constexpr std::size_t kBlock = 2048;
 
   void next_block(std::size_t b, int powers) noexcept;
 
   std::size_t moving_ = 0;   // interior frequencies with T != 1
   std::size_t blocks_ = 0;
-  // Per moving frequency, in order: the running |B|^2 T^(2F-2), T^2 and
-  // (T - 1)^2.
-  HeapArray<double> power_, t_squared_, step_squared_;
+  // Per moving frequency, in order: the running |B|^2 T^(2F-2), and T.
+  HeapArray<double> power_, transfer_;
   HeapArray<PowerStep> partial_;  // blocks_ x kMaxPowers
   double still_base_ = 0.0;       // |B|^2 of the still frequencies, each once
   // Frequency 0 and, for even N, N/2, counted once.
