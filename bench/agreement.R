@@ -8,7 +8,11 @@
 # differently).  For an IMF whose iterations differ, the convergence ratios
 # of that IMF in long double (bench/convergence_ratios.cpp, built by
 # bench/fft into .build/bench) show what decided.  Prints the table and a
-# summary; asserts nothing.
+# summary; asserts nothing.  Both engines run with the specified controls
+# (the samples as they are, tolerance 0.001, growth 1.1), which
+# bench/convergence_ratios.cpp assumes: a boundary treatment is the same R
+# code in front of either engine, and would double the exact engine's
+# length.
 #   Rscript bench/agreement.R [csv]     (writes the table to csv too)
 suppressPackageStartupMessages(library(ONDO))
 
@@ -100,9 +104,14 @@ show_ratios <- function(x, imf, powers) {
 
 differences <- list()
 
+specified_fif <- function(x, engine) {
+  fif(x, engine = engine, boundary = "periodic", tolerance = 0.001,
+      growth_factor = 1.1, progress = FALSE)
+}
+
 compare <- function(name, x) {
-  exact_time <- system.time(exact <- fif(x, engine = "exact", progress = FALSE))[["elapsed"]]
-  fast_time <- system.time(fast <- fif(x, engine = "fft", progress = FALSE))[["elapsed"]]
+  exact_time <- system.time(exact <- specified_fif(x, "exact"))[["elapsed"]]
+  fast_time <- system.time(fast <- specified_fif(x, "fft"))[["elapsed"]]
   same <- fast$nimf == exact$nimf && identical(fast$iterations, exact$iterations) &&
     identical(fast$mask_length, exact$mask_length)
   scale <- max(abs(x))

@@ -18,6 +18,7 @@
 #include "fif/exact_backend.h"
 #include "fif/imf_chain.h"
 #include "fif/working_length.h"
+#include "mask/mask.h"
 #include "mask/prefilter_table.h"
 #include "ondo.h"
 
@@ -74,7 +75,7 @@ int main(int argc, char **argv) {
   }
   const int n = static_cast<int>(signal.size());
   int M = 0;
-  double *mask = getMask(ondo::prefilter_table, ondo::kPrefilterLength,
+  double *mask = ondo::get_mask(ondo::prefilter_table, ondo::kPrefilterLength,
                          mask_length, &M, 1e-11);
   const int N = n * ondo::repetition_count(n, M);
   std::vector<Long> placed(N, 0), x(N);

@@ -51,20 +51,6 @@ HeapArray<double> transfer_function(HeapArray<double> placed_mask, int N,
   return T;
 }
 
-// Multiplies the half spectrum X by T until the convergence test stops the
-// iteration, leaving X * T^F in X; returns F, or 0 when the observer asks
-// to stop or the iteration's list of frequencies cannot be allocated.
-int filter_power(double *X, const double *T, int N,
-                 const FilterControls &controls) noexcept {
-  FilterIteration iteration;
-  if (!iteration.start(X, T, N)) return 0;
-  for (int F = 1;; ++F) {
-    const PowerStep step = iteration.advance(X, T);
-    if (filter_converged(step.diff, step.base, F, controls)) return F;
-    if (!controls.keep_going()) return 0;
-  }
-}
-
 // y[s] / N for every sample, as the inverse transform is defined.
 void divide_by_length(double *y, int N) noexcept {
   const double length = static_cast<double>(N);
@@ -87,8 +73,9 @@ HeapArray<double> FftBackend::filter(HeapArray<double> signal,
   HeapArray<double> X = half_spectrum(std::move(signal), N, plans_);
   if (!X) return nullptr;
 
-  const int F = filter_power(X.get(), T.get(), N, controls);
+  const int F = converged_power(X.get(), T.get(), N, controls);
   if (F == 0) return nullptr;
+  apply_power(X.get(), T.get(), N, F);
   // The filtered spectrum becomes the filtered samples in the same block;
   // T, spent, holds the half that has to wait ((N - 1) / 2 < N/2 + 1).
   if (!plans_.real_inverse_by_forward(N, X.get(), T.get())) return nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fftw/fftw.h"
+#include "fif/backend.h"
 #include "util/parallel.h"
 
 namespace ondo {
@@ -24,129 +25,149 @@ inline double squared_norm(const double *B, std::size_t k) noexcept {
   return B[2 * k] * B[2 * k] + B[2 * k + 1] * B[2 * k + 1];
 }
 
-// B[k] *= T[k], adding the squared norms of the change and of the old B[k]
-// to `diff` and `base`.  The change is B[k] (T[k] - 1), so its squared norm
-// is that of B[k] times (T[k] - 1)^2.
-inline void advance_one(double *B, const double *T, std::size_t k,
-                        double &diff, double &base) noexcept {
-  const double t = T[k];
-  const double b_norm = squared_norm(B, k);
-  const double step = t - 1.0;
-  diff += b_norm * (step * step);
-  base += b_norm;
-  B[2 * k] = B[2 * k] * t;
-  B[2 * k + 1] = B[2 * k + 1] * t;
-}
-
-// Four interleaved partial sums of diff and base, added pairwise at the end.
+// Four interleaved partial sums of the change and of the iterate, added
+// pairwise at the end.
 struct Lanes {
-  double d0 = 0.0, d1 = 0.0, d2 = 0.0, d3 = 0.0;
-  double b0 = 0.0, b1 = 0.0, b2 = 0.0, b3 = 0.0;
+  double diff[4] = {0.0, 0.0, 0.0, 0.0};
+  double base[4] = {0.0, 0.0, 0.0, 0.0};
 
-  // Frequencies from .. to - 1, lane j taking from + j, from + j + 4, ...
-  void advance(double *B, const double *T, std::size_t from,
-               std::size_t to) noexcept {
-    std::size_t k = from;
-    for (; k + 4 <= to; k += 4) {
-      advance_one(B, T, k, d0, b0);
-      advance_one(B, T, k + 1, d1, b1);
-      advance_one(B, T, k + 2, d2, b2);
-      advance_one(B, T, k + 3, d3, b3);
-    }
-    if (k < to) advance_one(B, T, k, d0, b0);
-    if (k + 1 < to) advance_one(B, T, k + 1, d1, b1);
-    if (k + 2 < to) advance_one(B, T, k + 2, d2, b2);
+  // One power of frequencies 0 .. count - 1 of a block (lane j taking
+  // j, j + 4, ...): each term is added and then carried to the next power.
+  void advance(double *power, const double *T, std::size_t count) noexcept {
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+      for (int j = 0; j < 4; ++j) add_and_carry(power, T, i + j, j);
+    for (int j = 0; i + j < count; ++j) add_and_carry(power, T, i + j, j);
   }
 
   PowerStep total() const noexcept {
     PowerStep s;
-    s.diff = (d0 + d1) + (d2 + d3);
-    s.base = (b0 + b1) + (b2 + b3);
+    s.diff = (diff[0] + diff[1]) + (diff[2] + diff[3]);
+    s.base = (base[0] + base[1]) + (base[2] + base[3]);
     return s;
+  }
+
+ private:
+  void add_and_carry(double *power, const double *T, std::size_t i,
+                     int lane) noexcept {
+    const double t = T[i];
+    const double step = t - 1.0;
+    diff[lane] += power[i] * (step * step);
+    base[lane] += power[i];
+    power[i] = power[i] * (t * t);
   }
 };
 
 }  // namespace
 
-bool FilterIteration::start(const double *B, const double *T, int N) noexcept {
-  N_ = N;
+bool PowerSums::start(const double *B, const double *T, int N) noexcept {
   const std::size_t end = interior_end(N);
-  // The runs of interior frequencies whose T is not exactly 1 (NaN
-  // included), counted, then listed.
-  run_count_ = 0;
-  for (std::size_t k = 1; k < end; ++k)
-    if (T[k] != 1.0 && (k == 1 || T[k - 1] == 1.0)) ++run_count_;
-  runs_ = heap_alloc<std::size_t>(std::max<std::size_t>(1, 2 * run_count_));
-  if (!runs_) return false;
-  std::size_t r = 0;
   moving_ = 0;
+  for (std::size_t k = 1; k < end; ++k)
+    if (T[k] != 1.0) ++moving_;  // NaN included
+  blocks_ = (moving_ + kBlock - 1) / kBlock;
+  const std::size_t room = std::max<std::size_t>(1, moving_);
+  power_ = heap_alloc<double>(room);
+  transfer_ = heap_alloc<double>(room);
+  partial_ = heap_alloc<PowerStep>(std::max<std::size_t>(1, blocks_) * kMaxPowers);
+  if (!power_ || !transfer_ || !partial_) return false;
+
+  std::size_t i = 0;
   double still[4] = {0.0, 0.0, 0.0, 0.0};
   for (std::size_t k = 1; k < end; ++k) {
-    if (T[k] == 1.0) {
+    const double t = T[k];
+    if (t == 1.0) {
       still[k % 4] += squared_norm(B, k);
       continue;
     }
-    if (k == 1 || T[k - 1] == 1.0) runs_[2 * r++] = k;
-    if (k + 1 == end || T[k + 1] == 1.0) runs_[2 * r - 1] = k + 1;
-    ++moving_;
+    power_[i] = squared_norm(B, k);
+    transfer_[i] = t;
+    ++i;
   }
   still_base_ = (still[0] + still[1]) + (still[2] + still[3]);
 
-  // Blocks of equal numbers of moving frequencies, each starting where the
-  // one before ended.
-  block_size_ = std::max<std::size_t>(1, (moving_ + kBlocks - 1) / kBlocks);
-  blocks_ = (moving_ + block_size_ - 1) / block_size_;
-  Cursor at;
-  for (std::size_t b = 0; b < blocks_; ++b) {
-    block_start_[b] = at;
-    for (std::size_t left = block_size_; left > 0 && at.run < run_count_;) {
-      const std::size_t in_run = runs_[2 * at.run + 1] - runs_[2 * at.run] - at.offset;
-      const std::size_t taken = std::min(left, in_run);
-      left -= taken;
-      at.offset += taken;
-      if (at.offset == runs_[2 * at.run + 1] - runs_[2 * at.run]) at = Cursor{at.run + 1, 0};
-    }
+  singles_ = 0;
+  if (N < 1) return true;
+  single_power_[singles_] = squared_norm(B, 0);
+  single_t_[singles_++] = T[0];
+  if (N % 2 == 0) {
+    const std::size_t last = half_spectrum_length(N) - 1;
+    single_power_[singles_] = squared_norm(B, last);
+    single_t_[singles_++] = T[last];
   }
   return true;
 }
 
-PowerStep FilterIteration::advance_block(double *B, const double *T,
-                                         std::size_t b) const noexcept {
-  Lanes lanes;
-  Cursor at = block_start_[b];
-  for (std::size_t left = block_size_; left > 0 && at.run < run_count_; at = Cursor{at.run + 1, 0}) {
-    const std::size_t from = runs_[2 * at.run] + at.offset;
-    const std::size_t to = std::min(runs_[2 * at.run + 1], from + left);
-    lanes.advance(B, T, from, to);
-    left -= to - from;
+void PowerSums::next_block(std::size_t b, int powers) noexcept {
+  const std::size_t from = b * kBlock;
+  const std::size_t count = std::min(kBlock, moving_ - from);
+  for (int p = 0; p < powers; ++p) {
+    Lanes lanes;
+    lanes.advance(power_.get() + from, transfer_.get() + from, count);
+    partial_[b * kMaxPowers + p] = lanes.total();
   }
-  return lanes.total();
 }
 
-PowerStep FilterIteration::advance(double *B, const double *T) const noexcept {
-  PowerStep partial[kBlocks];
+void PowerSums::next(int powers, PowerStep *out) noexcept {
+  powers = std::max(1, std::min(powers, kMaxPowers));
   const long blocks = static_cast<long>(blocks_);
-  // Blocks go out a few at a time, so that a paused thread holds up few of
-  // them; each block's sums go to its own slot, whichever thread runs it.
+  // Each block's sums go to its own slots, whichever thread runs it.
 #ifdef _OPENMP
-#pragma omp parallel for schedule(dynamic, 4) num_threads(threads_for(moving_ / kCheapStepsPerTerm))
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads_for(moving_ * powers / kCheapStepsPerTerm))
 #endif
-  for (long b = 0; b < blocks; ++b)
-    partial[b] = advance_block(B, T, static_cast<std::size_t>(b));
-  PowerStep twice;
-  for (long b = 0; b < blocks; ++b) {
-    twice.diff += partial[b].diff;
-    twice.base += partial[b].base;
-  }
-  twice.base += still_base_;
+  for (long b = 0; b < blocks; ++b) next_block(static_cast<std::size_t>(b), powers);
 
-  PowerStep once;
-  advance_one(B, T, 0, once.diff, once.base);
-  if (N_ % 2 == 0 && N_ > 0) advance_one(B, T, half_spectrum_length(N_) - 1, once.diff, once.base);
-  PowerStep total;
-  total.diff = once.diff + 2.0 * twice.diff;
-  total.base = once.base + 2.0 * twice.base;
-  return total;
+  for (int p = 0; p < powers; ++p) {
+    PowerStep twice;
+    for (std::size_t b = 0; b < blocks_; ++b) {
+      twice.diff += partial_[b * kMaxPowers + p].diff;
+      twice.base += partial_[b * kMaxPowers + p].base;
+    }
+    twice.base += still_base_;
+
+    PowerStep once;
+    for (int s = 0; s < singles_; ++s) {
+      const double t = single_t_[s];
+      const double step = t - 1.0;
+      once.diff += single_power_[s] * (step * step);
+      once.base += single_power_[s];
+      single_power_[s] = single_power_[s] * (t * t);
+    }
+    out[p].diff = once.diff + 2.0 * twice.diff;
+    out[p].base = once.base + 2.0 * twice.base;
+  }
+}
+
+int converged_power(const double *B, const double *T, int N,
+                    const FilterControls &controls) noexcept {
+  PowerSums sums;
+  if (!sums.start(B, T, N)) return 0;
+  PowerStep steps[PowerSums::kMaxPowers];
+  for (int F = 1;;) {
+    const int powers = std::min(PowerSums::kMaxPowers, controls.max_iterations - F + 1);
+    sums.next(powers, steps);
+    for (int p = 0; p < powers; ++p, ++F)
+      if (filter_converged(steps[p].diff, steps[p].base, F, controls)) return F;
+    if (!controls.keep_going()) return 0;
+  }
+}
+
+void apply_power(double *B, const double *T, int N, int F) noexcept {
+  const long H = static_cast<long>(half_spectrum_length(N));
+#ifdef _OPENMP
+#pragma omp parallel for schedule(dynamic, kPointwiseChunk) num_threads(threads_for(static_cast<std::size_t>(H) * F / kCheapStepsPerTerm))
+#endif
+  for (long k = 0; k < H; ++k) {
+    const double t = T[k];
+    if (t == 1.0) continue;
+    double re = B[2 * k], im = B[2 * k + 1];
+    for (int f = 0; f < F; ++f) {
+      re = re * t;
+      im = im * t;
+    }
+    B[2 * k] = re;
+    B[2 * k + 1] = im;
+  }
 }
 
 }  // namespace ondo

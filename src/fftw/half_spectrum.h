@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+#include "fif/options.h"
 #include "util/heap.h"
 
 namespace ondo {
@@ -24,45 +25,62 @@ struct PowerStep {
   double base = 0.0;
 };
 
-// The filter iteration on a half spectrum B[0 .. N/2] of (re, im) pairs:
-// at every power each B[k] becomes B[k] * T[k].  Where T[k] is exactly 1
-// (the lowered mask spectrum is 0: most frequencies once masks grow long)
-// B[k] never changes and adds nothing to the change, so only the other
-// frequencies are visited; the squared norm of the still ones is taken once.
-// Sums count frequency 0 and, for even N, N/2 once and every other twice
-// (as k and N - k), and are taken in an order fixed by N and T alone
-// (blocks of frequencies, each summed in interleaved partial sums, the
-// blocks added in order), so they are the same bits at any thread count.
-class FilterIteration {
+// The convergence sums of the filter iteration of a half spectrum
+// B[0 .. N/2] of (re, im) pairs by T, power after power, without touching
+// B: at power F the iterate before the step is B T^(F-1), so the sums are
+// of |B[k]|^2 T[k]^(2F-2) (T[k] - 1)^2 and of |B[k]|^2 T[k]^(2F-2).  Each
+// frequency carries |B[k]|^2 T[k]^(2F-2) as a running product, and a call
+// takes several powers in one sweep, a cache-sized block of frequencies at
+// a time: the data is read once per sweep instead of once per power.
+//
+// Where T[k] is exactly 1 (the lowered mask spectrum is 0: most frequencies
+// once masks grow long) the term never changes and adds nothing to the
+// change, so only the other frequencies are visited.  Sums count frequency
+// 0 and, for even N, N/2 once and every other twice (as k and N - k), and
+// are taken in an order fixed by N and T alone (blocks of frequencies, each
+// summed in interleaved partial sums, the blocks added in order), so they
+// are the same bits at any thread count and however the powers are split
+// between calls.
+class PowerSums {
  public:
-  // Prepares the iteration of B (as it is before the first power) by T.
-  // False when its list of frequencies cannot be allocated.
+  // The most powers one call of next() takes.
+  static constexpr int kMaxPowers = 8;
+
+  // Prepares the sums of B by T, before the first power.  False when the
+  // scratch (two doubles per moving frequency) cannot be allocated.
   bool start(const double *B, const double *T, int N) noexcept;
 
-  // One power: B[k] *= T[k], with the squared norms of the change and of
-  // B before it.
-  PowerStep advance(double *B, const double *T) const noexcept;
+  // The steps of the next `powers` powers (1 .. kMaxPowers) in out[0 ..].
+  void next(int powers, PowerStep *out) noexcept;
 
  private:
-  static constexpr std::size_t kBlocks = 256;
+  // Moving frequencies per block: their values fit a core's cache.
+  static constexpr std::size_t kBlock = 2048;
 
-  // Where a block starts: a run and a position within it.
-  struct Cursor {
-    std::size_t run = 0;
-    std::size_t offset = 0;
-  };
+  void next_block(std::size_t b, int powers) noexcept;
 
-  PowerStep advance_block(double *B, const double *T, std::size_t b) const noexcept;
-
-  int N_ = 0;
-  HeapArray<std::size_t> runs_;  // [start, end) of each run of moving frequencies
-  std::size_t run_count_ = 0;
-  std::size_t moving_ = 0;       // frequencies in the runs
-  std::size_t block_size_ = 1;   // moving frequencies per block
+  std::size_t moving_ = 0;   // interior frequencies with T != 1
   std::size_t blocks_ = 0;
-  Cursor block_start_[kBlocks];
-  double still_base_ = 0.0;      // squared norm of the still frequencies, each once
+  // Per moving frequency, in order: the running |B|^2 T^(2F-2), and T.
+  HeapArray<double> power_, transfer_;
+  HeapArray<PowerStep> partial_;  // blocks_ x kMaxPowers
+  double still_base_ = 0.0;       // |B|^2 of the still frequencies, each once
+  // Frequency 0 and, for even N, N/2, counted once.
+  int singles_ = 0;
+  double single_power_[2] = {0.0, 0.0};
+  double single_t_[2] = {0.0, 0.0};
 };
+
+// The smallest power F (from 1) at which filter_converged() stops the
+// filter iteration of B by T, taking the powers a sweep at a time; 0 when
+// the scratch cannot be allocated or the observer asks to stop (asked
+// between sweeps).
+int converged_power(const double *B, const double *T, int N,
+                    const FilterControls &controls) noexcept;
+
+// B[k] = B[k] T[k] ... T[k] (F factors, one multiplication at a time) on
+// every frequency 0 .. N/2 whose T is not exactly 1.
+void apply_power(double *B, const double *T, int N, int F) noexcept;
 
 }  // namespace ondo
 

@@ -7,6 +7,7 @@
 // result.
 #include "fif/filter_step.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -46,11 +47,16 @@ HeapArray<double> periodic_extension(const double *signal, int n,
 }
 
 // N zeros receiving the mask's centre at index 0, its right half after it
-// and its left half wrapped round to the end, so that P[j] = P[N - j].
+// and its left half wrapped round to the end, so that P[j] = P[N - j].  The
+// zeros are written here rather than left to calloc: a long array from
+// calloc is mapped on first use, and when that use is a transform's threads
+// reading it and then writing it in place, the threads fault page by page
+// against each other.
 HeapArray<double> placed_mask(const double *mask, int mask_len,
                               int N) noexcept {
-  HeapArray<double> placed = heap_zeroed<double>(static_cast<std::size_t>(N));
+  HeapArray<double> placed = heap_alloc<double>(static_cast<std::size_t>(N));
   if (!placed) return placed;
+  std::fill(placed.get(), placed.get() + N, 0.0);
   const int h = mask_len / 2;
   for (int j = 0; j <= h; ++j) placed[j] = mask[h + j];
   for (int j = 0; j < h; ++j) placed[N - h + j] = mask[j];

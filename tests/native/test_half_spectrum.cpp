@@ -2,6 +2,7 @@
 // on the whole spectrum.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -81,76 +82,111 @@ struct Fixture {
   }
 };
 
-ondo::PowerStep run(ondo::FilterIteration &it, Fixture &f, int powers) {
-  EXPECT_TRUE(it.start(f.X.data(), f.T.data(), f.N));
-  ondo::PowerStep step;
-  for (int F = 0; F < powers; ++F) step = it.advance(f.X.data(), f.T.data());
-  return step;
+// The steps of powers 1 .. count, taken `per_call` powers per call.
+std::vector<ondo::PowerStep> sweep(const Fixture &f, int count, int per_call) {
+  ondo::PowerSums sums;
+  EXPECT_TRUE(sums.start(f.X.data(), f.T.data(), f.N));
+  std::vector<ondo::PowerStep> steps(count);
+  for (int done = 0; done < count; done += per_call)
+    sums.next(std::min(per_call, count - done), steps.data() + done);
+  return steps;
 }
 
-TEST(HalfSpectrum, FilterIterationCountsEveryFrequencyOfTheWholeSpectrum) {
+bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+TEST(HalfSpectrum, PowerSumsCountEveryFrequencyOfTheWholeSpectrum) {
   for (bool still : {false, true}) {
     for (int N : {1, 2, 3, 4, 7, 10, 1001, 4096, 100001}) {
       SCOPED_TRACE(testing::Message() << "N=" << N << (still ? ", still runs" : ""));
-      Fixture f(N, still);
-      const Fixture before = f;
-      const std::size_t H = ondo::half_spectrum_length(N);
-      // The sums of the second power over the whole spectrum, where
-      // X[N - k] = conj(X[k]).
+      const Fixture f(N, still);
+      // The sums of the third power over the whole spectrum, where
+      // X[N - k] = conj(X[k]): the iterate before the step is X T^2.
       long double diff = 0, base = 0;
       for (int k = 0; k < N; ++k) {
         const std::size_t h = k <= N / 2 ? k : N - k;
         const long double t = f.T[h], norm = static_cast<long double>(f.X[2 * h]) * f.X[2 * h] +
                                              static_cast<long double>(f.X[2 * h + 1]) * f.X[2 * h + 1];
-        diff += norm * t * t * (t - 1) * (t - 1);
-        base += norm * t * t;
+        diff += norm * t * t * t * t * (t - 1) * (t - 1);
+        base += norm * t * t * t * t;
       }
-      ondo::FilterIteration it;
-      const ondo::PowerStep step = run(it, f, 2);
+      const ondo::PowerStep step = sweep(f, 3, 3)[2];
       if (std::isnan(static_cast<double>(diff))) {
         EXPECT_TRUE(std::isnan(step.diff));
       } else {
         EXPECT_NEAR(step.diff, static_cast<double>(diff), 1e-14 * static_cast<double>(diff));
         EXPECT_NEAR(step.base, static_cast<double>(base), 1e-14 * static_cast<double>(base));
       }
-      for (std::size_t k = 0; k < H; ++k)
-        for (int part : {0, 1}) {
-          const double want = before.X[2 * k + part] * before.T[k] * before.T[k];
-          const double got = f.X[2 * k + part];
-          ASSERT_TRUE(std::memcmp(&want, &got, sizeof want) == 0 ||
-                      (std::isnan(want) && std::isnan(got)))
-              << "k=" << k;
-        }
     }
   }
 }
 
-TEST(HalfSpectrum, FilterIterationIsTheSameBitsAtAnyThreadCount) {
+TEST(HalfSpectrum, PowerSumsAreTheSameBitsAtAnyThreadCountAndSplit) {
   for (bool still : {false, true}) {
     for (int N : {65536, 100001, 1 << 20}) {
-      Vec first;
+      const Fixture f(N, still && N != 65536);
+      std::vector<ondo::PowerStep> first;
       for (int threads : {1, 2, 3, 8}) {
-        test_threads::Count scope(threads);
-        Fixture f(N, still && N != 65536);
-        ondo::FilterIteration it;
-        const ondo::PowerStep step = run(it, f, 3);
-        Vec got = f.X;
-        got.push_back(step.diff);
-        got.push_back(step.base);
-        if (first.empty()) first = got;
-        EXPECT_EQ(std::memcmp(got.data(), first.data(), got.size() * sizeof(double)), 0)
-            << "N=" << N << " threads=" << threads;
+        for (int per_call : {1, 3, ondo::PowerSums::kMaxPowers}) {
+          test_threads::Count scope(threads);
+          const std::vector<ondo::PowerStep> steps = sweep(f, 11, per_call);
+          if (first.empty()) first = steps;
+          for (int p = 0; p < 11; ++p)
+            ASSERT_TRUE(same_bits(steps[p].diff, first[p].diff) &&
+                        same_bits(steps[p].base, first[p].base))
+                << "N=" << N << " threads=" << threads << " per call=" << per_call
+                << " power=" << p + 1;
+        }
       }
     }
   }
 }
 
-TEST(HalfSpectrum, FilterIterationFailsCleanlyWithoutItsList) {
-  Fixture f(1000, true);
+TEST(HalfSpectrum, ApplyPowerMultipliesOneFactorAtATime) {
+  for (int threads : {1, 8}) {
+    test_threads::Count scope(threads);
+    Fixture f(100001, true);
+    const Fixture before = f;
+    ondo::apply_power(f.X.data(), f.T.data(), f.N, 3);
+    for (std::size_t k = 0; k < f.T.size(); ++k)
+      for (int part : {0, 1}) {
+        const double want = before.T[k] == 1.0
+                                ? before.X[2 * k + part]
+                                : before.X[2 * k + part] * before.T[k] * before.T[k] * before.T[k];
+        const double got = f.X[2 * k + part];
+        ASSERT_TRUE(same_bits(want, got) || (std::isnan(want) && std::isnan(got)))
+            << "k=" << k << " threads=" << threads;
+      }
+  }
+}
+
+TEST(HalfSpectrum, ConvergedPowerIsTheFirstPowerTheTestAccepts) {
+  const Fixture f(4096, false);
+  const std::vector<ondo::PowerStep> steps = sweep(f, 200, 1);
+  for (double tolerance : {1e-2, 1e-4, 1e-8}) {
+    for (int max_iterations : {1, 5, 200}) {
+      const ondo::FilterControls controls{tolerance, max_iterations, nullptr};
+      int want = 1;
+      while (!ondo::filter_converged(steps[want - 1].diff, steps[want - 1].base, want, controls))
+        ++want;
+      EXPECT_EQ(ondo::converged_power(f.X.data(), f.T.data(), f.N, controls), want)
+          << "tolerance=" << tolerance << " max=" << max_iterations;
+    }
+  }
+}
+
+TEST(HalfSpectrum, PowerSumsReleaseEverythingWhenScratchFails) {
+  const Fixture f(1000, true);
+  const long calls = alloc_probe::for_each_allocation_failure([&](alloc_probe::FailureScope &) {
+    {
+      ondo::PowerSums sums;
+      sums.start(f.X.data(), f.T.data(), f.N);
+    }
+    EXPECT_EQ(alloc_probe::live_blocks(), 0u);
+  });
+  EXPECT_GE(calls, 1);
   alloc_probe::FailureScope probe(0);
-  ondo::FilterIteration it;
-  EXPECT_FALSE(it.start(f.X.data(), f.T.data(), f.N));
-  EXPECT_TRUE(probe.fired());
+  const ondo::FilterControls controls{1e-3, 200, nullptr};
+  EXPECT_EQ(ondo::converged_power(f.X.data(), f.T.data(), f.N, controls), 0);
 }
 
 }  // namespace
