@@ -133,13 +133,17 @@ reflect_ends <- function(samples, odd, taper) {
 # The samples (both ends at 0) continued past each end by linear
 # prediction from an autoregressive model fitted by Burg's method, which
 # carries on the oscillations the record ends with, forwards after the last
-# sample and backwards before the first.  As in reflect_ends() the two
-# continuations hold n - 2 samples; each fades under a half cosine to 0,
-# where they meet in the periodic repetition.
+# sample and backwards before the first.  Together the continuations hold
+# about n samples, as in reflect_ends(), rounded up so that the extended
+# length is a product of 2, 3, 5 and 7, the lengths fast Fourier transforms
+# handle fastest (a length with a large prime factor can take twice as
+# long); each fades under a half cosine to 0, where they meet in the
+# periodic repetition.
 predict_ends <- function(samples) {
   n <- length(samples)
-  before <- (n - 2L) %/% 2L
-  after <- n - 2L - before
+  added <- if (n > 2L) as.integer(smooth_length(2 * n - 2) - n) else 0L
+  before <- added %/% 2L
+  after <- added - before
   if (before < 1L || stats::var(samples) == 0) {
     return(reflect_ends(samples, odd = TRUE, taper = TRUE))
   }
@@ -172,6 +176,20 @@ prediction_model <- function(samples, order_max) {
   enough <- orders[fits$variance / fits$variance[1L] <= 1e-10]
   if (length(enough) > 0L && enough[1L] < order) order <- max(1L, enough[1L])
   list(order = order, ar = fits$coefficients[order, ][seq_len(order)])
+}
+
+# The smallest product of powers of 2, 3, 5 and 7 that is at least m.
+smooth_length <- function(m) {
+  best <- Inf
+  for (p7 in 7^(0:ceiling(log(m, 7)))) {
+    for (p5 in p7 * 5^(0:ceiling(log(m, 5)))) {
+      for (p3 in p5 * 3^(0:ceiling(log(m, 3)))) {
+        if (p3 >= 2 * m) break
+        best <- min(best, p3 * 2^max(0, ceiling(log2(m / p3))))
+      }
+    }
+  }
+  best
 }
 
 # Weights of a half cosine falling from next to 1 at the record's edge to

@@ -61,14 +61,16 @@ test_that("reflections continue the record smoothly past both ends", {
 test_that("linear prediction carries a tone on past the ends", {
   x <- sin(2 * pi * (0:199) / 23)
   prepared <- ONDO:::boundary_prepare(x, "predict")
-  expect_length(prepared$signal, 2L * length(x) - 2L)
+  # About twice the record, rounded up to a length of small prime factors:
+  # 2n - 2 = 398 = 2 x 199 becomes 400.
+  expect_length(prepared$signal, 400L)
   # Next to the record the continuation is the tone less the line through
   # the end samples, both carried on, under the fading weights.
   i <- 200:209
   carried_on <- sin(2 * pi * i / 23) - x[200] * i / 199
   last <- prepared$window[1L] + length(x) - 1L
   after <- prepared$signal[last + seq_along(i)]
-  expect_lt(max(abs(after - carried_on * ONDO:::fade(99L)[seq_along(i)])), 5e-3)
+  expect_lt(max(abs(after - carried_on * ONDO:::fade(100L)[seq_along(i)])), 5e-3)
 })
 
 test_that("the prediction model is the Burg fit stats::ar.burg makes", {
@@ -91,6 +93,21 @@ test_that("the prediction model is the Burg fit stats::ar.burg makes", {
   expect_identical(model$order, 8L)
   expect_equal(model$ar, stats::ar.burg(tones, aic = FALSE, order.max = 8L,
                                         demean = FALSE)$ar, tolerance = 1e-12)
+})
+
+test_that("extended lengths are the next products of 2, 3, 5 and 7", {
+  smooth <- function(m) {
+    repeat {
+      r <- m
+      for (p in c(2, 3, 5, 7)) while (r %% p == 0) r <- r / p
+      if (r == 1) return(m)
+      m <- m + 1
+    }
+  }
+  for (m in c(1, 2, 11, 13, 97, 398, 1998, 4093, 65537, 99991)) {
+    expect_identical(ONDO:::smooth_length(m), smooth(m), info = m)
+  }
+  expect_identical(ONDO:::smooth_length(1999998), 2e6)
 })
 
 test_that("short signals are handled by every treatment", {
