@@ -1,6 +1,7 @@
 #include "fftw/half_spectrum.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "fftw/fftw.h"
 #include "fif/backend.h"
@@ -25,19 +26,40 @@ inline double squared_norm(const double *B, std::size_t k) noexcept {
   return B[2 * k] * B[2 * k] + B[2 * k + 1] * B[2 * k + 1];
 }
 
+// Four doubles operated on lane by lane, each lane exactly as a double
+// would be (the compiler maps them to the machine's vector registers).
+typedef double Quad __attribute__((vector_size(4 * sizeof(double))));
+// A complex value (re, im), multiplied by a real lane by lane.
+typedef double Pair __attribute__((vector_size(2 * sizeof(double))));
+
 // Four interleaved partial sums of the change and of the iterate, added
 // pairwise at the end.
 struct Lanes {
-  double diff[4] = {0.0, 0.0, 0.0, 0.0};
-  double base[4] = {0.0, 0.0, 0.0, 0.0};
+  Quad diff = {0.0, 0.0, 0.0, 0.0};
+  Quad base = {0.0, 0.0, 0.0, 0.0};
 
   // One power of frequencies 0 .. count - 1 of a block (lane j taking
   // j, j + 4, ...): each term is added and then carried to the next power.
   void advance(double *power, const double *T, std::size_t count) noexcept {
     std::size_t i = 0;
-    for (; i + 4 <= count; i += 4)
-      for (int j = 0; j < 4; ++j) add_and_carry(power, T, i + j, j);
-    for (int j = 0; i + j < count; ++j) add_and_carry(power, T, i + j, j);
+    for (; i + 4 <= count; i += 4) {
+      Quad t, p;
+      std::memcpy(&t, T + i, sizeof t);
+      std::memcpy(&p, power + i, sizeof p);
+      const Quad step = t - 1.0;
+      diff += p * (step * step);
+      base += p;
+      p = p * (t * t);
+      std::memcpy(power + i, &p, sizeof p);
+    }
+    for (int j = 0; i + j < count; ++j) {
+      const double t = T[i + j];
+      const double p = power[i + j];
+      const double step = t - 1.0;
+      diff[j] += p * (step * step);
+      base[j] += p;
+      power[i + j] = p * (t * t);
+    }
   }
 
   PowerStep total() const noexcept {
@@ -45,16 +67,6 @@ struct Lanes {
     s.diff = (diff[0] + diff[1]) + (diff[2] + diff[3]);
     s.base = (base[0] + base[1]) + (base[2] + base[3]);
     return s;
-  }
-
- private:
-  void add_and_carry(double *power, const double *T, std::size_t i,
-                     int lane) noexcept {
-    const double t = T[i];
-    const double step = t - 1.0;
-    diff[lane] += power[i] * (step * step);
-    base[lane] += power[i];
-    power[i] = power[i] * (t * t);
   }
 };
 
@@ -160,13 +172,10 @@ void apply_power(double *B, const double *T, int N, int F) noexcept {
   for (long k = 0; k < H; ++k) {
     const double t = T[k];
     if (t == 1.0) continue;
-    double re = B[2 * k], im = B[2 * k + 1];
-    for (int f = 0; f < F; ++f) {
-      re = re * t;
-      im = im * t;
-    }
-    B[2 * k] = re;
-    B[2 * k + 1] = im;
+    Pair b;
+    std::memcpy(&b, B + 2 * k, sizeof b);
+    for (int f = 0; f < F; ++f) b = b * t;
+    std::memcpy(B + 2 * k, &b, sizeof b);
   }
 }
 
