@@ -126,6 +126,19 @@ double *rescaled_copy(const double *x, int n, double norm) noexcept {
   return out.release();
 }
 
+// The stretch of the n samples the records keep: the options' one when it
+// lies inside them, else all.
+struct Kept {
+  int first;
+  int length;
+};
+
+Kept kept_samples(const Options &options, int n) noexcept {
+  const bool inside = options.kept_length > 0 && options.kept_first >= 0 &&
+                      options.kept_length <= n - options.kept_first;
+  return inside ? Kept{options.kept_first, options.kept_length} : Kept{0, n};
+}
+
 // The whole decomposition after the head has been zeroed and the extremum
 // list emptied; returns the number of IMF records at the head of the chain.
 int decompose_into(double *x, int n, const Options &options,
@@ -143,6 +156,7 @@ int decompose_into(double *x, int n, const Options &options,
 
   const FilterControls controls{options.tolerance, options.max_iterations,
                                 observer};
+  const Kept kept = kept_samples(options, n);
   // The current mask lives until the next IMF replaces it or the driver
   // returns.
   HeapArray<double> mask;
@@ -150,7 +164,7 @@ int decompose_into(double *x, int n, const Options &options,
   double previous_L = 0.0;
   for (int k = 0;; ++k) {
     if (!(k < options.max_imfs && e > options.stop_extrema)) {
-      record->values = rescaled_copy(x, n, norm);
+      record->values = rescaled_copy(x + kept.first, kept.length, norm);
       return k;
     }
     if (!controls.keep_going()) return k;
@@ -171,7 +185,7 @@ int decompose_into(double *x, int n, const Options &options,
                                      mask_len, backend, controls, *record);
     if (!y) return k;
 
-    record->values = rescaled_copy(y.get(), n, norm);
+    record->values = rescaled_copy(y.get() + kept.first, kept.length, norm);
     if (!record->values) return k;
     for (int i = 0; i < n; ++i) x[i] = x[i] - y[i];
 

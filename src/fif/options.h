@@ -13,6 +13,11 @@ struct Options {
   double mask_factor;      // factor of the mask half-length rule
   double growth_factor;    // growth when the rule would not lengthen the mask
   int stop_extrema;        // the loop goes on only while more extrema remain
+  // The samples each record keeps: kept_length of them from kept_first
+  // (0-based), or all when kept_length is 0.  A caller that wants only a
+  // stretch of an extended signal saves holding the rest of every IMF.
+  int kept_first = 0;
+  int kept_length = 0;
 };
 
 // The most IMFs one call may extract: a guard against a runaway, never

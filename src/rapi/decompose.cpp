@@ -48,11 +48,12 @@ Outcome decompose_copy(double *f_work, int n, const Options &options,
 extern "C" SEXP ondo_decompose(SEXP x, SEXP controls, SEXP window) {
   if (!Rf_isReal(x) || XLENGTH(x) < 2 || XLENGTH(x) > INT_MAX)
     Rf_error("ONDO: x must be a double vector of 2 to 2^31 - 1 samples");
-  const ondo::Options options = ondo::options_from(controls);
+  ondo::Options options = ondo::options_from(controls);
   const ondo::Engine engine = ondo::engine_from(controls);
   const bool progress = Rf_asLogical(ondo::control(controls, "progress")) == TRUE;
   const int n = static_cast<int>(XLENGTH(x));
   const ondo::RecordWindow record = ondo::record_window_from(window, n, "window");
+  ondo::keep_window(options, record);
   const double *samples = REAL(x);
 
   // Made before the chain exists, so that no R allocation can strand it.

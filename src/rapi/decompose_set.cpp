@@ -71,7 +71,9 @@ void decompose_job(Job &job, const Options &options, Engine engine,
   if (!work) return;
   std::memcpy(work.get(), job.samples,
               static_cast<std::size_t>(job.n) * sizeof(double));
-  job.result = decompose_with_engine(work.get(), job.n, options, engine, observer);
+  Options own = options;
+  keep_window(own, job.record);
+  job.result = decompose_with_engine(work.get(), job.n, own, engine, observer);
 }
 
 // How often the calling thread, once it has no signal left to take, asks

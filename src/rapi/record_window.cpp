@@ -18,7 +18,7 @@
 namespace ondo {
 namespace {
 
-// Copies the window of the first nimf records' values into the columns of
+// Copies the first nimf records' values (the window's) into the columns of
 // the window.length x nimf matrix m.  Returns nimf, or the number of
 // columns filled when the chain ends (or a record has no values) too early.
 int fill_imf_columns(double *m, const ImfNode &head, int nimf,
@@ -27,8 +27,7 @@ int fill_imf_columns(double *m, const ImfNode &head, int nimf,
   const ImfNode *record = &head;
   for (int k = 0; k < nimf; ++k, record = record->next) {
     if (!record || !record->values) return k;
-    std::memcpy(m + k * rows, record->values + window.first,
-                rows * sizeof(double));
+    std::memcpy(m + k * rows, record->values, rows * sizeof(double));
   }
   return nimf;
 }
@@ -98,6 +97,11 @@ SEXP build_window_result(void *data) {
 }
 
 }  // namespace
+
+void keep_window(Options &options, RecordWindow window) noexcept {
+  options.kept_first = window.first;
+  options.kept_length = window.length;
+}
 
 RecordWindow record_window_from(SEXP window, int n, const char *what) {
   if (TYPEOF(window) != INTSXP || XLENGTH(window) != 2)

@@ -6,6 +6,7 @@
 
 #include <Rinternals.h>
 
+#include "fif/options.h"
 #include "ondo.h"
 
 namespace ondo {
@@ -27,8 +28,12 @@ RecordWindow record_window_from(SEXP window, int n, const char *what);
 // v[i + 1] - v[i].
 int count_extrema(const double *v, int n) noexcept;
 
-// Builds fif()'s list from the driver's chain of the signal x: "imfs" holds
-// the first nimf records' values on the window, one column per IMF;
+// Options that make the driver keep only the window in each record.
+void keep_window(Options &options, RecordWindow window) noexcept;
+
+// Builds fif()'s list from the driver's chain of the signal x, made with
+// options that keep the window: "imfs" holds the first nimf records'
+// values, one column per IMF;
 // "residual" is x minus their sum on the window, (0.0 + imf 1 + ... + imf
 // k) subtracted from each sample; "iterations" and "mask_length" are the
 // records' own; "remainder_extrema" counts for each IMF k the extrema on

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "extrema/maxmins.h"
+#include "fif/driver.h"
 #include "fif/driver_steps.h"
+#include "fif/exact_backend.h"
 #include "fif/options.h"
 #include "fif/imf_chain.h"
 #include "harness/alloc_probe.h"
@@ -345,6 +347,40 @@ TEST(DriverDecomposition, ImfsAndRemainderAddUpToTheInput) {
     for (const ImfNode &r : records) sum += r.values[i];
     EXPECT_NEAR(sum, input[i], 1e-12 * norm) << i;
     EXPECT_EQ(remainder.values[i], run.x[i] * norm);
+  }
+}
+
+TEST(DriverDecomposition, RecordsKeepOnlyTheStretchAskedFor) {
+  const std::vector<double> signal = test_signal();
+  const int n = static_cast<int>(signal.size());
+  const Decomposed whole(signal, ondo::kImfLimit);
+  const auto want = walk(whole.head);
+  struct Case {
+    int first, length;
+    bool inside;
+  } cases[] = {{30, 100, true}, {0, n, true}, {n - 1, 1, true},
+               {n - 10, 11, false}, {-1, 5, false}};
+  for (const Case c : cases) {
+    std::vector<double> x = signal;
+    ondo::Options options = ondo::specified_options(ondo::kImfLimit);
+    options.kept_first = c.first;
+    options.kept_length = c.length;
+    ondo::ExactBackend exact;
+    MaxMinList extrema{nullptr, 0};
+    ondo::Decomposition d = ondo::decompose(x.data(), n, options, exact, nullptr, extrema);
+    const auto got = walk(d.head);
+    ASSERT_EQ(d.count, whole.count);
+    ASSERT_EQ(got.size(), want.size());
+    // Outside the signal the options are ignored: every sample is kept.
+    const int first = c.inside ? c.first : 0, length = c.inside ? c.length : n;
+    for (std::size_t k = 0; k < got.size(); ++k) {
+      ASSERT_NE(got[k].values, nullptr);
+      EXPECT_EQ(values_of(got[k], length),
+                std::vector<double>(want[k].values + first, want[k].values + first + length))
+          << "record " << k << ", from " << c.first;
+      EXPECT_EQ(got[k].iterations, want[k].iterations);
+    }
+    ondo::release_chain(d.head);
   }
 }
 

@@ -82,12 +82,13 @@ int check_window_shape(SEXP result, int length) {
 }
 
 // Eight samples, the record the six in the middle; the samples outside it
-// are far off, so that any of them in the result shows.  On the record, x
-// has 3 extrema (one level step), x - a none (two level stretches), and
-// the residual x - (a + b) 3 again.
+// are far off, so that any of them in the result shows.  The IMFs hold the
+// record alone, as the driver keeps it.  On the record, x has 3 extrema
+// (one level step), x - a none (two level stretches), and the residual
+// x - (a + b) 3 again.
 const std::vector<double> kX = {99, 0, 3, 1, 1, 4, 2, 99};
-const std::vector<double> kA = {-99, 0, 2, 0, 0, 2, 0, -99};
-const std::vector<double> kB = {55, 0, 1, -1, 1, -1, 0, 55};
+const std::vector<double> kA = {0, 2, 0, 0, 2, 0};
+const std::vector<double> kB = {0, 1, -1, 1, -1, 0};
 constexpr ondo::RecordWindow kRecord{1, 6};
 
 TEST(RecordWindow, CutsTheRecordIntoOneColumnPerImfWithTheExtremaOfEachRemainder) {
