@@ -11,6 +11,7 @@
 #include <Rinternals.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/result.h"
@@ -18,16 +19,19 @@
 namespace ondo {
 namespace {
 
-// Copies the first nimf records' values (the window's) into the columns of
-// the window.length x nimf matrix m.  Returns nimf, or the number of
-// columns filled when the chain ends (or a record has no values) too early.
-int fill_imf_columns(double *m, const ImfNode &head, int nimf,
-                     RecordWindow window) {
+// Moves the first nimf records' values (the window's) into the columns of
+// the window.length x nimf matrix m, releasing each as soon as it is
+// copied, so that the chain and the matrix are not held whole at once.
+// Returns nimf, or the number of columns filled when the chain ends (or a
+// record has no values) too early.
+int fill_imf_columns(double *m, ImfNode &head, int nimf, RecordWindow window) {
   const std::size_t rows = static_cast<std::size_t>(window.length);
-  const ImfNode *record = &head;
+  ImfNode *record = &head;
   for (int k = 0; k < nimf; ++k, record = record->next) {
     if (!record || !record->values) return k;
     std::memcpy(m + k * rows, record->values, rows * sizeof(double));
+    std::free(record->values);
+    record->values = nullptr;
   }
   return nimf;
 }
