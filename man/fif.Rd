@@ -107,8 +107,10 @@ describes the samples of \code{x}:
 and the last sample is taken out, and the record is continued past
 both ends by linear prediction (an autoregressive model fitted by
 Burg's method, of order up to 40), which carries on the oscillations
-it ends with; each continuation is half a record long and fades to
-zero under a half cosine, where the two meet.}
+it ends with; each continuation is about half a record long (the
+extended length is rounded up to a product of 2, 3, 5 and 7, which
+the transforms handle fastest) and fades to zero under a half
+cosine, where the two meet.}
 \item{\code{"periodic"}}{nothing is done: the samples are one period.}
 \item{\code{"ends"}}{the straight line through the first and the last
 sample is taken out, which closes the jump but leaves a kink.}
@@ -140,8 +142,9 @@ counts, spectral floors, convergence test and stops) and differ in how
 they compute spectra.
 \describe{
 \item{\code{"fft"} (the default)}{fast Fourier transforms (FFTW), the powers
-of the filter as running products: the cost grows as n log n, and a
-million samples take about a second.  The IMFs agree with the exact
+of the filter as running products: the cost grows a little faster
+than n log n (white noise of a million samples takes seconds, see
+\code{bench/README.md} in the source package).  The IMFs agree with the exact
 engine's to about 1e-12 of the signal's largest value.  Rarely, when
 a convergence ratio or an extremum lies within rounding of its
 threshold, one IMF takes one filter iteration more or fewer and the
