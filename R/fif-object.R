@@ -10,7 +10,11 @@
 new_fif <- function(raw, x, ...) {
   nimf <- as.integer(raw$nimf)
   imfs <- raw$imfs
-  dimnames(imfs) <- list(NULL, imf_names(nimf))
+  # The native result names its columns already; naming them again would
+  # copy the matrix.
+  if (!identical(dimnames(imfs), list(NULL, imf_names(nimf)))) {
+    dimnames(imfs) <- list(NULL, imf_names(nimf))
+  }
   parts <- c("imfs", "residual", "nimf")
   structure(c(list(imfs = with_time_base(imfs, x),
                    residual = with_time_base(raw$residual, x),

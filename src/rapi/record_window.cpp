@@ -11,6 +11,7 @@
 #include <Rinternals.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -64,6 +65,21 @@ void count_remainder_extrema(const double *m, const double *residual,
   }
 }
 
+// Names the columns of the IMF matrix "IMF1" .. "IMFk", as fif()'s object
+// shows them, so that R need not copy the matrix to name them.
+void name_imf_columns(SEXP imfs, int nimf) {
+  SEXP names = Rf_protect(Rf_allocVector(STRSXP, nimf));
+  char name[32];
+  for (int k = 0; k < nimf; ++k) {
+    std::snprintf(name, sizeof name, "IMF%d", k + 1);
+    SET_STRING_ELT(names, k, Rf_mkChar(name));
+  }
+  SEXP dimnames = Rf_protect(Rf_allocVector(VECSXP, 2));
+  SET_VECTOR_ELT(dimnames, 1, names);
+  Rf_setAttrib(imfs, R_DimNamesSymbol, dimnames);
+  Rf_unprotect(2);
+}
+
 struct WindowConversion {
   const double *x;
   RecordWindow window;
@@ -83,6 +99,7 @@ SEXP build_window_result(void *data) {
     Rf_unprotect(1);
     return R_NilValue;
   }
+  name_imf_columns(imfs, c.nimf);
   SEXP residual = Rf_protect(Rf_allocVector(REALSXP, length));
   subtract_columns(c.x + c.window.first, REAL(imfs), c.nimf, length,
                    REAL(residual));

@@ -99,6 +99,10 @@ TEST(RecordWindow, CutsTheRecordIntoOneColumnPerImfWithTheExtremaOfEachRemainder
   ASSERT_EQ(check_window_shape(call.result, 6), 2);
   EXPECT_EQ(doubles_of(element(call.result, "imfs")),
             (std::vector<double>{0, 2, 0, 0, 2, 0, 0, 1, -1, 1, -1, 0}));
+  SEXP names = VECTOR_ELT(Rf_getAttrib(element(call.result, "imfs"), R_DimNamesSymbol), 1);
+  ASSERT_EQ(XLENGTH(names), 2);
+  EXPECT_STREQ(CHAR(STRING_ELT(names, 0)), "IMF1");
+  EXPECT_STREQ(CHAR(STRING_ELT(names, 1)), "IMF2");
   EXPECT_EQ(doubles_of(element(call.result, "residual")),
             (std::vector<double>{0, 0, 2, 0, 3, 2}));
   // IMF 1's remainder is x itself on the record, IMF 2's x - a.
