@@ -49,15 +49,18 @@ boundary_prepare <- function(x, boundary) {
 
 # The native decomposition of the prepared signal, already cut to the
 # record's window (one column of `imfs` per IMF), brought back to the
-# record of x.  Unless nothing was done, the residual is x less the IMFs:
-# the trend taken out, and what the IMFs left of the record.
+# record of x.  The decomposition of an extended signal goes on while the
+# extended signal has oscillations left, some of which may lie outside the
+# record; the native routine has left out the IMFs from the first whose
+# remainder has 3 extrema or fewer on the record, where the decomposition
+# of the record alone would have stopped.  Unless nothing was done, the
+# residual is x less the IMFs: the trend taken out, and what the IMFs left
+# of the record.
 boundary_undo <- function(raw, prepared) {
   extended <- length(prepared$signal) != length(prepared$samples)
-  if (extended) raw <- fold_slow_imfs(raw)
   if (!is.null(prepared$trend) || extended) {
     raw$residual <- prepared$samples - rowSums(raw$imfs)
   }
-  raw$remainder_extrema <- NULL
   raw
 }
 
@@ -69,22 +72,6 @@ zap_rounding <- function(left, samples) {
     left[] <- 0
   }
   left
-}
-
-# The decomposition of an extended signal goes on while the extended
-# signal has oscillations left, some of which may lie outside the record.
-# Stopped where the decomposition of the record alone would stop: the IMFs
-# from the first whose remainder (that IMF, the slower ones and the
-# residual) has 3 extrema or fewer on the record go to the residual, which
-# the caller makes up again.  The native routine counts those extrema
-# (`remainder_extrema`).
-fold_slow_imfs <- function(raw) {
-  ends <- which(raw$remainder_extrema <= 3L)
-  if (length(ends) == 0L) return(raw)
-  kept <- seq_len(ends[1L] - 1L)
-  raw$imfs <- raw$imfs[, kept, drop = FALSE]
-  raw$nimf <- length(kept)
-  keep_per_imf(raw, kept)
 }
 
 # The straight line through the first and the last sample.

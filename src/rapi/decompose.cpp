@@ -79,7 +79,7 @@ extern "C" SEXP ondo_decompose(SEXP x, SEXP controls, SEXP window) {
     Rf_unprotect(2);
     ondo::raise_interrupt();
   }
-  SEXP result = ondo::chain_to_record_window(samples, record,
+  SEXP result = ondo::chain_to_record_window(samples, n, record,
                                              out.decomposition.head,
                                              out.decomposition.count,
                                              unwind_token);

@@ -133,7 +133,7 @@ SEXP convert_jobs(void *data) {
   while (c.converted < c.count) {
     Job &job = c.jobs[c.converted++];
     SET_VECTOR_ELT(c.results, c.converted - 1,
-                   chain_to_record_window(job.samples, job.record,
+                   chain_to_record_window(job.samples, job.n, job.record,
                                           job.result.head, job.result.count,
                                           c.unwind_token));
   }

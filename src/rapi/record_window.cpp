@@ -50,19 +50,43 @@ void subtract_columns(const double *x, const double *m, int nimf, int length,
   for (int i = 0; i < length; ++i) residual[i] = x[i] - residual[i];
 }
 
-// counts[k] = the extrema of column k + ... + column nimf - 1 + residual,
-// each column added to the running remainder (held in `remainder`,
-// length doubles) from the last to the first.
-void count_remainder_extrema(const double *m, const double *residual,
-                             int nimf, int length, double *remainder,
-                             int *counts) {
-  const std::size_t rows = static_cast<std::size_t>(length);
-  std::memcpy(remainder, residual, rows * sizeof(double));
-  for (int k = nimf - 1; k >= 0; --k) {
-    const double *column = m + k * rows;
-    for (int i = 0; i < length; ++i) remainder[i] = column[i] + remainder[i];
-    counts[k] = count_extrema(remainder, length);
+// The values of record k (from 0) of the chain, or null when the chain
+// ends or the record has none.
+const double *record_values(const ImfNode &head, int k) {
+  const ImfNode *record = &head;
+  for (int i = 0; i < k && record; ++i) record = record->next;
+  return record ? record->values : nullptr;
+}
+
+// The IMFs a decomposition of an extended signal keeps: those before the
+// first whose remainder (that IMF, the slower ones and the residual) has
+// kRecordStopExtrema extrema or fewer on the window, where the
+// decomposition of the record alone would have stopped.  The remainders
+// are formed as the residual x - (0.0 + imf 1 + ... + imf k) is, then
+// adding IMF k, k - 1, ... to it.  All nimf when the chain falls short
+// (the caller reports that).
+constexpr int kRecordStopExtrema = 3;
+
+int imfs_before_fold(const ImfNode &head, int nimf, const double *x,
+                     int length) {
+  for (int k = 0; k < nimf; ++k)
+    if (!record_values(head, k)) return nimf;
+  SEXP remainder_sexp = Rf_protect(Rf_allocVector(REALSXP, length));
+  double *remainder = REAL(remainder_sexp);
+  for (int i = 0; i < length; ++i) remainder[i] = 0.0;
+  for (int k = 0; k < nimf; ++k) {
+    const double *imf = record_values(head, k);
+    for (int i = 0; i < length; ++i) remainder[i] += imf[i];
   }
+  for (int i = 0; i < length; ++i) remainder[i] = x[i] - remainder[i];
+  int kept = nimf;
+  for (int k = nimf - 1; k >= 0; --k) {
+    const double *imf = record_values(head, k);
+    for (int i = 0; i < length; ++i) remainder[i] = imf[i] + remainder[i];
+    if (count_extrema(remainder, length) <= kRecordStopExtrema) kept = k;
+  }
+  Rf_unprotect(1);
+  return kept;
 }
 
 // Names the columns of the IMF matrix "IMF1" .. "IMFk", as fif()'s object
@@ -83,37 +107,31 @@ void name_imf_columns(SEXP imfs, int nimf) {
 struct WindowConversion {
   const double *x;
   RecordWindow window;
+  bool fold;  // the signal was extended past the window
   ImfNode *head;
   int nimf;
-  int columns_filled;  // fewer than nimf: the chain fell short
+  int kept;            // the IMFs the result holds
+  int columns_filled;  // fewer than kept: the chain fell short
 };
 
 // Runs while the chain is held.  Returns the list, or R_NilValue with
-// columns_filled < nimf when the chain falls short.
+// columns_filled < kept when the chain falls short.
 SEXP build_window_result(void *data) {
   WindowConversion &c = *static_cast<WindowConversion *>(data);
   const int length = c.window.length;
-  SEXP imfs = Rf_protect(Rf_allocMatrix(REALSXP, length, c.nimf));
-  c.columns_filled = fill_imf_columns(REAL(imfs), *c.head, c.nimf, c.window);
-  if (c.columns_filled < c.nimf) {
+  const double *x = c.x + c.window.first;
+  c.kept = c.fold ? imfs_before_fold(*c.head, c.nimf, x, length) : c.nimf;
+  SEXP imfs = Rf_protect(Rf_allocMatrix(REALSXP, length, c.kept));
+  c.columns_filled = fill_imf_columns(REAL(imfs), *c.head, c.kept, c.window);
+  if (c.columns_filled < c.kept) {
     Rf_unprotect(1);
     return R_NilValue;
   }
-  name_imf_columns(imfs, c.nimf);
+  name_imf_columns(imfs, c.kept);
   SEXP residual = Rf_protect(Rf_allocVector(REALSXP, length));
-  subtract_columns(c.x + c.window.first, REAL(imfs), c.nimf, length,
-                   REAL(residual));
-  SEXP counts = Rf_protect(Rf_allocVector(INTSXP, c.nimf));
-  if (c.nimf > 0) {
-    SEXP remainder = Rf_protect(Rf_allocVector(REALSXP, length));
-    count_remainder_extrema(REAL(imfs), REAL(residual), c.nimf, length,
-                            REAL(remainder), INTEGER(counts));
-    Rf_unprotect(1);
-  }
-  SEXP list = with_details(imf_list(imfs, residual, c.nimf), c.head, c.nimf);
-  const char *names[] = {"remainder_extrema"};
-  list = with_elements(list, 1, names, &counts);
-  Rf_unprotect(3);
+  subtract_columns(x, REAL(imfs), c.kept, length, REAL(residual));
+  SEXP list = with_details(imf_list(imfs, residual, c.kept), c.head, c.kept);
+  Rf_unprotect(2);
   return list;
 }
 
@@ -148,13 +166,14 @@ int count_extrema(const double *v, int n) noexcept {
   return count;
 }
 
-SEXP chain_to_record_window(const double *x, RecordWindow window,
+SEXP chain_to_record_window(const double *x, int n, RecordWindow window,
                             ImfNode head, int nimf, SEXP unwind_token) {
   if (nimf < 0 || !head.values) nimf = 0;
-  WindowConversion conversion{x, window, &head, nimf, 0};
+  const bool fold = window.length < n;
+  WindowConversion conversion{x, window, fold, &head, nimf, nimf, 0};
   SEXP list = build_holding_chain(build_window_result, &conversion, head,
                                   unwind_token);
-  if (conversion.columns_filled < nimf)
+  if (conversion.columns_filled < conversion.kept)
     raise_short_chain(conversion.columns_filled);
   return list;
 }

@@ -31,17 +31,18 @@ int count_extrema(const double *v, int n) noexcept;
 // Options that make the driver keep only the window in each record.
 void keep_window(Options &options, RecordWindow window) noexcept;
 
-// Builds fif()'s list from the driver's chain of the signal x, made with
-// options that keep the window: "imfs" holds the first nimf records'
-// values, one column per IMF;
-// "residual" is x minus their sum on the window, (0.0 + imf 1 + ... + imf
-// k) subtracted from each sample; "iterations" and "mask_length" are the
-// records' own; "remainder_extrema" counts for each IMF k the extrema on
-// the window of its remainder, IMF k plus the slower IMFs plus the
-// residual (summed from the residual towards IMF k).  Takes over the chain
-// as chain_to_result does, with the same unwind_token, the same release on
-// every path and the same error for a chain shorter than nimf.
-SEXP chain_to_record_window(const double *x, RecordWindow window,
+// Builds fif()'s list from the driver's chain of the signal x (n samples),
+// made with options that keep the window.  When the window is shorter than
+// the signal (the record was extended), the IMFs from the first whose
+// remainder (that IMF, the slower ones and the residual) has 3 extrema or
+// fewer on the window are left out, as the decomposition of the record
+// alone would have stopped there.  "imfs" holds the kept records' values,
+// one column per IMF named "IMF1" ..; "residual" is x minus their sum on
+// the window, (0.0 + imf 1 + ... + imf k) subtracted from each sample;
+// "iterations" and "mask_length" are the kept records' own.  Takes over
+// the chain as chain_to_result does, with the same unwind_token, the same
+// release on every path and the same error for a chain shorter than nimf.
+SEXP chain_to_record_window(const double *x, int n, RecordWindow window,
                             ImfNode head, int nimf, SEXP unwind_token);
 
 }  // namespace ondo

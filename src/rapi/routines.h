@@ -10,8 +10,9 @@ extern "C" {
 // the named list `controls` (max_imfs, tolerance, max_iterations,
 // mask_factor, growth_factor, engine, progress), reported on the record
 // window = c(first, length) of x (first counted from 1); returns
-// list(imfs, residual, nimf, iterations, mask_length, remainder_extrema) as
-// chain_to_record_window (rapi/record_window.h) builds it.
+// list(imfs, residual, nimf, iterations, mask_length) as
+// chain_to_record_window (rapi/record_window.h) builds it, the IMFs that
+// oscillate only outside a shorter window left out.
 SEXP ondo_decompose(SEXP x, SEXP controls, SEXP window);
 
 // Decomposes each double vector of the list `signals` (checked in R) with

@@ -1,5 +1,5 @@
 // chain_to_record_window: fif()'s layout of a decomposition (the record
-// window, one column per IMF, the extrema of each IMF's remainder), built
+// window, one column per IMF, without the IMFs that oscillate only outside it), built
 // from chains made by hand, and nothing left allocated on any path.
 #include <gtest/gtest.h>
 
@@ -57,7 +57,8 @@ ImfNode chain_of(const std::vector<std::vector<double>> &imfs) {
 Call convert(const std::vector<double> &x, ondo::RecordWindow window, ImfNode head, int nimf) {
   return r_session::call([&] {
     SEXP token = Rf_protect(R_MakeUnwindCont());
-    SEXP result = ondo::chain_to_record_window(x.data(), window, head, nimf, token);
+    SEXP result = ondo::chain_to_record_window(x.data(), static_cast<int>(x.size()), window,
+                                               head, nimf, token);
     Rf_unprotect(1);
     return result;
   });
@@ -65,50 +66,63 @@ Call convert(const std::vector<double> &x, ondo::RecordWindow window, ImfNode he
 
 // Checks the names of a result and the shape of its IMFs; returns its nimf.
 int check_window_shape(SEXP result, int length) {
-  const char *expected[] = {"imfs", "residual", "nimf", "iterations", "mask_length",
-                            "remainder_extrema"};
+  const char *expected[] = {"imfs", "residual", "nimf", "iterations", "mask_length"};
   SEXP names = Rf_getAttrib(result, R_NamesSymbol);
-  EXPECT_EQ(XLENGTH(result), 6);
-  for (int i = 0; i < 6 && i < XLENGTH(result); ++i)
+  EXPECT_EQ(XLENGTH(result), 5);
+  for (int i = 0; i < 5 && i < XLENGTH(result); ++i)
     EXPECT_STREQ(CHAR(STRING_ELT(names, i)), expected[i]);
   const int nimf = Rf_asInteger(element(result, "nimf"));
   SEXP dim = Rf_getAttrib(element(result, "imfs"), R_DimSymbol);
   EXPECT_EQ(INTEGER(dim)[0], length);
   EXPECT_EQ(INTEGER(dim)[1], nimf);
   EXPECT_EQ(XLENGTH(element(result, "residual")), length);
-  for (const char *per_imf : {"iterations", "mask_length", "remainder_extrema"})
+  for (const char *per_imf : {"iterations", "mask_length"})
     EXPECT_EQ(XLENGTH(element(result, per_imf)), nimf) << per_imf;
   return nimf;
 }
 
 // Eight samples, the record the six in the middle; the samples outside it
 // are far off, so that any of them in the result shows.  The IMFs hold the
-// record alone, as the driver keeps it.  On the record, x has 3 extrema
-// (one level step), x - a none (two level stretches), and the residual
-// x - (a + b) 3 again.
-const std::vector<double> kX = {99, 0, 3, 1, 1, 4, 2, 99};
-const std::vector<double> kA = {0, 2, 0, 0, 2, 0};
+// record alone, as the driver keeps it.  On the record, x has 4 extrema,
+// so IMF 1 stays; x - a has none (it only rises, in level steps), so IMF 2
+// and what follows belong to the residual.
+const std::vector<double> kX = {99, 0, 3, 1, 4, 2, 5, 99};
+const std::vector<double> kA = {0, 2, 0, 2, 0, 2};
 const std::vector<double> kB = {0, 1, -1, 1, -1, 0};
 constexpr ondo::RecordWindow kRecord{1, 6};
 
-TEST(RecordWindow, CutsTheRecordIntoOneColumnPerImfWithTheExtremaOfEachRemainder) {
+TEST(RecordWindow, CutsTheRecordAndLeavesOutWhatOscillatesOnlyOutsideIt) {
   alloc_probe::FailureScope scope;
   const Call call = convert(kX, kRecord, chain_of({kA, kB}), 2);
   ASSERT_FALSE(call.outcome.raised_error) << call.outcome.error_message;
   EXPECT_EQ(alloc_probe::live_blocks(), 0u);
+  ASSERT_EQ(check_window_shape(call.result, 6), 1);
+  EXPECT_EQ(doubles_of(element(call.result, "imfs")), kA);
+  SEXP names = VECTOR_ELT(Rf_getAttrib(element(call.result, "imfs"), R_DimNamesSymbol), 1);
+  ASSERT_EQ(XLENGTH(names), 1);
+  EXPECT_STREQ(CHAR(STRING_ELT(names, 0)), "IMF1");
+  EXPECT_EQ(doubles_of(element(call.result, "residual")),
+            (std::vector<double>{0, 1, 1, 2, 2, 3}));
+  EXPECT_EQ(ints_of(element(call.result, "iterations")), (std::vector<int>{10}));
+  EXPECT_EQ(doubles_of(element(call.result, "mask_length")), (std::vector<double>{2.5}));
+  R_ReleaseObject(call.result);
+}
+
+TEST(RecordWindow, AWholeSignalKeepsEveryImfInColumns) {
+  alloc_probe::FailureScope scope;
+  const std::vector<double> x(kX.begin() + 1, kX.end() - 1);
+  const Call call = convert(x, ondo::RecordWindow{0, 6}, chain_of({kA, kB}), 2);
+  ASSERT_FALSE(call.outcome.raised_error) << call.outcome.error_message;
+  EXPECT_EQ(alloc_probe::live_blocks(), 0u);
   ASSERT_EQ(check_window_shape(call.result, 6), 2);
   EXPECT_EQ(doubles_of(element(call.result, "imfs")),
-            (std::vector<double>{0, 2, 0, 0, 2, 0, 0, 1, -1, 1, -1, 0}));
+            (std::vector<double>{0, 2, 0, 2, 0, 2, 0, 1, -1, 1, -1, 0}));
   SEXP names = VECTOR_ELT(Rf_getAttrib(element(call.result, "imfs"), R_DimNamesSymbol), 1);
   ASSERT_EQ(XLENGTH(names), 2);
-  EXPECT_STREQ(CHAR(STRING_ELT(names, 0)), "IMF1");
   EXPECT_STREQ(CHAR(STRING_ELT(names, 1)), "IMF2");
   EXPECT_EQ(doubles_of(element(call.result, "residual")),
-            (std::vector<double>{0, 0, 2, 0, 3, 2}));
-  // IMF 1's remainder is x itself on the record, IMF 2's x - a.
-  EXPECT_EQ(ints_of(element(call.result, "remainder_extrema")), (std::vector<int>{3, 0}));
+            (std::vector<double>{0, 0, 2, 1, 3, 3}));
   EXPECT_EQ(ints_of(element(call.result, "iterations")), (std::vector<int>{10, 11}));
-  EXPECT_EQ(doubles_of(element(call.result, "mask_length")), (std::vector<double>{2.5, 5}));
   R_ReleaseObject(call.result);
 }
 
