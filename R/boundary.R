@@ -167,16 +167,9 @@ prediction_model <- function(samples, order_max) {
 
 # The smallest product of powers of 2, 3, 5 and 7 that is at least m.
 smooth_length <- function(m) {
-  best <- Inf
-  for (p7 in 7^(0:ceiling(log(m, 7)))) {
-    for (p5 in p7 * 5^(0:ceiling(log(m, 5)))) {
-      for (p3 in p5 * 3^(0:ceiling(log(m, 3)))) {
-        if (p3 >= 2 * m) break
-        best <- min(best, p3 * 2^max(0, ceiling(log2(m / p3))))
-      }
-    }
-  }
-  best
+  powers <- function(p) p^(0:(ceiling(log(m, p)) + 1))
+  products <- outer(outer(powers(2), powers(3)), outer(powers(5), powers(7)))
+  min(products[products >= m])
 }
 
 # Weights of a half cosine falling from next to 1 at the record's edge to

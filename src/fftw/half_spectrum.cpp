@@ -32,6 +32,17 @@ typedef double Quad __attribute__((vector_size(4 * sizeof(double))));
 // A complex value (re, im), multiplied by a real lane by lane.
 typedef double Pair __attribute__((vector_size(2 * sizeof(double))));
 
+// One power of one term (or of four, lane by lane): the change's squared
+// norm p (t - 1)^2 and the iterate's p are added to the sums, and p is
+// carried to the next power, p t^2.
+template <class V>
+inline void add_and_carry(V &power, const V &t, V &diff, V &base) noexcept {
+  const V step = t - 1.0;
+  diff += power * (step * step);
+  base += power;
+  power = power * (t * t);
+}
+
 // Four interleaved partial sums of the change and of the iterate, added
 // pairwise at the end.
 struct Lanes {
@@ -39,27 +50,25 @@ struct Lanes {
   Quad base = {0.0, 0.0, 0.0, 0.0};
 
   // One power of frequencies 0 .. count - 1 of a block (lane j taking
-  // j, j + 4, ...): each term is added and then carried to the next power.
+  // j, j + 4, ...).
   void advance(double *power, const double *T, std::size_t count) noexcept {
     std::size_t i = 0;
     for (; i + 4 <= count; i += 4) {
       Quad t, p;
       std::memcpy(&t, T + i, sizeof t);
       std::memcpy(&p, power + i, sizeof p);
-      const Quad step = t - 1.0;
-      diff += p * (step * step);
-      base += p;
-      p = p * (t * t);
+      add_and_carry(p, t, diff, base);
       std::memcpy(power + i, &p, sizeof p);
     }
-    for (int j = 0; i + j < count; ++j) {
-      const double t = T[i + j];
-      const double p = power[i + j];
-      const double step = t - 1.0;
-      diff[j] += p * (step * step);
-      base[j] += p;
-      power[i + j] = p * (t * t);
-    }
+    if (i == count) return;
+    // The last few: the empty lanes hold p = 0 and t = 1, which add exactly
+    // nothing to their sums.
+    const std::size_t bytes = (count - i) * sizeof(double);
+    Quad t = {1.0, 1.0, 1.0, 1.0}, p = {0.0, 0.0, 0.0, 0.0};
+    std::memcpy(&t, T + i, bytes);
+    std::memcpy(&p, power + i, bytes);
+    add_and_carry(p, t, diff, base);
+    std::memcpy(power + i, &p, bytes);
   }
 
   PowerStep total() const noexcept {
@@ -138,13 +147,8 @@ void PowerSums::next(int powers, PowerStep *out) noexcept {
     twice.base += still_base_;
 
     PowerStep once;
-    for (int s = 0; s < singles_; ++s) {
-      const double t = single_t_[s];
-      const double step = t - 1.0;
-      once.diff += single_power_[s] * (step * step);
-      once.base += single_power_[s];
-      single_power_[s] = single_power_[s] * (t * t);
-    }
+    for (int s = 0; s < singles_; ++s)
+      add_and_carry(single_power_[s], single_t_[s], once.diff, once.base);
     out[p].diff = once.diff + 2.0 * twice.diff;
     out[p].base = once.base + 2.0 * twice.base;
   }

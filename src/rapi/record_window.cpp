@@ -20,73 +20,66 @@
 namespace ondo {
 namespace {
 
-// Moves the first nimf records' values (the window's) into the columns of
-// the window.length x nimf matrix m, releasing each as soon as it is
-// copied, so that the chain and the matrix are not held whole at once.
-// Returns nimf, or the number of columns filled when the chain ends (or a
-// record has no values) too early.
-int fill_imf_columns(double *m, ImfNode &head, int nimf, RecordWindow window) {
-  const std::size_t rows = static_cast<std::size_t>(window.length);
-  ImfNode *record = &head;
-  for (int k = 0; k < nimf; ++k, record = record->next) {
-    if (!record || !record->values) return k;
-    std::memcpy(m + k * rows, record->values, rows * sizeof(double));
-    std::free(record->values);
-    record->values = nullptr;
-  }
-  return nimf;
-}
-
-// residual[i] = x[i] - (0.0 + m[i, 0] + ... + m[i, nimf - 1]) for the
-// length x nimf matrix m, summing column after column.
-void subtract_columns(const double *x, const double *m, int nimf, int length,
-                      double *residual) {
-  const std::size_t rows = static_cast<std::size_t>(length);
-  for (int i = 0; i < length; ++i) residual[i] = 0.0;
-  for (int k = 0; k < nimf; ++k) {
-    const double *column = m + k * rows;
-    for (int i = 0; i < length; ++i) residual[i] += column[i];
-  }
-  for (int i = 0; i < length; ++i) residual[i] = x[i] - residual[i];
-}
-
-// The values of record k (from 0) of the chain, or null when the chain
-// ends or the record has none.
-const double *record_values(const ImfNode &head, int k) {
+// The number of records, of the first `count` of the chain, that hold
+// values before one that does not (or the end).
+int records_with_values(const ImfNode &head, int count) {
   const ImfNode *record = &head;
-  for (int i = 0; i < k && record; ++i) record = record->next;
-  return record ? record->values : nullptr;
+  int k = 0;
+  for (; k < count && record && record->values; ++k) record = record->next;
+  return k;
+}
+
+// Points columns[k] at the values of record k, k < count.
+void gather_columns(const ImfNode &head, int count, const double **columns) {
+  const ImfNode *record = &head;
+  for (int k = 0; k < count; ++k, record = record->next) columns[k] = record->values;
+}
+
+// out[i] = x[i] - (0.0 + columns[0][i] + ... + columns[count - 1][i]),
+// summing column after column.
+void subtract_columns(const double *x, const double *const *columns,
+                      int count, int length, double *out) {
+  for (int i = 0; i < length; ++i) out[i] = 0.0;
+  for (int k = 0; k < count; ++k)
+    for (int i = 0; i < length; ++i) out[i] += columns[k][i];
+  for (int i = 0; i < length; ++i) out[i] = x[i] - out[i];
 }
 
 // The IMFs a decomposition of an extended signal keeps: those before the
 // first whose remainder (that IMF, the slower ones and the residual) has
 // kRecordStopExtrema extrema or fewer on the window, where the
 // decomposition of the record alone would have stopped.  The remainders
-// are formed as the residual x - (0.0 + imf 1 + ... + imf k) is, then
-// adding IMF k, k - 1, ... to it.  All nimf when the chain falls short
-// (the caller reports that).
+// start from the residual and add IMF nimf, nimf - 1, ... to it.
 constexpr int kRecordStopExtrema = 3;
 
-int imfs_before_fold(const ImfNode &head, int nimf, const double *x,
+int imfs_before_fold(const double *const *imfs, int nimf, const double *x,
                      int length) {
-  for (int k = 0; k < nimf; ++k)
-    if (!record_values(head, k)) return nimf;
   SEXP remainder_sexp = Rf_protect(Rf_allocVector(REALSXP, length));
   double *remainder = REAL(remainder_sexp);
-  for (int i = 0; i < length; ++i) remainder[i] = 0.0;
-  for (int k = 0; k < nimf; ++k) {
-    const double *imf = record_values(head, k);
-    for (int i = 0; i < length; ++i) remainder[i] += imf[i];
-  }
-  for (int i = 0; i < length; ++i) remainder[i] = x[i] - remainder[i];
+  subtract_columns(x, imfs, nimf, length, remainder);
   int kept = nimf;
   for (int k = nimf - 1; k >= 0; --k) {
-    const double *imf = record_values(head, k);
-    for (int i = 0; i < length; ++i) remainder[i] = imf[i] + remainder[i];
-    if (count_extrema(remainder, length) <= kRecordStopExtrema) kept = k;
+    for (int i = 0; i < length; ++i) remainder[i] = imfs[k][i] + remainder[i];
+    if (count_turns(remainder, length) <= kRecordStopExtrema) kept = k;
   }
   Rf_unprotect(1);
   return kept;
+}
+
+// Moves the values of the first `count` records into the columns of the
+// length x count matrix m, releasing each as soon as it is copied, so
+// that the chain and the matrix are not held whole at once; columns[k]
+// then points at column k of m.
+void move_into_columns(double *m, ImfNode &head, int count, int length,
+                       const double **columns) {
+  const std::size_t rows = static_cast<std::size_t>(length);
+  ImfNode *record = &head;
+  for (int k = 0; k < count; ++k, record = record->next) {
+    std::memcpy(m + k * rows, record->values, rows * sizeof(double));
+    std::free(record->values);
+    record->values = nullptr;
+    columns[k] = m + k * rows;
+  }
 }
 
 // Names the columns of the IMF matrix "IMF1" .. "IMFk", as fif()'s object
@@ -110,27 +103,33 @@ struct WindowConversion {
   bool fold;  // the signal was extended past the window
   ImfNode *head;
   int nimf;
-  int kept;            // the IMFs the result holds
-  int columns_filled;  // fewer than kept: the chain fell short
+  int columns_filled;  // fewer than nimf: the chain fell short
 };
 
 // Runs while the chain is held.  Returns the list, or R_NilValue with
-// columns_filled < kept when the chain falls short.
+// columns_filled < nimf when the chain falls short.
 SEXP build_window_result(void *data) {
   WindowConversion &c = *static_cast<WindowConversion *>(data);
   const int length = c.window.length;
   const double *x = c.x + c.window.first;
-  c.kept = c.fold ? imfs_before_fold(*c.head, c.nimf, x, length) : c.nimf;
-  SEXP imfs = Rf_protect(Rf_allocMatrix(REALSXP, length, c.kept));
-  c.columns_filled = fill_imf_columns(REAL(imfs), *c.head, c.kept, c.window);
-  if (c.columns_filled < c.kept) {
+  c.columns_filled = records_with_values(*c.head, c.nimf);
+  const double **columns = reinterpret_cast<const double **>(
+      R_alloc(static_cast<std::size_t>(c.columns_filled) + 1, sizeof(const double *)));
+  gather_columns(*c.head, c.columns_filled, columns);
+  const bool whole_chain = c.columns_filled == c.nimf;
+  const int kept = c.fold && whole_chain
+                       ? imfs_before_fold(columns, c.nimf, x, length)
+                       : c.nimf;
+  SEXP imfs = Rf_protect(Rf_allocMatrix(REALSXP, length, kept));
+  if (!whole_chain) {
     Rf_unprotect(1);
     return R_NilValue;
   }
-  name_imf_columns(imfs, c.kept);
+  move_into_columns(REAL(imfs), *c.head, kept, length, columns);
+  name_imf_columns(imfs, kept);
   SEXP residual = Rf_protect(Rf_allocVector(REALSXP, length));
-  subtract_columns(x, REAL(imfs), c.kept, length, REAL(residual));
-  SEXP list = with_details(imf_list(imfs, residual, c.kept), c.head, c.kept);
+  subtract_columns(x, columns, kept, length, REAL(residual));
+  SEXP list = with_details(imf_list(imfs, residual, kept), c.head, kept);
   Rf_unprotect(2);
   return list;
 }
@@ -153,7 +152,7 @@ RecordWindow record_window_from(SEXP window, int n, const char *what) {
   return RecordWindow{first - 1, length};
 }
 
-int count_extrema(const double *v, int n) noexcept {
+int count_turns(const double *v, int n) noexcept {
   int count = 0;
   int last_sign = 0;
   for (int i = 1; i < n; ++i) {
@@ -170,10 +169,10 @@ SEXP chain_to_record_window(const double *x, int n, RecordWindow window,
                             ImfNode head, int nimf, SEXP unwind_token) {
   if (nimf < 0 || !head.values) nimf = 0;
   const bool fold = window.length < n;
-  WindowConversion conversion{x, window, fold, &head, nimf, nimf, 0};
+  WindowConversion conversion{x, window, fold, &head, nimf, 0};
   SEXP list = build_holding_chain(build_window_result, &conversion, head,
                                   unwind_token);
-  if (conversion.columns_filled < conversion.kept)
+  if (conversion.columns_filled < nimf)
     raise_short_chain(conversion.columns_filled);
   return list;
 }

@@ -26,7 +26,7 @@ RecordWindow record_window_from(SEXP window, int n, const char *what);
 // The number of local maxima and minima of v[0..n-1], a level stretch
 // counting once: the changes of sign between successive non-zero steps
 // v[i + 1] - v[i].
-int count_extrema(const double *v, int n) noexcept;
+int count_turns(const double *v, int n) noexcept;
 
 // Options that make the driver keep only the window in each record.
 void keep_window(Options &options, RecordWindow window) noexcept;

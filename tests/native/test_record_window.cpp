@@ -198,7 +198,7 @@ TEST(RecordWindow, CountsExtremaAsChangesOfSignBetweenNonZeroSteps) {
       {{5, 5, 1, 1, 5, 5}, 1},
   };
   for (const Case &c : cases)
-    EXPECT_EQ(ondo::count_extrema(c.v.data(), static_cast<int>(c.v.size())), c.extrema)
+    EXPECT_EQ(ondo::count_turns(c.v.data(), static_cast<int>(c.v.size())), c.extrema)
         << testing::PrintToString(c.v);
 }
 
