@@ -42,7 +42,6 @@ HeapArray<double> transfer_function(HeapArray<double> placed_mask, int N,
   // Each real part moves down to its frequency's index; it is read before
   // anything is written over it.
   for (std::size_t k = 0; k < H; ++k) T[k] = T[2 * k];
-  resize(T, H);  // if the heap keeps the larger block, so be it
 
   record.min_index = spectral_floor_index(T.get(), half_spectrum_scan_end(N));
   record.min_value = T[record.min_index];
@@ -62,28 +61,41 @@ void divide_by_length(double *y, int N) noexcept {
 
 }  // namespace
 
+HeapArray<double> FftBackend::starting_spectrum(
+    HeapArray<double> signal, int N, const FilterControls &controls) noexcept {
+  HeapArray<double> carried = std::move(carried_);
+  if (carried && controls.continues_last && carried_length_ == N)
+    return carried;
+  carried.reset();
+  return half_spectrum(std::move(signal), N, plans_);
+}
+
 HeapArray<double> FftBackend::filter(HeapArray<double> signal,
                                      HeapArray<double> placed_mask, int N,
                                      const FilterControls &controls,
                                      ImfNode &record) noexcept {
+  HeapArray<double> X = starting_spectrum(std::move(signal), N, controls);
+  if (!X) return nullptr;
   plans_.release_other_lengths(N);
   HeapArray<double> T =
       transfer_function(std::move(placed_mask), N, record, plans_);
   if (!T) return nullptr;
-  HeapArray<double> X = half_spectrum(std::move(signal), N, plans_);
-  if (!X) return nullptr;
 
   const int F = converged_power(X.get(), T.get(), N, controls);
   if (F == 0) return nullptr;
-  apply_power(X.get(), T.get(), N, F);
+  HeapArray<double> Y = heap_alloc<double>(2 * half_spectrum_length(N));
+  if (!Y) return nullptr;
+  split_power(X.get(), T.get(), N, F, Y.get());
   // The filtered spectrum becomes the filtered samples in the same block;
   // T, spent, holds the half that has to wait ((N - 1) / 2 < N/2 + 1).
-  if (!plans_.real_inverse_by_forward(N, X.get(), T.get())) return nullptr;
+  if (!plans_.real_inverse_by_forward(N, Y.get(), T.get())) return nullptr;
   T.reset();
-  divide_by_length(X.get(), N);
-  resize(X, static_cast<std::size_t>(N));  // if the heap keeps the larger block, so be it
+  divide_by_length(Y.get(), N);
+  resize(Y, static_cast<std::size_t>(N));  // if the heap keeps the larger block, so be it
+  carried_ = std::move(X);
+  carried_length_ = N;
   record.iterations = F;
-  return X;
+  return Y;
 }
 
 }  // namespace ondo

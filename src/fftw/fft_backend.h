@@ -3,7 +3,9 @@
 // products.  Everything around it (masks, extrema, working lengths, the
 // floor scan, the convergence test) is the driver's, shared with the exact
 // engine.  One backend serves one decomposition: it keeps the plans of the
-// working lengths it meets until it goes.
+// working lengths it meets until it goes, and the spectrum of the residual
+// each IMF leaves, so that the next IMF on the same working length starts
+// from it instead of transforming the residual's samples again.
 #ifndef ONDO_FFTW_FFT_BACKEND_H
 #define ONDO_FFTW_FFT_BACKEND_H
 
@@ -20,7 +22,15 @@ class FftBackend final : public SpectralBackend {
                            ImfNode &record) noexcept override;
 
  private:
+  // The half spectrum to start from: the carried one when the controls say
+  // the signal continues the last and the length is the same, else the
+  // transform of the signal.  Null on failure.
+  HeapArray<double> starting_spectrum(HeapArray<double> signal, int N,
+                                      const FilterControls &controls) noexcept;
+
   FftPlans plans_;
+  HeapArray<double> carried_;  // the last residual's half spectrum
+  int carried_length_ = 0;     // its working length
 };
 
 }  // namespace ondo

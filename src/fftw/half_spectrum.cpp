@@ -168,17 +168,20 @@ int converged_power(const double *B, const double *T, int N,
   }
 }
 
-void apply_power(double *B, const double *T, int N, int F) noexcept {
+void split_power(double *B, const double *T, int N, int F, double *Y) noexcept {
   const long H = static_cast<long>(half_spectrum_length(N));
 #ifdef _OPENMP
 #pragma omp parallel for schedule(dynamic, kPointwiseChunk) num_threads(threads_for(static_cast<std::size_t>(H) * F / kCheapStepsPerTerm))
 #endif
   for (long k = 0; k < H; ++k) {
     const double t = T[k];
-    if (t == 1.0) continue;
     Pair b;
     std::memcpy(&b, B + 2 * k, sizeof b);
-    for (int f = 0; f < F; ++f) b = b * t;
+    Pair y = b;
+    if (t != 1.0)
+      for (int f = 0; f < F; ++f) y = y * t;
+    b = b - y;
+    std::memcpy(Y + 2 * k, &y, sizeof y);
     std::memcpy(B + 2 * k, &b, sizeof b);
   }
 }

@@ -78,9 +78,11 @@ class PowerSums {
 int converged_power(const double *B, const double *T, int N,
                     const FilterControls &controls) noexcept;
 
-// B[k] = B[k] T[k] ... T[k] (F factors, one multiplication at a time) on
-// every frequency 0 .. N/2 whose T is not exactly 1.
-void apply_power(double *B, const double *T, int N, int F) noexcept;
+// Splits the half spectrum B into its filtered part and the residual, on
+// every frequency 0 .. N/2: Y[k] = B[k] T[k] ... T[k] (F factors, one
+// multiplication at a time; B[k] itself where T[k] is exactly 1) and
+// B[k] = B[k] - Y[k].  Y holds 2 * half_spectrum_length(N) doubles.
+void split_power(double *B, const double *T, int N, int F, double *Y) noexcept;
 
 }  // namespace ondo
 

@@ -181,8 +181,10 @@ int decompose_into(double *x, int n, const Options &options,
                         kSignificance));
     if (!mask) return k;
 
+    FilterControls step = controls;
+    step.continues_last = k > 0;
     HeapArray<double> y = filter_imf(std::move(signal), n, mask.get(),
-                                     mask_len, backend, controls, *record);
+                                     mask_len, backend, step, *record);
     if (!y) return k;
 
     record->values = rescaled_copy(y.get() + kept.first, kept.length, norm);

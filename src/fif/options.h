@@ -52,6 +52,11 @@ struct FilterControls {
   double tolerance;
   int max_iterations;
   Observer *observer;  // may be null
+  // Whether the signal is the residual the last filtered one left (that
+  // signal less the filtered samples returned for it): a backend may then
+  // carry that residual over from the last step instead of computing it
+  // from the samples again.
+  bool continues_last = false;
 
   bool keep_going() const noexcept {
     return observer == nullptr || observer->keep_going();

@@ -2,11 +2,15 @@
 
 #include "fftw/fft_backend.h"
 #include "fif/exact_backend.h"
+#include "util/block_cache.h"
 
 namespace ondo {
 
 Decomposition decompose_with_engine(double *x, int n, const Options &options,
                                     Engine engine, Observer &observer) noexcept {
+  // Declared first, so that it goes last, when the backend and everything
+  // else of this decomposition have released their blocks into it.
+  BlockCache long_blocks;
   MaxMinList extrema{nullptr, 0};
   if (engine == Engine::kFft) {
     FftBackend fft;

@@ -11,7 +11,8 @@ enum class Engine { kFft, kExact };
 
 // Decomposes x[0..n-1] (overwritten) with the engine's backend and an
 // extremum list of its own, reporting to `observer`: independent of every
-// other decomposition, so that several may run side by side.
+// other decomposition, so that several may run side by side.  Its long
+// scratch blocks are recycled from one IMF to the next (util/block_cache.h).
 Decomposition decompose_with_engine(double *x, int n, const Options &options,
                                     Engine engine, Observer &observer) noexcept;
 

@@ -1,18 +1,25 @@
 // Owners for C-heap blocks.  Everything the library hands to a caller comes
 // from malloc/calloc; scratch is held in these owners so that every early
-// return releases it.
+// return releases it.  While a BlockCache is alive on the thread, long blocks
+// are recycled through it (util/block_cache.h).
 #ifndef ONDO_HEAP_H
 #define ONDO_HEAP_H
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace ondo {
 
+// free(p), or p kept by the thread's BlockCache.
+void release_block(void *p) noexcept;
+// A block of at least `bytes` from the thread's BlockCache, or null.
+void *take_cached_block(std::size_t bytes) noexcept;
+
 struct FreeDeleter {
-  void operator()(void *p) const noexcept { std::free(p); }
+  void operator()(void *p) const noexcept { release_block(p); }
 };
 
 template <class T>
@@ -28,14 +35,19 @@ inline std::size_t byte_count(std::size_t n) noexcept {
 template <class T>
 inline HeapArray<T> heap_alloc(std::size_t n) noexcept {
   const std::size_t bytes = byte_count<T>(n);
-  return HeapArray<T>(bytes ? static_cast<T *>(std::malloc(bytes)) : nullptr);
+  if (!bytes) return nullptr;
+  void *p = take_cached_block(bytes);
+  return HeapArray<T>(static_cast<T *>(p ? p : std::malloc(bytes)));
 }
 
 // n zero-filled elements; null on failure (or when n is 0).
 template <class T>
 inline HeapArray<T> heap_zeroed(std::size_t n) noexcept {
-  return HeapArray<T>(n ? static_cast<T *>(std::calloc(n, sizeof(T)))
-                        : nullptr);
+  const std::size_t bytes = byte_count<T>(n);
+  if (!bytes) return nullptr;
+  if (void *p = take_cached_block(bytes))
+    return HeapArray<T>(static_cast<T *>(std::memset(p, 0, bytes)));
+  return HeapArray<T>(static_cast<T *>(std::calloc(n, sizeof(T))));
 }
 
 }  // namespace ondo

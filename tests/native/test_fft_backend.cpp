@@ -141,6 +141,50 @@ TEST(FftBackend, OneStepMatchesTheExactStep) {
   }
 }
 
+// The residual's spectrum carried from one step to the next is the
+// transform of the residual's samples up to rounding; on another working
+// length, or when the controls do not say the signal continues, the
+// samples are transformed as if the backend were new.
+TEST(FftBackend, CarriesTheResidualSpectrumOnlyWhereItApplies) {
+  int M = 0;
+  HeapArray<double> mask(getMask(ondo::prefilter_table, ondo::kPrefilterLength,
+                                 6.0, &M, 1e-11));
+  ASSERT_TRUE(mask);
+  auto step = [&](ondo::FftBackend &fft, const Vec &x, bool continues) {
+    ondo::FilterControls controls{0.001, 200, nullptr};
+    controls.continues_last = continues;
+    HeapArray<double> copy = ondo::heap_alloc<double>(x.size());
+    std::copy(x.begin(), x.end(), copy.get());
+    ImfNode record{};
+    const int n = static_cast<int>(x.size());
+    HeapArray<double> y = ondo::filter_imf(std::move(copy), n, mask.get(), M, fft,
+                                           controls, record);
+    EXPECT_TRUE(y);
+    return y ? Vec(y.get(), y.get() + n) : Vec(x.size());
+  };
+  const Vec x = fixed_signal(3, 400);
+  ondo::FftBackend carrying;
+  const Vec y = step(carrying, x, false);
+  Vec residual(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) residual[i] = x[i] - y[i];
+
+  ondo::FftBackend fresh;
+  const Vec want = step(fresh, residual, false);
+  const Vec carried = step(carrying, residual, true);
+  for (std::size_t i = 0; i < x.size(); ++i)
+    ASSERT_NEAR(carried[i], want[i], 1e-14) << i;
+
+  for (bool continues : {false, true}) {
+    SCOPED_TRACE(testing::Message() << "continues " << continues);
+    const Vec other = fixed_signal(continues ? 1 : 2, continues ? 401 : 400);
+    ondo::FftBackend again, reference;
+    (void)step(again, x, false);
+    const Vec got = step(again, other, continues);
+    const Vec expected = step(reference, other, false);
+    EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(double)), 0);
+  }
+}
+
 // Long enough for the transforms (2^17 samples and more), the filter
 // iteration (2^17 moving frequencies and more) and the pointwise loops to be
 // spread over threads; the IMFs late in the chain are filtered on three

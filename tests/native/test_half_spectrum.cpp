@@ -141,19 +141,23 @@ TEST(HalfSpectrum, PowerSumsAreTheSameBitsAtAnyThreadCountAndSplit) {
   }
 }
 
-TEST(HalfSpectrum, ApplyPowerMultipliesOneFactorAtATime) {
+TEST(HalfSpectrum, SplitPowerMultipliesOneFactorAtATimeAndKeepsTheRest) {
   for (int threads : {1, 8}) {
     test_threads::Count scope(threads);
     Fixture f(100001, true);
     const Fixture before = f;
-    ondo::apply_power(f.X.data(), f.T.data(), f.N, 3);
+    std::vector<double> Y(f.X.size());
+    ondo::split_power(f.X.data(), f.T.data(), f.N, 3, Y.data());
     for (std::size_t k = 0; k < f.T.size(); ++k)
       for (int part : {0, 1}) {
-        const double want = before.T[k] == 1.0
-                                ? before.X[2 * k + part]
-                                : before.X[2 * k + part] * before.T[k] * before.T[k] * before.T[k];
-        const double got = f.X[2 * k + part];
+        const double b = before.X[2 * k + part], t = before.T[k];
+        const double want = t == 1.0 ? b : b * t * t * t;
+        const double got = Y[2 * k + part];
         ASSERT_TRUE(same_bits(want, got) || (std::isnan(want) && std::isnan(got)))
+            << "k=" << k << " threads=" << threads;
+        const double rest = b - want;
+        ASSERT_TRUE(same_bits(rest, f.X[2 * k + part]) ||
+                    (std::isnan(rest) && std::isnan(f.X[2 * k + part])))
             << "k=" << k << " threads=" << threads;
       }
   }

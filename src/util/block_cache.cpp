@@ -1,0 +1,80 @@
+#include "util/block_cache.h"
+
+#include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include "util/heap.h"
+
+namespace ondo {
+namespace {
+
+thread_local BlockCache *active = nullptr;
+
+// The bytes a block from malloc can hold; 0 where the C library cannot tell,
+// and then nothing is kept.
+std::size_t usable_bytes(void *p) noexcept {
+#if defined(__GLIBC__)
+  return malloc_usable_size(p);
+#else
+  (void)p;
+  return 0;
+#endif
+}
+
+}  // namespace
+
+BlockCache::BlockCache(std::size_t long_block) noexcept
+    : long_block_(long_block), replaced_(active) {
+  active = this;
+}
+
+BlockCache::~BlockCache() {
+  for (int i = 0; i < count_; ++i) std::free(blocks_[i]);
+  active = replaced_;
+}
+
+BlockCache *active_block_cache() noexcept { return active; }
+
+void *BlockCache::take(std::size_t bytes) noexcept {
+  if (bytes < long_block_) return nullptr;
+  int best = -1;
+  for (int i = 0; i < count_; ++i)
+    if (sizes_[i] >= bytes && (best < 0 || sizes_[i] < sizes_[best])) best = i;
+  if (best < 0) return nullptr;
+  void *p = blocks_[best];
+  --count_;
+  blocks_[best] = blocks_[count_];
+  sizes_[best] = sizes_[count_];
+  return p;
+}
+
+bool BlockCache::keep(void *p) noexcept {
+  const std::size_t size = p ? usable_bytes(p) : 0;
+  if (size < long_block_) return false;
+  if (count_ == kSlots) {
+    int smallest = 0;
+    for (int i = 1; i < count_; ++i)
+      if (sizes_[i] < sizes_[smallest]) smallest = i;
+    if (sizes_[smallest] >= size) return false;
+    std::free(blocks_[smallest]);
+    blocks_[smallest] = p;
+    sizes_[smallest] = size;
+    return true;
+  }
+  blocks_[count_] = p;
+  sizes_[count_] = size;
+  ++count_;
+  return true;
+}
+
+void release_block(void *p) noexcept {
+  if (!(active && active->keep(p))) std::free(p);
+}
+
+void *take_cached_block(std::size_t bytes) noexcept {
+  return active ? active->take(bytes) : nullptr;
+}
+
+}  // namespace ondo

@@ -1,0 +1,58 @@
+// Long scratch blocks kept for reuse while one decomposition runs.  Every
+// IMF needs the same handful of arrays of the working length; taken fresh
+// from the system each time, their pages are mapped and cleared again and
+// again, which costs as much as the transforms.  While a BlockCache is alive
+// on a thread, the long blocks its HeapArray owners release there are kept
+// instead of freed, and the long blocks heap_alloc/heap_zeroed ask for there
+// come from them when one is large enough.  The cache frees what it holds
+// when it goes.  Elsewhere, and on other threads, nothing changes.
+#ifndef ONDO_UTIL_BLOCK_CACHE_H
+#define ONDO_UTIL_BLOCK_CACHE_H
+
+#include <cstddef>
+
+namespace ondo {
+
+class BlockCache {
+ public:
+  // Blocks shorter than this are left to malloc, which serves them from
+  // memory it already has.
+  static constexpr std::size_t kLongBlock = std::size_t{1} << 18;
+  // Blocks kept at most: enough for every array of the working length an
+  // IMF has alive at once.
+  static constexpr int kSlots = 12;
+
+  // Becomes the calling thread's cache until it goes (then the one it
+  // replaced is again); it keeps blocks of at least `long_block` bytes.
+  explicit BlockCache(std::size_t long_block = kLongBlock) noexcept;
+  ~BlockCache();
+  BlockCache(const BlockCache &) = delete;
+  BlockCache &operator=(const BlockCache &) = delete;
+
+  // A kept block of at least `bytes`, the smallest there is, handed over;
+  // null when none is large enough or `bytes` is not long.
+  void *take(std::size_t bytes) noexcept;
+
+  // Keeps the long block p; when every slot is taken, the smallest block
+  // is freed to make room.  False (p untouched) when p is not long, cannot
+  // be measured or would itself be the smallest.
+  bool keep(void *p) noexcept;
+
+  // The blocks kept now.
+  int count() const noexcept { return count_; }
+
+ private:
+
+  std::size_t long_block_;
+  void *blocks_[kSlots] = {};
+  std::size_t sizes_[kSlots] = {};
+  int count_ = 0;
+  BlockCache *replaced_;
+};
+
+// The calling thread's cache, or null.
+BlockCache *active_block_cache() noexcept;
+
+}  // namespace ondo
+
+#endif

@@ -1,0 +1,134 @@
+// Long blocks recycled within a decomposition: what is kept and handed out,
+// that everything is freed in the end, and that a decomposition gives the
+// same bits with the cache as without it.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "fftw/fft_backend.h"
+#include "fif/driver.h"
+#include "fif/imf_chain.h"
+#include "harness/alloc_probe.h"
+#include "util/block_cache.h"
+#include "util/heap.h"
+
+namespace {
+
+using ondo::BlockCache;
+using ondo::HeapArray;
+using ondo::heap_alloc;
+using Vec = std::vector<double>;
+
+constexpr std::size_t kLong = 1024;  // bytes from which the tests' caches keep
+
+TEST(BlockCache, KeepsLongBlocksAndHandsOutTheSmallestThatFits) {
+  alloc_probe::FailureScope scope;
+  {
+    BlockCache cache(kLong);
+    double *big = nullptr, *small = nullptr;
+    {
+      HeapArray<double> a = heap_alloc<double>(1000);  // 8000 bytes
+      HeapArray<double> b = heap_alloc<double>(200);   // 1600 bytes
+      HeapArray<double> c = heap_alloc<double>(10);    // short: freed
+      big = a.get();
+      small = b.get();
+    }
+    EXPECT_EQ(cache.count(), 2);
+    const long calls = scope.calls();
+    HeapArray<double> d = heap_alloc<double>(150);
+    EXPECT_EQ(d.get(), small);
+    HeapArray<double> e = ondo::heap_zeroed<double>(900);
+    EXPECT_EQ(e.get(), big);
+    for (int i = 0; i < 900; ++i) ASSERT_EQ(e[i], 0.0) << i;
+    EXPECT_EQ(scope.calls(), calls) << "served without the heap";
+    HeapArray<double> f = heap_alloc<double>(150);
+    EXPECT_NE(f.get(), nullptr);
+    EXPECT_EQ(scope.calls(), calls + 1) << "nothing left: from the heap";
+    // A block handed to a caller is the caller's to free.
+    std::free(f.release());
+  }
+  EXPECT_EQ(alloc_probe::live_blocks(), 0u);
+}
+
+TEST(BlockCache, WhenFullTheSmallestGoes) {
+  alloc_probe::FailureScope scope;
+  {
+    BlockCache cache(kLong);
+    std::vector<HeapArray<double>> blocks;
+    for (int k = 0; k < BlockCache::kSlots; ++k)
+      blocks.push_back(heap_alloc<double>(200 + 10 * k));
+    double *smallest = blocks.front().get();
+    blocks.clear();
+    ASSERT_EQ(cache.count(), BlockCache::kSlots);
+    // Smaller than every kept block: freed.
+    HeapArray<double>(static_cast<double *>(std::malloc(1100)));
+    EXPECT_EQ(cache.count(), BlockCache::kSlots);
+    EXPECT_EQ(alloc_probe::live_blocks(), static_cast<std::size_t>(BlockCache::kSlots));
+    // Larger than any: the smallest makes room.
+    (void)heap_alloc<double>(5000);
+    EXPECT_EQ(cache.count(), BlockCache::kSlots);
+    EXPECT_EQ(alloc_probe::live_blocks(), static_cast<std::size_t>(BlockCache::kSlots));
+    HeapArray<double> next = heap_alloc<double>(200);
+    EXPECT_NE(next.get(), smallest);
+  }
+  EXPECT_EQ(alloc_probe::live_blocks(), 0u);
+}
+
+TEST(BlockCache, ServesOnlyItsOwnThreadAndRestoresTheOneItReplaced) {
+  BlockCache outer(kLong);
+  {
+    BlockCache inner(kLong);
+    EXPECT_EQ(ondo::active_block_cache(), &inner);
+    std::thread([] { EXPECT_EQ(ondo::active_block_cache(), nullptr); }).join();
+    (void)heap_alloc<double>(1000);
+    EXPECT_EQ(inner.count(), 1);
+  }
+  EXPECT_EQ(ondo::active_block_cache(), &outer);
+  EXPECT_EQ(outer.count(), 0);
+}
+
+Vec noise(int n) {
+  Vec x(n);
+  std::uint64_t state = 99;
+  for (double &v : x) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    v = static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5;
+  }
+  return x;
+}
+
+// The records of a decomposition by the FFT engine, values end to end.
+Vec decompose_fft(const Vec &signal) {
+  Vec x = signal;
+  MaxMinList extrema{nullptr, 0};
+  ondo::FftBackend fft;
+  ondo::Decomposition d = ondo::decompose(
+      x.data(), static_cast<int>(x.size()), ondo::specified_options(ondo::kImfLimit),
+      fft, nullptr, extrema);
+  Vec all;
+  for (const ImfNode *r = &d.head; r; r = r->next)
+    if (r->values) all.insert(all.end(), r->values, r->values + x.size());
+  ondo::release_chain(d.head);
+  return all;
+}
+
+TEST(BlockCache, DecompositionIsTheSameBitsAndEveryFailureReleasesAll) {
+  const Vec x = noise(300);
+  const Vec without = decompose_fft(x);
+  {
+    BlockCache cache(kLong);
+    const Vec with = decompose_fft(x);
+    ASSERT_EQ(with.size(), without.size());
+    EXPECT_EQ(std::memcmp(with.data(), without.data(), with.size() * sizeof(double)), 0);
+    EXPECT_GT(cache.count(), 0);
+  }
+  const long calls = alloc_probe::for_each_allocation_failure([&](alloc_probe::FailureScope &) {
+    { BlockCache cache(kLong); (void)decompose_fft(x); }
+    EXPECT_EQ(alloc_probe::live_blocks(), 0u);
+  });
+  EXPECT_GT(calls, 10);
+}
+
+}  // namespace
