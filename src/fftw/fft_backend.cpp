@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "fftw/half_spectrum.h"
-#include "util/parallel.h"
 
 namespace ondo {
 namespace {
@@ -50,15 +49,6 @@ HeapArray<double> transfer_function(HeapArray<double> placed_mask, int N,
   return T;
 }
 
-// y[s] / N for every sample, as the inverse transform is defined.
-void divide_by_length(double *y, int N) noexcept {
-  const double length = static_cast<double>(N);
-#ifdef _OPENMP
-#pragma omp parallel for schedule(dynamic, kPointwiseChunk) num_threads(threads_for(static_cast<std::size_t>(N) / kCheapStepsPerTerm))
-#endif
-  for (int s = 0; s < N; ++s) y[s] = y[s] / length;
-}
-
 }  // namespace
 
 HeapArray<double> FftBackend::starting_spectrum(
@@ -83,19 +73,16 @@ HeapArray<double> FftBackend::filter(HeapArray<double> signal,
 
   const int F = converged_power(X.get(), T.get(), N, controls);
   if (F == 0) return nullptr;
-  HeapArray<double> Y = heap_alloc<double>(2 * half_spectrum_length(N));
-  if (!Y) return nullptr;
-  split_power(X.get(), T.get(), N, F, Y.get());
-  // The filtered spectrum becomes the filtered samples in the same block;
-  // T, spent, holds the half that has to wait ((N - 1) / 2 < N/2 + 1).
-  if (!plans_.real_inverse_by_forward(N, Y.get(), T.get())) return nullptr;
+  HeapArray<double> h = heap_alloc<double>(2 * half_spectrum_length(N));
+  if (!h) return nullptr;
+  split_power(X.get(), T.get(), N, F, h.get());
   T.reset();
-  divide_by_length(Y.get(), N);
-  resize(Y, static_cast<std::size_t>(N));  // if the heap keeps the larger block, so be it
+  HeapArray<double> y = heap_alloc<double>(static_cast<std::size_t>(N));
+  if (!y || !plans_.samples_from_hartley(N, h.get(), y.get())) return nullptr;
   carried_ = std::move(X);
   carried_length_ = N;
   record.iterations = F;
-  return Y;
+  return y;
 }
 
 }  // namespace ondo

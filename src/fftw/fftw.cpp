@@ -127,48 +127,24 @@ bool FftPlans::real_inverse(int n, double *half, double *x) noexcept {
   return true;
 }
 
-namespace {
-
-// The half spectrum's pairs (re, im) become (re - im, re + im): for a
-// spectrum, the Hartley coefficients of frequencies k and n - k; for the
-// transform of Hartley coefficients, n times the samples s and n - s.
-void fold_pairs(double *half, int n) noexcept {
-  const long pairs = static_cast<long>(half_spectrum_length(n));
-#ifdef _OPENMP
-#pragma omp parallel for schedule(dynamic, kPointwiseChunk) num_threads(threads_for(static_cast<std::size_t>(pairs) / kCheapStepsPerTerm))
-#endif
-  for (long k = 0; k < pairs; ++k) {
-    const double re = half[2 * k];
-    const double im = half[2 * k + 1];
-    half[2 * k] = re - im;
-    half[2 * k + 1] = re + im;
-  }
-}
-
-// Folded pairs (the values of k and n - k at 2k and 2k + 1) put into
-// natural order 0 .. n-1.  The second values of pairs 0 and n/2 have no
-// place and are dropped.
-void unfold_pairs(double *half, int n, double *scratch) noexcept {
-  const std::size_t last = static_cast<std::size_t>(n - 1) / 2;
-  for (std::size_t k = 1; k <= last; ++k) scratch[k - 1] = half[2 * k + 1];
-  // Ascending, each value is read before anything is written over it.
-  for (std::size_t k = 0; k < half_spectrum_length(n); ++k) half[k] = half[2 * k];
-  for (std::size_t k = 1; k <= last; ++k) half[n - k] = scratch[k - 1];
-}
-
-}  // namespace
-
-// With h the Hartley coefficients of x (h[k] = Re X[k] - Im X[k]), the
-// forward transform G of h gives n x[s] = Re G[s] - Im G[s].
-bool FftPlans::real_inverse_by_forward(int n, double *half,
-                                       double *scratch) noexcept {
-  void *plan = plan_for(Kind::kRealForward, n, half, half);
+// With G the forward transform of the Hartley coefficients h of x,
+// n x[s] = Re G[s] - Im G[s] and n x[n - s] = Re G[s] + Im G[s].
+bool FftPlans::samples_from_hartley(int n, double *h, double *x) noexcept {
+  void *plan = plan_for(Kind::kRealForward, n, h, h);
   if (!plan) return false;
-  fold_pairs(half, n);
-  unfold_pairs(half, n, scratch);
-  fftw_execute_dft_r2c(static_cast<fftw_plan>(plan), half, as_complex(half));
-  fold_pairs(half, n);
-  unfold_pairs(half, n, scratch);
+  fftw_execute_dft_r2c(static_cast<fftw_plan>(plan), h, as_complex(h));
+  const long H = static_cast<long>(half_spectrum_length(n));
+  const long mirrored_last = (n - 1) / 2;
+  const double length = static_cast<double>(n);
+#ifdef _OPENMP
+#pragma omp parallel for schedule(dynamic, kPointwiseChunk) num_threads(threads_for(static_cast<std::size_t>(H) / kCheapStepsPerTerm))
+#endif
+  for (long s = 0; s < H; ++s) {
+    const double re = h[2 * s];
+    const double im = h[2 * s + 1];
+    x[s] = (re - im) / length;
+    if (s >= 1 && s <= mirrored_last) x[n - s] = (re + im) / length;
+  }
   return true;
 }
 

@@ -51,14 +51,15 @@ class FftPlans {
   // ignored).  `half` is overwritten.
   bool real_inverse(int n, double *half, double *x) noexcept;
 
-  // What real_inverse computes, in place, with the forward plan of the
-  // same length instead of an inverse plan (through the Hartley transform,
-  // which is its own inverse): one plan per length then serves both
-  // directions, and a plan of a long length takes about as much memory as
-  // its data.  `half` holds 2 * half_spectrum_length(n) doubles, the
-  // imaginary parts at 0 and (even n) n/2 zero, and receives x in its first
-  // n; `scratch` holds (n - 1) / 2 doubles.
-  bool real_inverse_by_forward(int n, double *half, double *scratch) noexcept;
+  // x[s] = (1/n) Σ_k X[k] e^(+2πi·k·s/n): the inverse transform, divided
+  // by n, of the spectrum X of a real sequence given by its Hartley
+  // coefficients h[k] = Re X[k] - Im X[k], k = 0 .. n-1.  It runs on the
+  // forward plan of the length (the Hartley transform is its own inverse up
+  // to n), so one plan per length serves both directions, and a plan of a
+  // long length takes about as much memory as its data.  `h` holds
+  // 2 * half_spectrum_length(n) doubles and is overwritten; x, n doubles,
+  // is another array.
+  bool samples_from_hartley(int n, double *h, double *x) noexcept;
 
   // Destroys the plans of every length but n (a decomposition's working
   // length only grows, so they would not be used again).

@@ -168,21 +168,49 @@ int converged_power(const double *B, const double *T, int N,
   }
 }
 
-void split_power(double *B, const double *T, int N, int F, double *Y) noexcept {
-  const long H = static_cast<long>(half_spectrum_length(N));
+namespace {
+
+// Frequencies from .. from + count - 1 (count <= 4) of split_power(), one
+// lane each: the real and imaginary parts go through the F multiplications
+// as four independent chains, each exactly as a lone (re, im) pair would.
+// Empty lanes hold b = 0 and t = 1.
+void split_four(double *B, const double *T, std::size_t from,
+                std::size_t count, int N, int F, double *h) noexcept {
+  Quad re = {0.0, 0.0, 0.0, 0.0}, im = {0.0, 0.0, 0.0, 0.0};
+  Quad t = {1.0, 1.0, 1.0, 1.0};
+  for (std::size_t j = 0; j < count; ++j) {
+    re[j] = B[2 * (from + j)];
+    im[j] = B[2 * (from + j) + 1];
+    t[j] = T[from + j];
+  }
+  // A factor of exactly 1 changes no bit, so a group with a moving
+  // frequency multiplies its still ones too, and a still group skips.
+  if (t[0] != 1.0 || t[1] != 1.0 || t[2] != 1.0 || t[3] != 1.0)
+    for (int f = 0; f < F; ++f) {
+      re = re * t;
+      im = im * t;
+    }
+  const std::size_t mirrored_last = static_cast<std::size_t>(N - 1) / 2;
+  for (std::size_t j = 0; j < count; ++j) {
+    const std::size_t k = from + j;
+    B[2 * k] = B[2 * k] - re[j];
+    B[2 * k + 1] = B[2 * k + 1] - im[j];
+    h[k] = re[j] - im[j];
+    if (k >= 1 && k <= mirrored_last) h[N - k] = re[j] + im[j];
+  }
+}
+
+}  // namespace
+
+void split_power(double *B, const double *T, int N, int F, double *h) noexcept {
+  const std::size_t H = half_spectrum_length(N);
+  const long groups = static_cast<long>((H + 3) / 4);
 #ifdef _OPENMP
-#pragma omp parallel for schedule(dynamic, kPointwiseChunk) num_threads(threads_for(static_cast<std::size_t>(H) * F / kCheapStepsPerTerm))
+#pragma omp parallel for schedule(dynamic, kPointwiseChunk / 4) num_threads(threads_for(H * F / kCheapStepsPerTerm))
 #endif
-  for (long k = 0; k < H; ++k) {
-    const double t = T[k];
-    Pair b;
-    std::memcpy(&b, B + 2 * k, sizeof b);
-    Pair y = b;
-    if (t != 1.0)
-      for (int f = 0; f < F; ++f) y = y * t;
-    b = b - y;
-    std::memcpy(Y + 2 * k, &y, sizeof y);
-    std::memcpy(B + 2 * k, &b, sizeof b);
+  for (long g = 0; g < groups; ++g) {
+    const std::size_t from = 4 * static_cast<std::size_t>(g);
+    split_four(B, T, from, std::min<std::size_t>(4, H - from), N, F, h);
   }
 }
 

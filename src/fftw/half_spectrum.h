@@ -78,11 +78,12 @@ class PowerSums {
 int converged_power(const double *B, const double *T, int N,
                     const FilterControls &controls) noexcept;
 
-// Splits the half spectrum B into its filtered part and the residual, on
+// Splits the half spectrum B into its filtered part Y and the residual, on
 // every frequency 0 .. N/2: Y[k] = B[k] T[k] ... T[k] (F factors, one
-// multiplication at a time; B[k] itself where T[k] is exactly 1) and
-// B[k] = B[k] - Y[k].  Y holds 2 * half_spectrum_length(N) doubles.
-void split_power(double *B, const double *T, int N, int F, double *Y) noexcept;
+// multiplication at a time) and B[k] = B[k] - Y[k].  Y is written as the
+// Hartley coefficients FftPlans::samples_from_hartley() takes: h[k] =
+// Re Y[k] - Im Y[k] and h[N - k] = Re Y[k] + Im Y[k], for k = 0 .. N - 1.
+void split_power(double *B, const double *T, int N, int F, double *h) noexcept;
 
 }  // namespace ondo
 

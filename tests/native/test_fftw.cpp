@@ -101,19 +101,27 @@ TEST(Fftw, RealTransformsMatchDirectSumsAndInvertEachOther) {
   }
 }
 
-TEST(Fftw, InverseByTheForwardPlanMatchesTheInversePlan) {
+TEST(Fftw, SamplesFromHartleyCoefficientsMatchTheInversePlan) {
   FftPlans plans;
   for (int n : {1, 2, 3, 4, 9, 10, 97, 360, 1009}) {
     const std::size_t half = ondo::half_spectrum_length(n);
     const Vec x = sequence(n);
     HeapArray<double> spectrum = heap_copy(x, 2 * half);
     ASSERT_TRUE(plans.real_forward(n, spectrum.get(), spectrum.get()));
-    HeapArray<double> want = heap_copy(Vec(spectrum.get(), spectrum.get() + 2 * half));
-    ASSERT_TRUE(plans.real_inverse(n, want.get(), want.get()));
-    HeapArray<double> scratch = ondo::heap_alloc<double>(n / 2 + 1);
-    ASSERT_TRUE(plans.real_inverse_by_forward(n, spectrum.get(), scratch.get()));
-    for (int s = 0; s < n; ++s)
-      ASSERT_NEAR(spectrum[s], want[s], 1e-14 * n * abs_sum(x)) << "n=" << n << " s=" << s;
+    HeapArray<double> h = ondo::heap_alloc<double>(2 * half);
+    for (std::size_t k = 0; k < half; ++k) {
+      h[k] = spectrum[2 * k] - spectrum[2 * k + 1];
+      if (k >= 1 && 2 * k < static_cast<std::size_t>(n))
+        h[n - k] = spectrum[2 * k] + spectrum[2 * k + 1];
+    }
+    HeapArray<double> want = ondo::heap_alloc<double>(n);
+    ASSERT_TRUE(plans.real_inverse(n, spectrum.get(), want.get()));
+    HeapArray<double> got = ondo::heap_alloc<double>(n);
+    ASSERT_TRUE(plans.samples_from_hartley(n, h.get(), got.get()));
+    for (int s = 0; s < n; ++s) {
+      ASSERT_NEAR(got[s], want[s] / n, 1e-14 * abs_sum(x)) << "n=" << n << " s=" << s;
+      ASSERT_NEAR(got[s], x[s], 1e-14 * abs_sum(x)) << "round trip n=" << n << " s=" << s;
+    }
   }
 }
 
@@ -198,7 +206,7 @@ TEST(Fftw, RejectsLengthsBelowOne) {
   double a[4] = {1, 2, 3, 4}, b[4] = {9, 9, 9, 9};
   EXPECT_FALSE(plans.real_forward(0, a, b));
   EXPECT_FALSE(plans.real_inverse(-3, a, b));
-  EXPECT_FALSE(plans.real_inverse_by_forward(0, b, a));
+  EXPECT_FALSE(plans.samples_from_hartley(0, b, a));
   EXPECT_FALSE(plans.complex_transform(0, Direction::kInverse, a, b));
   EXPECT_EQ(b[0], 9.0);
 }

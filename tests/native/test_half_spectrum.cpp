@@ -142,24 +142,30 @@ TEST(HalfSpectrum, PowerSumsAreTheSameBitsAtAnyThreadCountAndSplit) {
 }
 
 TEST(HalfSpectrum, SplitPowerMultipliesOneFactorAtATimeAndKeepsTheRest) {
-  for (int threads : {1, 8}) {
-    test_threads::Count scope(threads);
-    Fixture f(100001, true);
-    const Fixture before = f;
-    std::vector<double> Y(f.X.size());
-    ondo::split_power(f.X.data(), f.T.data(), f.N, 3, Y.data());
-    for (std::size_t k = 0; k < f.T.size(); ++k)
-      for (int part : {0, 1}) {
-        const double b = before.X[2 * k + part], t = before.T[k];
-        const double want = t == 1.0 ? b : b * t * t * t;
-        const double got = Y[2 * k + part];
-        ASSERT_TRUE(same_bits(want, got) || (std::isnan(want) && std::isnan(got)))
-            << "k=" << k << " threads=" << threads;
-        const double rest = b - want;
-        ASSERT_TRUE(same_bits(rest, f.X[2 * k + part]) ||
-                    (std::isnan(rest) && std::isnan(f.X[2 * k + part])))
-            << "k=" << k << " threads=" << threads;
+  for (int N : {100001, 100002}) {
+    for (int threads : {1, 8}) {
+      SCOPED_TRACE(testing::Message() << "N=" << N << " threads=" << threads);
+      test_threads::Count scope(threads);
+      Fixture f(N, true);
+      const Fixture before = f;
+      std::vector<double> h(f.X.size());
+      ondo::split_power(f.X.data(), f.T.data(), f.N, 3, h.data());
+      auto same = [](double a, double b) {
+        return same_bits(a, b) || (std::isnan(a) && std::isnan(b));
+      };
+      for (std::size_t k = 0; k < f.T.size(); ++k) {
+        const double t = before.T[k];
+        double y[2];
+        for (int part : {0, 1}) {
+          const double b = before.X[2 * k + part];
+          y[part] = t == 1.0 ? b : b * t * t * t;
+          ASSERT_TRUE(same(b - y[part], f.X[2 * k + part])) << "residual, k=" << k;
+        }
+        ASSERT_TRUE(same(y[0] - y[1], h[k])) << "k=" << k;
+        if (k >= 1 && 2 * k < static_cast<std::size_t>(N))
+          ASSERT_TRUE(same(y[0] + y[1], h[N - k])) << "N - k, k=" << k;
       }
+    }
   }
 }
 
