@@ -5,6 +5,7 @@
 
 #include "fftw/fftw.h"
 #include "fif/backend.h"
+#include "util/lanes.h"
 #include "util/parallel.h"
 
 namespace ondo {
@@ -26,12 +27,6 @@ inline double squared_norm(const double *B, std::size_t k) noexcept {
   return B[2 * k] * B[2 * k] + B[2 * k + 1] * B[2 * k + 1];
 }
 
-// Four doubles operated on lane by lane, each lane exactly as a double
-// would be (the compiler maps them to the machine's vector registers).
-typedef double Quad __attribute__((vector_size(4 * sizeof(double))));
-// A complex value (re, im), multiplied by a real lane by lane.
-typedef double Pair __attribute__((vector_size(2 * sizeof(double))));
-
 // One power of one term (or of four, lane by lane): the change's squared
 // norm p (t - 1)^2 and the iterate's p are added to the sums, and p is
 // carried to the next power, p t^2.
@@ -46,29 +41,32 @@ inline void add_and_carry(V &power, const V &t, V &diff, V &base) noexcept {
 // Four interleaved partial sums of the change and of the iterate, added
 // pairwise at the end.
 struct Lanes {
-  Quad diff = {0.0, 0.0, 0.0, 0.0};
-  Quad base = {0.0, 0.0, 0.0, 0.0};
+  Quad diff = Quad::all(0.0);
+  Quad base = Quad::all(0.0);
 
   // One power of frequencies 0 .. count - 1 of a block (lane j taking
   // j, j + 4, ...).
   void advance(double *power, const double *T, std::size_t count) noexcept {
+    // The sums in locals: stores through `power` could otherwise be taken
+    // to reach the members, which would then go through memory each time.
+    Quad d = diff, b = base;
     std::size_t i = 0;
     for (; i + 4 <= count; i += 4) {
-      Quad t, p;
-      std::memcpy(&t, T + i, sizeof t);
-      std::memcpy(&p, power + i, sizeof p);
-      add_and_carry(p, t, diff, base);
-      std::memcpy(power + i, &p, sizeof p);
+      const Quad t = Quad::load(T + i);
+      Quad p = Quad::load(power + i);
+      add_and_carry(p, t, d, b);
+      p.store(power + i);
     }
-    if (i == count) return;
-    // The last few: the empty lanes hold p = 0 and t = 1, which add exactly
-    // nothing to their sums.
-    const std::size_t bytes = (count - i) * sizeof(double);
-    Quad t = {1.0, 1.0, 1.0, 1.0}, p = {0.0, 0.0, 0.0, 0.0};
-    std::memcpy(&t, T + i, bytes);
-    std::memcpy(&p, power + i, bytes);
-    add_and_carry(p, t, diff, base);
-    std::memcpy(power + i, &p, bytes);
+    if (i < count) {
+      // The last few: the empty lanes hold p = 0 and t = 1, which add
+      // exactly nothing to their sums.
+      const Quad t = Quad::load(T + i, count - i, 1.0);
+      Quad p = Quad::load(power + i, count - i, 0.0);
+      add_and_carry(p, t, d, b);
+      p.store(power + i, count - i);
+    }
+    diff = d;
+    base = b;
   }
 
   PowerStep total() const noexcept {
@@ -170,48 +168,63 @@ int converged_power(const double *B, const double *T, int N,
 
 namespace {
 
-// Frequencies from .. from + count - 1 (count <= 4) of split_power(), one
-// lane each: the real and imaginary parts go through the F multiplications
-// as four independent chains, each exactly as a lone (re, im) pair would.
-// Empty lanes hold b = 0 and t = 1.
-void split_four(double *B, const double *T, std::size_t from,
-                std::size_t count, int N, int F, double *h) noexcept {
-  Quad re = {0.0, 0.0, 0.0, 0.0}, im = {0.0, 0.0, 0.0, 0.0};
-  Quad t = {1.0, 1.0, 1.0, 1.0};
-  for (std::size_t j = 0; j < count; ++j) {
-    re[j] = B[2 * (from + j)];
-    im[j] = B[2 * (from + j) + 1];
-    t[j] = T[from + j];
+// The filtered part and the residual of one frequency, given its filtered
+// value y; the Hartley coefficients go to h[k] and h[N - k].
+inline void put_split(double *B, std::size_t k, const Pair &y, int N,
+                      double *h) noexcept {
+  Pair b;
+  std::memcpy(&b, B + 2 * k, sizeof b);
+  b = b - y;
+  std::memcpy(B + 2 * k, &b, sizeof b);
+  h[k] = y[0] - y[1];
+  if (k >= 1 && k <= static_cast<std::size_t>(N - 1) / 2) h[N - k] = y[0] + y[1];
+}
+
+// Four frequencies from `from` of split_power(): four independent chains of
+// multiplications, each exactly as a lone frequency's would be.
+void split_four(double *B, const double *T, std::size_t from, int N, int F,
+                double *h) noexcept {
+  Pair y[4], t[4];
+  for (int j = 0; j < 4; ++j) {
+    std::memcpy(&y[j], B + 2 * (from + j), sizeof y[j]);
+    t[j] = Pair{T[from + j], T[from + j]};
   }
-  // A factor of exactly 1 changes no bit, so a group with a moving
-  // frequency multiplies its still ones too, and a still group skips.
-  if (t[0] != 1.0 || t[1] != 1.0 || t[2] != 1.0 || t[3] != 1.0)
+  // A factor of exactly 1 changes no bit: a group with a moving frequency
+  // multiplies its still ones too, and a still group is left as it is.
+  if (T[from] != 1.0 || T[from + 1] != 1.0 || T[from + 2] != 1.0 ||
+      T[from + 3] != 1.0)
     for (int f = 0; f < F; ++f) {
-      re = re * t;
-      im = im * t;
+      y[0] = y[0] * t[0];
+      y[1] = y[1] * t[1];
+      y[2] = y[2] * t[2];
+      y[3] = y[3] * t[3];
     }
-  const std::size_t mirrored_last = static_cast<std::size_t>(N - 1) / 2;
-  for (std::size_t j = 0; j < count; ++j) {
-    const std::size_t k = from + j;
-    B[2 * k] = B[2 * k] - re[j];
-    B[2 * k + 1] = B[2 * k + 1] - im[j];
-    h[k] = re[j] - im[j];
-    if (k >= 1 && k <= mirrored_last) h[N - k] = re[j] + im[j];
-  }
+  for (int j = 0; j < 4; ++j) put_split(B, from + j, y[j], N, h);
+}
+
+// One frequency of split_power().
+void split_one(double *B, const double *T, std::size_t k, int N, int F,
+               double *h) noexcept {
+  Pair y;
+  std::memcpy(&y, B + 2 * k, sizeof y);
+  const double t = T[k];
+  if (t != 1.0)
+    for (int f = 0; f < F; ++f) y = y * t;
+  put_split(B, k, y, N, h);
 }
 
 }  // namespace
 
 void split_power(double *B, const double *T, int N, int F, double *h) noexcept {
   const std::size_t H = half_spectrum_length(N);
-  const long groups = static_cast<long>((H + 3) / 4);
+  const long groups = static_cast<long>(H / 4);
 #ifdef _OPENMP
 #pragma omp parallel for schedule(dynamic, kPointwiseChunk / 4) num_threads(threads_for(H * F / kCheapStepsPerTerm))
 #endif
-  for (long g = 0; g < groups; ++g) {
-    const std::size_t from = 4 * static_cast<std::size_t>(g);
-    split_four(B, T, from, std::min<std::size_t>(4, H - from), N, F, h);
-  }
+  for (long g = 0; g < groups; ++g)
+    split_four(B, T, 4 * static_cast<std::size_t>(g), N, F, h);
+  for (std::size_t k = 4 * static_cast<std::size_t>(groups); k < H; ++k)
+    split_one(B, T, k, N, F, h);
 }
 
 }  // namespace ondo

@@ -12,6 +12,7 @@
 #include "fif/filter_step.h"
 #include "mask/mask.h"
 #include "util/heap.h"
+#include "util/lanes.h"
 
 namespace ondo {
 
@@ -60,6 +61,19 @@ double sum_downwards(const double *c, int from, int to) noexcept {
   return sum;
 }
 
+// s[i] = (c[i-5] + ... + c[i+4]) / 10, from 0.0 in increasing index order,
+// for i = from .. to; four outputs at a time, each summed as alone.
+void moving_means_of_ten(const double *c, int from, int to,
+                         double *s) noexcept {
+  int i = from;
+  for (; i + 3 <= to; i += 4) {
+    Quad sum = Quad::all(0.0);
+    for (int j = i - 5; j <= i + 4; ++j) sum += Quad::load(c + j);
+    (sum / 10.0).store(s + i);
+  }
+  for (; i <= to; ++i) s[i] = sum_upwards(c, i - 5, i + 4) / 10.0;
+}
+
 }  // namespace
 
 void smooth_residual(const double *c, int d, double *s) noexcept {
@@ -69,7 +83,7 @@ void smooth_residual(const double *c, int d, double *s) noexcept {
   s[2] = sum_upwards(c, 0, 3) * 0.25;
   s[3] = sum_upwards(c, 0, 5) / 6.0;
   s[4] = sum_upwards(c, 0, 7) * 0.125;
-  for (int i = 5; i <= d + 4; ++i) s[i] = sum_upwards(c, i - 5, i + 4) / 10.0;
+  moving_means_of_ten(c, 5, d + 4, s);
   s[d + 5] = sum_downwards(c, last, d + 2) * 0.125;
   s[d + 6] = sum_downwards(c, last, d + 4) / 6.0;
   s[d + 7] = sum_downwards(c, last, d + 6) * 0.25;

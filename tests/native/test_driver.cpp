@@ -194,6 +194,22 @@ TEST(DriverSmoothing, SumsTheLastWindowsFromTheEndDownwards) {
   EXPECT_NE(s[6], (1.0 + 1.0 + big) * 0.125);
 }
 
+TEST(DriverSmoothing, MiddleWindowsSumUpwardsBitForBitAtEveryLength) {
+  // Values spread over many magnitudes, so that any other order of the ten
+  // additions would round differently somewhere.
+  for (int d : {1, 2, 3, 4, 5, 6, 7, 8, 9, 1001}) {
+    std::vector<double> c(d + 10), s(d + 10);
+    for (int j = 0; j < d + 10; ++j)
+      c[j] = std::ldexp(std::sin(1.7 * j + 0.3), (j * 7) % 61 - 30);
+    ondo::smooth_residual(c.data(), d, s.data());
+    for (int i = 5; i <= d + 4; ++i) {
+      double sum = 0.0;
+      for (int j = i - 5; j <= i + 4; ++j) sum += c[j];
+      EXPECT_EQ(std::memcmp(&s[i], &(sum /= 10.0), sizeof sum), 0) << "d=" << d << " i=" << i;
+    }
+  }
+}
+
 // A slow tone with a small alternation on top: the alternation gives an
 // extremum at every sample unless the residual is smoothed first.
 std::vector<double> tone_with_alternation(int n) {
