@@ -19,13 +19,28 @@ namespace {
 
 using std::size_t;
 
-// Positions found so far, in scan order.  Each list has room for n entries:
-// a scan of n - 1 steps records at most one position per step.
+// Where the positions found go, in scan order: two lists with room for n
+// entries each (a scan of n - 1 steps records at most one position per
+// step), or only their number.
 struct PositionLists {
   int *maxima;
   size_t maxima_count;
   int *minima;
   size_t minima_count;
+
+  void maximum(size_t position, size_t period) noexcept {
+    maxima[maxima_count++] = static_cast<int>(position % period);
+  }
+  void minimum(size_t position, size_t period) noexcept {
+    minima[minima_count++] = static_cast<int>(position % period);
+  }
+};
+
+struct PositionCount {
+  size_t count = 0;
+
+  void maximum(size_t, size_t) noexcept { ++count; }
+  void minimum(size_t, size_t) noexcept { ++count; }
 };
 
 // Direction s (-1 down, +1 up, 0 undetermined), anchor g (the step at which
@@ -44,13 +59,14 @@ void fill_differences(const double *v, size_t len, double *out) noexcept {
 // The start offset j, 1 <= j <= n: sample j - 1 is the first sample that is
 // zero or from which the signal moves on by more than tol relative to it;
 // j = n when every sample before the last is level with its successor.
-size_t start_offset(const double *x, size_t n, const double *d,
-                    double tol) noexcept {
+// d(i) is the step x[i + 1] - x[i].
+template <class Step>
+size_t start_offset(const double *x, size_t n, Step d, double tol) noexcept {
   size_t j = 1;
   for (size_t i = 0;; ++i) {
     if (x[i] == 0.0) break;
     // A NaN quotient is not within the tolerance and ends the search too.
-    if (!(std::fabs(d[i] / x[i]) <= tol)) break;
+    if (!(std::fabs(d(i) / x[i]) <= tol)) break;
     ++j;
     if (j == n) break;
   }
@@ -69,30 +85,26 @@ void fill_extended_signal(const double *x, size_t n, size_t j,
   if (j == n) X[2 * n - 1] = 0.0;
 }
 
-void record(int *list, size_t &count, size_t position, size_t period) noexcept {
-  list[count++] = static_cast<int>(position % period);
-}
-
 // A run is being left.  Leaving it against its direction of entry (or after
 // an undetermined entry) makes its middle an extremum; leaving it along the
 // direction of entry is a step and records nothing.
+template <class Sink>
 void leave_run(ScanState &st, double rn, size_t middle, size_t period,
-               double tol, PositionLists &lists) noexcept {
+               double tol, Sink &found) noexcept {
   if (rn < -tol) {
-    if (st.direction != -1)
-      record(lists.maxima, lists.maxima_count, middle, period);
+    if (st.direction != -1) found.maximum(middle, period);
     st.run_steps = 0;
   } else if (rn > tol) {
-    if (st.direction != +1)
-      record(lists.minima, lists.minima_count, middle, period);
+    if (st.direction != +1) found.minimum(middle, period);
     st.run_steps = 0;
   }
 }
 
 // A level step (|w| <= tol): the incoming step sets direction and anchor,
 // the run grows by one, and the outgoing step may end the run.
+template <class Sink>
 void level_step(ScanState &st, size_t i, double dp, double rp, double rn,
-                size_t period, double tol, PositionLists &lists) noexcept {
+                size_t period, double tol, Sink &found) noexcept {
   if (rp < -tol) {
     st.direction = -1;
     st.anchor = i;
@@ -106,34 +118,34 @@ void level_step(ScanState &st, size_t i, double dp, double rp, double rn,
   }
   const size_t half_run = st.run_steps / 2;
   ++st.run_steps;
-  leave_run(st, rn, st.anchor + 1 + half_run, period, tol, lists);
+  leave_run(st, rn, st.anchor + 1 + half_run, period, tol, found);
 }
 
 // Step i judges the candidate sample X[i + 1] from the step into it,
-// dp = E[i], and the step out of it, dn = E[i + 1], both scaled by X[i].
-void judge_step(ScanState &st, const double *X, const double *E, size_t i,
-                size_t period, double tol, PositionLists &lists) noexcept {
-  const double dp = E[i];
-  const double dn = E[i + 1];
+// dp = X[i + 1] - X[i], and the step out of it, dn = X[i + 2] - X[i + 1],
+// both scaled by xi = X[i].
+template <class Sink>
+void judge_step(ScanState &st, double xi, double dp, double dn, size_t i,
+                size_t period, double tol, Sink &found) noexcept {
   const double turn = dn * dp;
-  const double square = X[i] * X[i];
+  const double square = xi * xi;
   const double w = turn / square;
-  const double rp = dp / std::fabs(X[i]);
-  const double rn = dn / std::fabs(X[i]);
+  const double rp = dp / std::fabs(xi);
+  const double rn = dn / std::fabs(xi);
 
   if (w < -tol) {
     // A sharp turn: the candidate itself is the extremum.
     if (rp < -tol && rn > tol) {
-      record(lists.minima, lists.minima_count, i + 1, period);
+      found.minimum(i + 1, period);
       st.direction = -1;
     } else if (rp > tol && rn < -tol) {
-      record(lists.maxima, lists.maxima_count, i + 1, period);
+      found.maximum(i + 1, period);
       st.direction = +1;
     }
   } else if (w > tol || std::isnan(w)) {
     // A slope, or a step touching a NaN: nothing changes.
   } else {
-    level_step(st, i, dp, rp, rn, period, tol, lists);
+    level_step(st, i, dp, rp, rn, period, tol, found);
   }
 }
 
@@ -165,7 +177,8 @@ MaxMinList Maxmins_core(const double *x, unsigned int n, double tol) noexcept {
   if (!maxima || !minima || !start_diffs) return {nullptr, 0};
 
   fill_differences(x, n, start_diffs.get());
-  const size_t j = start_offset(x, n, start_diffs.get(), tol);
+  const double *d = start_diffs.get();
+  const size_t j = start_offset(x, n, [d](size_t i) { return d[i]; }, tol);
   start_diffs.reset();
 
   const size_t m = static_cast<size_t>(n) + j;
@@ -180,9 +193,33 @@ MaxMinList Maxmins_core(const double *x, unsigned int n, double tol) noexcept {
   PositionLists lists = {maxima.get(), 0, minima.get(), 0};
   ScanState st;
   for (size_t i = j - 1; i + 3 <= m; ++i)
-    judge_step(st, X.get(), E.get(), i, period, tol, lists);
+    judge_step(st, X[i], E[i], E[i + 1], i, period, tol, lists);
   // A run still open at the end records nothing.
   return assemble(lists);
+}
+
+int count_maxmins(const double *x, unsigned int n, double tol) noexcept {
+  if (n < 2 || n > static_cast<unsigned int>(INT_MAX)) return 0;
+  const size_t j = start_offset(
+      x, n, [x](size_t i) { return x[i + 1] - x[i]; }, tol);
+  const size_t m = static_cast<size_t>(n) + j;
+  // The extended signal of fill_extended_signal(), read in place.
+  const size_t copied = j < n ? j : n - 1;
+  auto X = [x, n, copied](size_t i) {
+    if (i < n) return x[i];
+    return i - n < copied ? x[i - n + 1] : 0.0;
+  };
+  const size_t period = n - 1;
+  PositionCount found;
+  ScanState st;
+  double a = X(j - 1), b = X(j);
+  for (size_t i = j - 1; i + 3 <= m; ++i) {
+    const double c = X(i + 2);
+    judge_step(st, a, b - a, c - b, i, period, tol, found);
+    a = b;
+    b = c;
+  }
+  return static_cast<int>(found.count);
 }
 
 MaxMinList find_extrema(const double *x, unsigned int n, double tol) noexcept {

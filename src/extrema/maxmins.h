@@ -11,6 +11,10 @@ namespace ondo {
 // n >= 2; {nullptr, 0} when nothing is found or an allocation fails.
 MaxMinList Maxmins_core(const double *x, unsigned int n, double tol) noexcept;
 
+// The number of positions Maxmins_core reports for the same arguments,
+// found by the same scan without a scratch array or a list; 0 for n < 2.
+int count_maxmins(const double *x, unsigned int n, double tol) noexcept;
+
 // Maxmins_core for any arguments: {nullptr, 0} for a null x or n < 2.
 MaxMinList find_extrema(const double *x, unsigned int n, double tol) noexcept;
 

@@ -97,14 +97,14 @@ void clear_extrema(MaxMinList &extrema) noexcept {
 }
 
 int count_extrema(const double *x, int n, std::size_t room, bool smooth,
-                  int &d, MaxMinList &extrema) noexcept {
+                  int &d, MaxMinList *extrema) noexcept {
   HeapArray<double> compacted = heap_zeroed<double>(room);
   d = 0;
   if (!compacted) return 0;
   d = gather_significant(x, n, compacted.get());
   if (d == 0) return 0;
   wrap_start(compacted.get(), d);
-  clear_extrema(extrema);
+  if (extrema) clear_extrema(*extrema);
   const int length = d + kWrappedSamples;
   HeapArray<double> smoothed;
   if (smooth) {
@@ -112,13 +112,15 @@ int count_extrema(const double *x, int n, std::size_t room, bool smooth,
     if (!smoothed) return 0;
     smooth_residual(compacted.get(), d, smoothed.get());
   }
-  extrema = Maxmins_core(smooth ? smoothed.get() : compacted.get(),
-                         static_cast<unsigned int>(length), kSignificance);
-  return extrema.count;
+  const double *counted = smooth ? smoothed.get() : compacted.get();
+  const unsigned int count_length = static_cast<unsigned int>(length);
+  if (!extrema) return count_maxmins(counted, count_length, kSignificance);
+  *extrema = Maxmins_core(counted, count_length, kSignificance);
+  return extrema->count;
 }
 
 int count_residual_extrema(const double *x, int n, double L, int &d,
-                           MaxMinList &extrema) noexcept {
+                           MaxMinList *extrema) noexcept {
   return count_extrema(x, n, static_cast<std::size_t>(n) + kWrappedSamples,
                        L >= kSmoothingHalfLength, d, extrema);
 }
@@ -154,10 +156,11 @@ Kept kept_samples(const Options &options, int n) noexcept {
 }
 
 // The whole decomposition after the head has been zeroed and the extremum
-// list emptied; returns the number of IMF records at the head of the chain.
+// list (if any) emptied; returns the number of IMF records at the head of
+// the chain.
 int decompose_into(double *x, int n, const Options &options,
                    SpectralBackend &backend, Observer *observer,
-                   MaxMinList &extrema, ImfNode &head) noexcept {
+                   MaxMinList *extrema, ImfNode &head) noexcept {
   if (n <= 0 || !x) return 0;
   const double norm = l1_norm(x, n);
   if (norm == 0.0) return 0;
@@ -229,9 +232,18 @@ Decomposition decompose(double *x, int n, const Options &options,
                         MaxMinList &extrema) noexcept {
   Decomposition result{};
   clear_extrema(extrema);
-  result.count = decompose_into(x, n, options, backend, observer, extrema,
+  result.count = decompose_into(x, n, options, backend, observer, &extrema,
                                 result.head);
   clear_extrema(extrema);
+  return result;
+}
+
+Decomposition decompose(double *x, int n, const Options &options,
+                        SpectralBackend &backend,
+                        Observer *observer) noexcept {
+  Decomposition result{};
+  result.count = decompose_into(x, n, options, backend, observer, nullptr,
+                                result.head);
   return result;
 }
 

@@ -24,6 +24,12 @@ Decomposition decompose(double *x, int n, const Options &options,
                         SpectralBackend &backend, Observer *observer,
                         MaxMinList &extrema) noexcept;
 
+// The same decomposition with the extrema only counted, never listed: no
+// list and no scratch for it, and independent of every other call.
+Decomposition decompose(double *x, int n, const Options &options,
+                        SpectralBackend &backend,
+                        Observer *observer) noexcept;
+
 // The decomposition with the specified controls, the exact backend and no
 // observer, as FIF_v2_1 gives it (with the process-wide MaxMin as
 // `extrema`): reads the IMF limit from *nimf and writes back the number of

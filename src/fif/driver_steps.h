@@ -46,19 +46,19 @@ void wrap_start(double *compacted, int d) noexcept;
 void smooth_residual(const double *c, int d, double *s) noexcept;
 
 // Counts the extrema of the significant samples of x (wrapped, smoothed
-// first when `smooth`), leaving the detector's list in `extrema` (emptied
-// first).  `room` is the size of the compacted copy to allocate (at least
-// n + kWrappedSamples).  Writes the number of significant samples to d.
-// Returns 0, meaning the decomposition cannot go on, when a scratch array
-// cannot be allocated, when no sample is significant or when the detector
-// finds nothing.
+// first when `smooth`).  With a list, the detector's positions are left in
+// it (emptied first); without one (null) they are only counted.  `room` is
+// the size of the compacted copy to allocate (at least n + kWrappedSamples).
+// Writes the number of significant samples to d.  Returns 0, meaning the
+// decomposition cannot go on, when a scratch array cannot be allocated,
+// when no sample is significant or when the detector finds nothing.
 int count_extrema(const double *x, int n, std::size_t room, bool smooth,
-                  int &d, MaxMinList &extrema) noexcept;
+                  int &d, MaxMinList *extrema) noexcept;
 
 // count_extrema for the residual left by an IMF extracted with mask
 // half-length L: smoothed first when L >= kSmoothingHalfLength.
 int count_residual_extrema(const double *x, int n, double L, int &d,
-                           MaxMinList &extrema) noexcept;
+                           MaxMinList *extrema) noexcept;
 
 // Releases the list's positions and leaves it {nullptr, 0}.
 void clear_extrema(MaxMinList &extrema) noexcept;

@@ -11,13 +11,12 @@ Decomposition decompose_with_engine(double *x, int n, const Options &options,
   // Declared first, so that it goes last, when the backend and everything
   // else of this decomposition have released their blocks into it.
   BlockCache long_blocks;
-  MaxMinList extrema{nullptr, 0};
   if (engine == Engine::kFft) {
     FftBackend fft;
-    return decompose(x, n, options, fft, &observer, extrema);
+    return decompose(x, n, options, fft, &observer);
   }
   ExactBackend exact;
-  return decompose(x, n, options, exact, &observer, extrema);
+  return decompose(x, n, options, exact, &observer);
 }
 
 }  // namespace ondo

@@ -9,8 +9,8 @@ namespace ondo {
 
 enum class Engine { kFft, kExact };
 
-// Decomposes x[0..n-1] (overwritten) with the engine's backend and an
-// extremum list of its own, reporting to `observer`: independent of every
+// Decomposes x[0..n-1] (overwritten) with the engine's backend, counting
+// extrema without listing them, reporting to `observer`: independent of every
 // other decomposition, so that several may run side by side.  Its long
 // scratch blocks are recycled from one IMF to the next (util/block_cache.h).
 Decomposition decompose_with_engine(double *x, int n, const Options &options,

@@ -238,10 +238,10 @@ TEST(DriverRecount, SmoothsFromHalfLengthTwentyOn) {
   ASSERT_GT(raw, smoothed);
 
   int d = 0;
-  EXPECT_EQ(ondo::count_residual_extrema(x.data(), n, 19, d, MaxMin), raw);
+  EXPECT_EQ(ondo::count_residual_extrema(x.data(), n, 19, d, &MaxMin), raw);
   EXPECT_EQ(d, n);
   EXPECT_EQ(MaxMin.count, raw);
-  EXPECT_EQ(ondo::count_residual_extrema(x.data(), n, 20, d, MaxMin), smoothed);
+  EXPECT_EQ(ondo::count_residual_extrema(x.data(), n, 20, d, &MaxMin), smoothed);
   EXPECT_EQ(MaxMin.count, smoothed);
   ondo::clear_extrema(MaxMin);
 }

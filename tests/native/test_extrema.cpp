@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -36,9 +37,14 @@ struct Case {
   double tol = kTol;
 };
 
+// Each case's positions, and their number from the counting scan.
 void expect_cases(const std::vector<Case> &cases) {
-  for (const auto &c : cases)
+  for (const auto &c : cases) {
     EXPECT_EQ(positions_of(c.x, c.tol), c.expected) << c.what;
+    EXPECT_EQ(ondo::count_maxmins(c.x.data(), static_cast<unsigned int>(c.x.size()), c.tol),
+              static_cast<int>(c.expected.size()))
+        << c.what;
+  }
 }
 
 TEST(Extrema, SharpTurnsAndThePeriodicEnd) {
@@ -103,6 +109,30 @@ TEST(Extrema, WhollyLevelInputReadsNothingBeyondItsSamples) {
   EXPECT_EQ(take(Maxmins_v3_8(buffer.data(), 6, kTol)), std::vector<int>{2});
   EXPECT_EQ(take(ondo::Maxmins_core(buffer.data(), 6, kTol)),
             std::vector<int>{2});
+  EXPECT_EQ(ondo::count_maxmins(buffer.data(), 6, kTol), 1);
+}
+
+// Long signals rounded to a few levels, so that runs of equal and of
+// near-level samples, wrapping runs and zeros are everywhere: the counting
+// scan finds as many positions as the listing one.
+TEST(Extrema, CountingScanCountsWhatTheListingScanLists) {
+  std::uint64_t state = 7;
+  for (int levels : {2, 3, 7, 1000}) {
+    for (unsigned int n : {2u, 3u, 11u, 997u, 20000u}) {
+      std::vector<double> x(n);
+      for (double &v : x) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        v = static_cast<double>((state >> 33) % levels) - levels / 2;
+        if (levels == 1000) v *= 1 + 1e-12 * static_cast<double>(state >> 60);
+      }
+      const MaxMinList list = ondo::Maxmins_core(x.data(), n, kTol);
+      const int listed = list.count;
+      std::free(list.positions);
+      EXPECT_EQ(ondo::count_maxmins(x.data(), n, kTol), listed)
+          << "levels=" << levels << " n=" << n;
+    }
+  }
+  EXPECT_EQ(ondo::count_maxmins(nullptr, 1, kTol), 0);
 }
 
 TEST(Extrema, UnusableArgumentsAllocateNothing) {
