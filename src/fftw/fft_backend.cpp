@@ -5,14 +5,18 @@
 #include <utility>
 
 #include "fftw/half_spectrum.h"
+#include "util/block_cache.h"
 
 namespace ondo {
 namespace {
 
-// Resizes the block of `a` to n doubles, keeping its first values; on
-// failure `a` is left as it was and false returned.
+// Makes the block of `a` hold n doubles, keeping its first values; on
+// failure `a` is left as it was and false returned.  A block that holds
+// them already stays as it is: shrunk, a recycled block would no longer
+// serve the requests of its size (util/block_cache.h).
 bool resize(HeapArray<double> &a, std::size_t n) noexcept {
   const std::size_t bytes = byte_count<double>(n);
+  if (bytes && usable_bytes(a.get()) >= bytes) return true;
   void *moved = bytes ? std::realloc(a.get(), bytes) : nullptr;
   if (!moved) return false;
   a.release();

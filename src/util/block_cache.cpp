@@ -1,5 +1,6 @@
 #include "util/block_cache.h"
 
+#include <cstdint>
 #include <cstdlib>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -12,18 +13,16 @@ namespace {
 
 thread_local BlockCache *active = nullptr;
 
-// The bytes a block from malloc can hold; 0 where the C library cannot tell,
-// and then nothing is kept.
+}  // namespace
+
 std::size_t usable_bytes(void *p) noexcept {
 #if defined(__GLIBC__)
-  return malloc_usable_size(p);
+  return p ? malloc_usable_size(p) : 0;
 #else
   (void)p;
   return 0;
 #endif
 }
-
-}  // namespace
 
 BlockCache::BlockCache(std::size_t long_block) noexcept
     : long_block_(long_block), replaced_(active) {
@@ -36,6 +35,15 @@ BlockCache::~BlockCache() {
 }
 
 BlockCache *active_block_cache() noexcept { return active; }
+
+std::size_t BlockCache::size_class(std::size_t bytes) const noexcept {
+  if (bytes < long_block_) return bytes;
+  std::size_t power = 1;
+  while (power <= bytes / 2) power *= 2;
+  const std::size_t step = power / 8;
+  const std::size_t steps = bytes / step + (bytes % step != 0);
+  return steps > SIZE_MAX / step ? bytes : steps * step;
+}
 
 void *BlockCache::take(std::size_t bytes) noexcept {
   if (bytes < long_block_) return nullptr;
@@ -51,7 +59,7 @@ void *BlockCache::take(std::size_t bytes) noexcept {
 }
 
 bool BlockCache::keep(void *p) noexcept {
-  const std::size_t size = p ? usable_bytes(p) : 0;
+  const std::size_t size = usable_bytes(p);
   if (size < long_block_) return false;
   if (count_ == kSlots) {
     int smallest = 0;
@@ -73,8 +81,10 @@ void release_block(void *p) noexcept {
   if (!(active && active->keep(p))) std::free(p);
 }
 
-void *take_cached_block(std::size_t bytes) noexcept {
-  return active ? active->take(bytes) : nullptr;
+void *take_cached_block(std::size_t &bytes) noexcept {
+  if (!active) return nullptr;
+  bytes = active->size_class(bytes);
+  return active->take(bytes);
 }
 
 }  // namespace ondo

@@ -29,6 +29,13 @@ class BlockCache {
   BlockCache(const BlockCache &) = delete;
   BlockCache &operator=(const BlockCache &) = delete;
 
+  // The bytes a long block of `bytes` is given: rounded up to the next of
+  // eight steps between powers of two (2^k, 1.125 * 2^k, ...), at most an
+  // eighth more, so that arrays of nearly the same length (a record, a
+  // compacted copy, half a spectrum) take one another's blocks.  Short
+  // sizes are left as they are.
+  std::size_t size_class(std::size_t bytes) const noexcept;
+
   // A kept block of at least `bytes`, the smallest there is, handed over;
   // null when none is large enough or `bytes` is not long.
   void *take(std::size_t bytes) noexcept;
@@ -49,6 +56,10 @@ class BlockCache {
   int count_ = 0;
   BlockCache *replaced_;
 };
+
+// The bytes the block p from malloc can hold; 0 for null, or where the C
+// library cannot tell (then no block is kept).
+std::size_t usable_bytes(void *p) noexcept;
 
 // The calling thread's cache, or null.
 BlockCache *active_block_cache() noexcept;

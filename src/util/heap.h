@@ -15,8 +15,10 @@ namespace ondo {
 
 // free(p), or p kept by the thread's BlockCache.
 void release_block(void *p) noexcept;
-// A block of at least `bytes` from the thread's BlockCache, or null.
-void *take_cached_block(std::size_t bytes) noexcept;
+// A block of at least `bytes` from the thread's BlockCache, or null.  While
+// a cache is active, a long request is first rounded up to its size class
+// (util/block_cache.h), so that the caller asks the heap for that much.
+void *take_cached_block(std::size_t &bytes) noexcept;
 
 struct FreeDeleter {
   void operator()(void *p) const noexcept { release_block(p); }
@@ -34,7 +36,7 @@ inline std::size_t byte_count(std::size_t n) noexcept {
 // n uninitialised elements; null on failure (or when n is 0).
 template <class T>
 inline HeapArray<T> heap_alloc(std::size_t n) noexcept {
-  const std::size_t bytes = byte_count<T>(n);
+  std::size_t bytes = byte_count<T>(n);
   if (!bytes) return nullptr;
   void *p = take_cached_block(bytes);
   return HeapArray<T>(static_cast<T *>(p ? p : std::malloc(bytes)));
@@ -45,9 +47,10 @@ template <class T>
 inline HeapArray<T> heap_zeroed(std::size_t n) noexcept {
   const std::size_t bytes = byte_count<T>(n);
   if (!bytes) return nullptr;
-  if (void *p = take_cached_block(bytes))
+  std::size_t block = bytes;
+  if (void *p = take_cached_block(block))
     return HeapArray<T>(static_cast<T *>(std::memset(p, 0, bytes)));
-  return HeapArray<T>(static_cast<T *>(std::calloc(n, sizeof(T))));
+  return HeapArray<T>(static_cast<T *>(std::calloc(1, block)));
 }
 
 }  // namespace ondo

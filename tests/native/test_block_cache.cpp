@@ -52,6 +52,21 @@ TEST(BlockCache, KeepsLongBlocksAndHandsOutTheSmallestThatFits) {
   EXPECT_EQ(alloc_probe::live_blocks(), 0u);
 }
 
+TEST(BlockCache, SizeClassesRoundUpByAtMostAnEighth) {
+  const BlockCache cache(kLong);
+  struct Case {
+    std::size_t bytes, rounded;
+  } cases[] = {{1000, 1000},          {1024, 1024},          {1025, 1152},
+               {4096, 4096},          {7999984, 8388608},    {8023960, 8388608},
+               {8388609, 9437184},    {16000088, 16777216},  {48000000, 50331648}};
+  for (const Case &c : cases) EXPECT_EQ(cache.size_class(c.bytes), c.rounded) << c.bytes;
+  for (std::size_t bytes = kLong; bytes < 100000; bytes += 997) {
+    const std::size_t rounded = cache.size_class(bytes);
+    EXPECT_GE(rounded, bytes);
+    EXPECT_LE(rounded - bytes, bytes / 8) << bytes;
+  }
+}
+
 TEST(BlockCache, WhenFullTheSmallestGoes) {
   alloc_probe::FailureScope scope;
   {
