@@ -1,6 +1,7 @@
 // One decomposition of white noise by the native driver with the FFT (or
-// the exact) engine, in a process of its own so that the peak memory is the
-// decomposition's:  bench_fft_engine <n> [fft|exact].
+// the exact) engine, set up as fif() runs it (long blocks recycled, extrema
+// counted without a list), in a process of its own so that the peak memory
+// is the decomposition's:  bench_fft_engine <n> [fft|exact].
 // Prints "seconds peak_MiB scratch_bytes_per_sample nimf": the elapsed
 // time, the process's peak resident memory, and how far the decomposition
 // raised that peak above what the signal and the IMFs it returns take,
@@ -17,6 +18,7 @@
 #include "fif/driver.h"
 #include "fif/exact_backend.h"
 #include "fif/imf_chain.h"
+#include "util/block_cache.h"
 
 namespace {
 
@@ -56,14 +58,14 @@ int main(int argc, char **argv) {
   std::vector<double> x = white_noise(n);
   const double before = peak_bytes();  // the signal and the process itself
 
-  MaxMinList extrema{nullptr, 0};
+  ondo::BlockCache long_blocks;
   ondo::FftBackend fft;
   ondo::ExactBackend direct;
   ondo::SpectralBackend &backend = exact ? static_cast<ondo::SpectralBackend &>(direct)
                                          : static_cast<ondo::SpectralBackend &>(fft);
   const auto start = std::chrono::steady_clock::now();
   ondo::Decomposition d = ondo::decompose(
-      x.data(), n, ondo::specified_options(ondo::kImfLimit), backend, nullptr, extrema);
+      x.data(), n, ondo::specified_options(ondo::kImfLimit), backend, nullptr);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double peak = peak_bytes();

@@ -77,14 +77,18 @@ HeapArray<double> FftBackend::filter(HeapArray<double> signal,
 
   const int F = converged_power(X.get(), T.get(), N, controls);
   if (F == 0) return nullptr;
-  HeapArray<double> h = heap_alloc<double>(2 * half_spectrum_length(N));
-  if (!h) return nullptr;
-  split_power(X.get(), T.get(), N, F, h.get());
-  T.reset();
-  HeapArray<double> y = heap_alloc<double>(static_cast<std::size_t>(N));
-  if (!y || !plans_.samples_from_hartley(N, h.get(), y.get())) return nullptr;
-  carried_ = std::move(X);
-  carried_length_ = N;
+  // The filtered part goes over T, spent as it is read.  The residual's
+  // spectrum left in X is kept for the next step if asked for; else X's
+  // block takes the filtered samples.
+  split_power(X.get(), T.get(), N, F, T.get());
+  HeapArray<double> y = controls.carry_residual
+                            ? heap_alloc<double>(static_cast<std::size_t>(N))
+                            : std::move(X);
+  if (!y || !plans_.samples_from_hartley(N, T.get(), y.get())) return nullptr;
+  if (controls.carry_residual) {
+    carried_ = std::move(X);
+    carried_length_ = N;
+  }
   record.iterations = F;
   return y;
 }

@@ -83,6 +83,8 @@ int converged_power(const double *B, const double *T, int N,
 // multiplication at a time) and B[k] = B[k] - Y[k].  Y is written as the
 // Hartley coefficients FftPlans::samples_from_hartley() takes: h[k] =
 // Re Y[k] - Im Y[k] and h[N - k] = Re Y[k] + Im Y[k], for k = 0 .. N - 1.
+// h may be T's own block (2 * half_spectrum_length(N) doubles): each T[k]
+// is read before h[k] is written, and h[N - k] lies beyond T.
 void split_power(double *B, const double *T, int N, int F, double *h) noexcept;
 
 }  // namespace ondo

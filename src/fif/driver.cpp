@@ -136,7 +136,7 @@ double l1_norm(const double *x, int n) noexcept {
 
 // A new array of x[i] * norm, or null.
 double *rescaled_copy(const double *x, int n, double norm) noexcept {
-  HeapArray<double> out = heap_alloc<double>(n);
+  HeapArray<double> out = heap_alloc_exact<double>(n);
   if (!out) return nullptr;
   for (int i = 0; i < n; ++i) out[i] = x[i] * norm;
   return out.release();

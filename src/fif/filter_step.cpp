@@ -95,8 +95,13 @@ HeapArray<double> filter_imf(HeapArray<double> signal, int n,
   }
   HeapArray<double> placed = placed_mask(mask, mask_len, N);
   if (!placed) return nullptr;
+  // A repeated signal's residual is not carried over: its spectrum is r
+  // times as long as the signal, and holding it from one IMF to the next
+  // would raise the peak memory more than the transform it saves is worth.
+  FilterControls step = controls;
+  step.carry_residual = r == 1;
   HeapArray<double> y =
-      backend.filter(std::move(signal), std::move(placed), N, controls, record);
+      backend.filter(std::move(signal), std::move(placed), N, step, record);
   if (!y) return nullptr;
   if (r > 1) y = central_repetition(std::move(y), n, r);
   return y;

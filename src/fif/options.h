@@ -57,6 +57,9 @@ struct FilterControls {
   // carry that residual over from the last step instead of computing it
   // from the samples again.
   bool continues_last = false;
+  // Whether the backend may keep what it needs to continue with the next
+  // step (the residual's spectrum) at the cost of holding it meanwhile.
+  bool carry_residual = false;
 
   bool keep_going() const noexcept {
     return observer == nullptr || observer->keep_going();

@@ -50,12 +50,24 @@ void *BlockCache::take(std::size_t bytes) noexcept {
   int best = -1;
   for (int i = 0; i < count_; ++i)
     if (sizes_[i] >= bytes && (best < 0 || sizes_[i] < sizes_[best])) best = i;
-  if (best < 0) return nullptr;
-  void *p = blocks_[best];
+  if (best < 0) {
+    drop_shorter_than(bytes / 2);
+    return nullptr;
+  }
+  return remove(best);
+}
+
+void *BlockCache::remove(int i) noexcept {
+  void *p = blocks_[i];
   --count_;
-  blocks_[best] = blocks_[count_];
-  sizes_[best] = sizes_[count_];
+  blocks_[i] = blocks_[count_];
+  sizes_[i] = sizes_[count_];
   return p;
+}
+
+void BlockCache::drop_shorter_than(std::size_t bytes) noexcept {
+  for (int i = count_ - 1; i >= 0; --i)
+    if (sizes_[i] < bytes) std::free(remove(i));
 }
 
 bool BlockCache::keep(void *p) noexcept {

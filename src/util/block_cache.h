@@ -37,7 +37,9 @@ class BlockCache {
   std::size_t size_class(std::size_t bytes) const noexcept;
 
   // A kept block of at least `bytes`, the smallest there is, handed over;
-  // null when none is large enough or `bytes` is not long.
+  // null when none is large enough or `bytes` is not long.  A long request
+  // that none can serve means the arrays have grown (a longer working
+  // length): the blocks shorter than half of it are freed then.
   void *take(std::size_t bytes) noexcept;
 
   // Keeps the long block p; when every slot is taken, the smallest block
@@ -49,6 +51,9 @@ class BlockCache {
   int count() const noexcept { return count_; }
 
  private:
+
+  void *remove(int i) noexcept;  // block i, taken out of the slots
+  void drop_shorter_than(std::size_t bytes) noexcept;
 
   std::size_t long_block_;
   void *blocks_[kSlots] = {};

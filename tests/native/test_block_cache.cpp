@@ -71,6 +71,7 @@ TEST(BlockCache, WhenFullTheSmallestGoes) {
   alloc_probe::FailureScope scope;
   {
     BlockCache cache(kLong);
+    HeapArray<double> larger = heap_alloc<double>(5000);
     std::vector<HeapArray<double>> blocks;
     for (int k = 0; k < BlockCache::kSlots; ++k)
       blocks.push_back(heap_alloc<double>(200 + 10 * k));
@@ -80,13 +81,29 @@ TEST(BlockCache, WhenFullTheSmallestGoes) {
     // Smaller than every kept block: freed.
     HeapArray<double>(static_cast<double *>(std::malloc(1100)));
     EXPECT_EQ(cache.count(), BlockCache::kSlots);
-    EXPECT_EQ(alloc_probe::live_blocks(), static_cast<std::size_t>(BlockCache::kSlots));
+    EXPECT_EQ(alloc_probe::live_blocks(), static_cast<std::size_t>(BlockCache::kSlots + 1));
     // Larger than any: the smallest makes room.
-    (void)heap_alloc<double>(5000);
+    larger.reset();
     EXPECT_EQ(cache.count(), BlockCache::kSlots);
     EXPECT_EQ(alloc_probe::live_blocks(), static_cast<std::size_t>(BlockCache::kSlots));
     HeapArray<double> next = heap_alloc<double>(200);
     EXPECT_NE(next.get(), smallest);
+  }
+  EXPECT_EQ(alloc_probe::live_blocks(), 0u);
+}
+
+TEST(BlockCache, ARequestNoneCanServeFreesTheBlocksUnderHalfOfIt) {
+  alloc_probe::FailureScope scope;
+  {
+    BlockCache cache(kLong);
+    {
+      HeapArray<double> a = heap_alloc<double>(200), b = heap_alloc<double>(400),
+                        c = heap_alloc<double>(900);
+    }
+    ASSERT_EQ(cache.count(), 3);
+    HeapArray<double> longer = heap_alloc<double>(1000);  // none is long enough
+    EXPECT_EQ(cache.count(), 1) << "the block of 900 is kept, 200 and 400 go";
+    EXPECT_EQ(alloc_probe::live_blocks(), 2u);
   }
   EXPECT_EQ(alloc_probe::live_blocks(), 0u);
 }

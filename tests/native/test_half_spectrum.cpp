@@ -150,6 +150,12 @@ TEST(HalfSpectrum, SplitPowerMultipliesOneFactorAtATimeAndKeepsTheRest) {
       const Fixture before = f;
       std::vector<double> h(f.X.size());
       ondo::split_power(f.X.data(), f.T.data(), f.N, 3, h.data());
+      // Written over T's own block, the same values.
+      Fixture g = before;
+      std::vector<double> over_t(g.T);
+      over_t.resize(g.X.size());
+      ondo::split_power(g.X.data(), over_t.data(), g.N, 3, over_t.data());
+      ASSERT_EQ(std::memcmp(over_t.data(), h.data(), h.size() * sizeof(double)), 0);
       auto same = [](double a, double b) {
         return same_bits(a, b) || (std::isnan(a) && std::isnan(b));
       };
