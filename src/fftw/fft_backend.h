@@ -3,9 +3,10 @@
 // products.  Everything around it (masks, extrema, working lengths, the
 // floor scan, the convergence test) is the driver's, shared with the exact
 // engine.  One backend serves one decomposition: it keeps the plans of the
-// working lengths it meets until it goes, and the spectrum of the residual
-// each IMF leaves, so that the next IMF on the same working length starts
-// from it instead of transforming the residual's samples again.
+// working lengths it meets until it goes, and, when the signal is not
+// repeated, the spectrum of the residual each IMF leaves, so that the next
+// IMF on the same working length starts from it instead of transforming the
+// residual's samples again.
 #ifndef ONDO_FFTW_FFT_BACKEND_H
 #define ONDO_FFTW_FFT_BACKEND_H
 

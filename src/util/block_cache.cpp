@@ -40,7 +40,7 @@ std::size_t BlockCache::size_class(std::size_t bytes) const noexcept {
   if (bytes < long_block_) return bytes;
   std::size_t power = 1;
   while (power <= bytes / 2) power *= 2;
-  const std::size_t step = power / 8;
+  const std::size_t step = power < 8 ? 1 : power / 8;
   const std::size_t steps = bytes / step + (bytes % step != 0);
   return steps > SIZE_MAX / step ? bytes : steps * step;
 }

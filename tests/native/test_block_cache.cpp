@@ -60,6 +60,7 @@ TEST(BlockCache, SizeClassesRoundUpByAtMostAnEighth) {
                {4096, 4096},          {7999984, 8388608},    {8023960, 8388608},
                {8388609, 9437184},    {16000088, 16777216},  {48000000, 50331648}};
   for (const Case &c : cases) EXPECT_EQ(cache.size_class(c.bytes), c.rounded) << c.bytes;
+  EXPECT_EQ(BlockCache(1).size_class(5), 5u) << "steps of at least a byte";
   for (std::size_t bytes = kLong; bytes < 100000; bytes += 997) {
     const std::size_t rounded = cache.size_class(bytes);
     EXPECT_GE(rounded, bytes);
