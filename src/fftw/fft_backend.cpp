@@ -1,11 +1,13 @@
 #include "fftw/fft_backend.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <utility>
 
 #include "fftw/half_spectrum.h"
 #include "util/block_cache.h"
+#include "util/parallel.h"
 
 namespace ondo {
 namespace {
@@ -33,6 +35,21 @@ HeapArray<double> half_spectrum(HeapArray<double> samples, int N,
   return samples;
 }
 
+// Moves the real part of each of the H frequencies of the half spectrum B
+// down to its frequency's index: B[k] = B[2k].  Done in rounds, the indices
+// [2^j, 2^(j+1)) in round j: a round reads [2^(j+1), 2^(j+2)), which only
+// later rounds write, so the outputs of a round are independent.
+void real_parts_down(double *B, std::size_t H) noexcept {
+  for (std::size_t first = 1; first < H; first *= 2) {
+    const std::size_t end = std::min(H, 2 * first);
+    double *out = B + first;
+    const double *in = B + 2 * first;
+    for_each_stretch(end - first, [out, in](std::size_t a, std::size_t b) {
+      for (std::size_t k = a; k < b; ++k) out[k] = in[2 * k];
+    });
+  }
+}
+
 // The transfer function 1 - S on frequencies 0 .. N/2, S being the mask's
 // spectrum lowered by its floor, which is written to the record.  The
 // placed mask is circularly symmetric, so its spectrum is the real parts of
@@ -42,14 +59,14 @@ HeapArray<double> transfer_function(HeapArray<double> placed_mask, int N,
   HeapArray<double> T = half_spectrum(std::move(placed_mask), N, plans);
   if (!T) return nullptr;
   const std::size_t H = half_spectrum_length(N);
-  // Each real part moves down to its frequency's index; it is read before
-  // anything is written over it.
-  for (std::size_t k = 0; k < H; ++k) T[k] = T[2 * k];
-
+  real_parts_down(T.get(), H);
   record.min_index = spectral_floor_index(T.get(), half_spectrum_scan_end(N));
   record.min_value = T[record.min_index];
   lower_spectrum(T.get(), static_cast<int>(H), record.min_value);
-  for (std::size_t k = 0; k < H; ++k) T[k] = 1.0 - T[k];
+  double *t = T.get();
+  for_each_stretch(H, [t](std::size_t a, std::size_t b) {
+    for (std::size_t k = a; k < b; ++k) t[k] = 1.0 - t[k];
+  });
   return T;
 }
 

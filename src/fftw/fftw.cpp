@@ -133,18 +133,16 @@ bool FftPlans::samples_from_hartley(int n, double *h, double *x) noexcept {
   void *plan = plan_for(Kind::kRealForward, n, h, h);
   if (!plan) return false;
   fftw_execute_dft_r2c(static_cast<fftw_plan>(plan), h, as_complex(h));
-  const long H = static_cast<long>(half_spectrum_length(n));
-  const long mirrored_last = (n - 1) / 2;
+  const std::size_t mirrored_last = static_cast<std::size_t>(n - 1) / 2;
   const double length = static_cast<double>(n);
-#ifdef _OPENMP
-#pragma omp parallel for schedule(dynamic, kPointwiseChunk) num_threads(threads_for(static_cast<std::size_t>(H) / kCheapStepsPerTerm))
-#endif
-  for (long s = 0; s < H; ++s) {
-    const double re = h[2 * s];
-    const double im = h[2 * s + 1];
-    x[s] = (re - im) / length;
-    if (s >= 1 && s <= mirrored_last) x[n - s] = (re + im) / length;
-  }
+  for_each_stretch(half_spectrum_length(n), [=](std::size_t a, std::size_t b) {
+    for (std::size_t s = a; s < b; ++s) {
+      const double re = h[2 * s];
+      const double im = h[2 * s + 1];
+      x[s] = (re - im) / length;
+      if (s >= 1 && s <= mirrored_last) x[n - s] = (re + im) / length;
+    }
+  });
   return true;
 }
 

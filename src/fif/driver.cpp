@@ -1,9 +1,9 @@
 // The decomposition driver: normalises the signal, then extracts one IMF
 // after another with masks that lengthen as the residual's extrema thin out,
 // and hands back the chain of records.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 
 #include "extrema/maxmins.h"
 #include "fif/driver.h"
@@ -13,6 +13,7 @@
 #include "mask/mask.h"
 #include "util/heap.h"
 #include "util/lanes.h"
+#include "util/parallel.h"
 
 namespace ondo {
 
@@ -34,11 +35,34 @@ double mask_half_length(int d, int e, int k, double previous,
   return L;
 }
 
+namespace {
+
+inline bool significant(double v) noexcept { return std::fabs(v) > kSignificance; }
+
+}  // namespace
+
+// The pieces are counted side by side, and then each copies its significant
+// samples to where those of the pieces before it end.
 int gather_significant(const double *x, int n, double *compacted) noexcept {
-  int d = 0;
-  for (int i = 0; i < n; ++i)
-    if (std::fabs(x[i]) > kSignificance) compacted[d++] = x[i];
-  return d;
+  if (n <= 0) return 0;
+  const std::size_t length = static_cast<std::size_t>(n);
+  const std::size_t piece = piece_size(length);
+  const std::size_t pieces = (length + piece - 1) / piece;
+  // starts[p + 1] takes piece p's count; summed up, starts[p] is where piece
+  // p's samples go.
+  int starts[kMaxPieces + 1] = {0};
+  for_each_stretch(length, [x, piece, &starts](std::size_t a, std::size_t b) {
+    int count = 0;
+    for (std::size_t i = a; i < b; ++i) count += significant(x[i]);
+    starts[a / piece + 1] = count;
+  }, piece);
+  for (std::size_t p = 0; p < pieces; ++p) starts[p + 1] += starts[p];
+  for_each_stretch(length, [x, piece, compacted, &starts](std::size_t a, std::size_t b) {
+    int d = starts[a / piece];
+    for (std::size_t i = a; i < b; ++i)
+      if (significant(x[i])) compacted[d++] = x[i];
+  }, piece);
+  return starts[pieces];
 }
 
 void wrap_start(double *compacted, int d) noexcept {
@@ -83,7 +107,10 @@ void smooth_residual(const double *c, int d, double *s) noexcept {
   s[2] = sum_upwards(c, 0, 3) * 0.25;
   s[3] = sum_upwards(c, 0, 5) / 6.0;
   s[4] = sum_upwards(c, 0, 7) * 0.125;
-  moving_means_of_ten(c, 5, d + 4, s);
+  // The middle windows, s[5] .. s[d + 4], are independent of one another.
+  for_each_stretch(static_cast<std::size_t>(d), [c, s](std::size_t a, std::size_t b) {
+    moving_means_of_ten(c, 5 + static_cast<int>(a), 4 + static_cast<int>(b), s);
+  });
   s[d + 5] = sum_downwards(c, last, d + 2) * 0.125;
   s[d + 6] = sum_downwards(c, last, d + 4) / 6.0;
   s[d + 7] = sum_downwards(c, last, d + 6) * 0.25;
@@ -98,10 +125,13 @@ void clear_extrema(MaxMinList &extrema) noexcept {
 
 int count_extrema(const double *x, int n, std::size_t room, bool smooth,
                   int &d, MaxMinList *extrema) noexcept {
-  HeapArray<double> compacted = heap_zeroed<double>(room);
+  HeapArray<double> compacted = heap_alloc<double>(room);
   d = 0;
   if (!compacted) return 0;
   d = gather_significant(x, n, compacted.get());
+  // Zeros after the gathered samples, which a copy shorter than
+  // kWrappedSamples wraps onto; only these need clearing.
+  std::fill(compacted.get() + d, compacted.get() + room, 0.0);
   if (d == 0) return 0;
   wrap_start(compacted.get(), d);
   if (extrema) clear_extrema(*extrema);
@@ -138,8 +168,18 @@ double l1_norm(const double *x, int n) noexcept {
 double *rescaled_copy(const double *x, int n, double norm) noexcept {
   HeapArray<double> out = heap_alloc_exact<double>(n);
   if (!out) return nullptr;
-  for (int i = 0; i < n; ++i) out[i] = x[i] * norm;
+  double *o = out.get();
+  for_each_stretch(static_cast<std::size_t>(n), [x, norm, o](std::size_t a, std::size_t b) {
+    for (std::size_t i = a; i < b; ++i) o[i] = x[i] * norm;
+  });
   return out.release();
+}
+
+// x[i] -= y[i] for i < n.
+void subtract_samples(double *x, const double *y, int n) noexcept {
+  for_each_stretch(static_cast<std::size_t>(n), [x, y](std::size_t a, std::size_t b) {
+    for (std::size_t i = a; i < b; ++i) x[i] = x[i] - y[i];
+  });
 }
 
 // The stretch of the n samples the records keep: the options' one when it
@@ -187,7 +227,7 @@ int decompose_into(double *x, int n, const Options &options,
     if (!controls.keep_going()) return k;
     HeapArray<double> signal = heap_alloc<double>(length);
     if (!signal) return k;
-    std::memcpy(signal.get(), x, length * sizeof(double));
+    copy_spread(x, length, signal.get());
 
     const double L = mask_half_length(d, e, k, previous_L, options);
     record->mask_length = L;
@@ -206,7 +246,7 @@ int decompose_into(double *x, int n, const Options &options,
 
     record->values = rescaled_copy(y.get() + kept.first, kept.length, norm);
     if (!record->values) return k;
-    for (int i = 0; i < n; ++i) x[i] = x[i] - y[i];
+    subtract_samples(x, y.get(), n);
 
     HeapArray<ImfNode> next = heap_zeroed<ImfNode>(1);
     if (!next) {

@@ -12,10 +12,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
 #include "fif/working_length.h"
+#include "util/parallel.h"
 
 namespace ondo {
 
@@ -42,7 +42,7 @@ HeapArray<double> periodic_extension(const double *signal, int n,
   HeapArray<double> out = heap_alloc<double>(len * static_cast<std::size_t>(r));
   if (!out) return out;
   for (std::size_t k = 0; k < static_cast<std::size_t>(r); ++k)
-    std::memcpy(out.get() + k * len, signal, len * sizeof(double));
+    copy_spread(signal, len, out.get() + k * len);
   return out;
 }
 
@@ -56,7 +56,10 @@ HeapArray<double> placed_mask(const double *mask, int mask_len,
                               int N) noexcept {
   HeapArray<double> placed = heap_alloc<double>(static_cast<std::size_t>(N));
   if (!placed) return placed;
-  std::fill(placed.get(), placed.get() + N, 0.0);
+  double *p = placed.get();
+  for_each_stretch(static_cast<std::size_t>(N), [p](std::size_t a, std::size_t b) {
+    std::fill(p + a, p + b, 0.0);
+  });
   const int h = mask_len / 2;
   for (int j = 0; j <= h; ++j) placed[j] = mask[h + j];
   for (int j = 0; j < h; ++j) placed[N - h + j] = mask[j];
@@ -70,7 +73,7 @@ HeapArray<double> central_repetition(HeapArray<double> y, int n,
                                      int r) noexcept {
   const std::size_t len = static_cast<std::size_t>(n);
   const std::size_t centre = static_cast<std::size_t>((r - 1) / 2);
-  std::memcpy(y.get(), y.get() + centre * len, len * sizeof(double));
+  copy_spread(y.get() + centre * len, len, y.get());
   void *shrunk = std::realloc(y.get(), len * sizeof(double));
   if (shrunk) {
     y.release();

@@ -1,5 +1,7 @@
 #include "fif/backend.h"
 
+#include "util/parallel.h"
+
 namespace ondo {
 
 int spectral_floor_index(const double *S, int last) noexcept {
@@ -13,10 +15,14 @@ int spectral_floor_index(const double *S, int last) noexcept {
 }
 
 void lower_spectrum(double *S, int count, double floor_value) noexcept {
-  for (int j = 0; j < count; ++j) {
-    const double lowered = S[j] - floor_value;
-    S[j] = lowered < 0.0 ? 0.0 : lowered;
-  }
+  if (count <= 0) return;
+  for_each_stretch(static_cast<std::size_t>(count),
+                   [S, floor_value](std::size_t a, std::size_t b) {
+    for (std::size_t j = a; j < b; ++j) {
+      const double lowered = S[j] - floor_value;
+      S[j] = lowered < 0.0 ? 0.0 : lowered;
+    }
+  });
 }
 
 }  // namespace ondo

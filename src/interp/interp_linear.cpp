@@ -4,6 +4,7 @@
 #include "interp/fatal.h"
 #include "interp/interp.h"
 #include "interp/result.h"
+#include "util/parallel.h"
 
 namespace {
 
@@ -42,17 +43,20 @@ double *interp_linear(int m, int nd, const double *t_data, const double *y_data,
   double *y_eval = new_result(matrix_count(m, ne));
   if (!y_eval) return nullptr;
 
-  for (std::size_t k = 0; k < cols; ++k) {
-    const double t = t_eval[k];
-    const int l = left_data_point(nd, t_data, t);
-    const int r = l + 1;
-    for (std::size_t i = 0; i < rows; ++i) {
-      const double left_weighted = (t_data[r] - t) * y_data[i + l * rows];
-      const double right_weighted = (t - t_data[l]) * y_data[i + r * rows];
-      y_eval[i + k * rows] =
-          (left_weighted + right_weighted) / (t_data[r] - t_data[l]);
+  // Each evaluation point's column is independent of the others.
+  ondo::for_each_stretch(cols, [=](std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to; ++k) {
+      const double t = t_eval[k];
+      const int l = left_data_point(nd, t_data, t);
+      const int r = l + 1;
+      for (std::size_t i = 0; i < rows; ++i) {
+        const double left_weighted = (t_data[r] - t) * y_data[i + l * rows];
+        const double right_weighted = (t - t_data[l]) * y_data[i + r * rows];
+        y_eval[i + k * rows] =
+            (left_weighted + right_weighted) / (t_data[r] - t_data[l]);
+      }
     }
-  }
+  });
   return y_eval;
 }
 

@@ -10,12 +10,13 @@
 #include <R.h>
 #include <Rinternals.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "host/result.h"
+#include "util/parallel.h"
 
 namespace ondo {
 namespace {
@@ -39,10 +40,19 @@ void gather_columns(const ImfNode &head, int count, const double **columns) {
 // summing column after column.
 void subtract_columns(const double *x, const double *const *columns,
                       int count, int length, double *out) {
-  for (int i = 0; i < length; ++i) out[i] = 0.0;
-  for (int k = 0; k < count; ++k)
-    for (int i = 0; i < length; ++i) out[i] += columns[k][i];
-  for (int i = 0; i < length; ++i) out[i] = x[i] - out[i];
+  for_each_stretch(static_cast<std::size_t>(length), [=](std::size_t a, std::size_t b) {
+    for (std::size_t i = a; i < b; ++i) out[i] = 0.0;
+    for (int k = 0; k < count; ++k)
+      for (std::size_t i = a; i < b; ++i) out[i] += columns[k][i];
+    for (std::size_t i = a; i < b; ++i) out[i] = x[i] - out[i];
+  });
+}
+
+// remainder[i] = column[i] + remainder[i] for i < length.
+void add_column(const double *column, int length, double *remainder) {
+  for_each_stretch(static_cast<std::size_t>(length), [=](std::size_t a, std::size_t b) {
+    for (std::size_t i = a; i < b; ++i) remainder[i] = column[i] + remainder[i];
+  });
 }
 
 // The IMFs a decomposition of an extended signal keeps: those before the
@@ -59,7 +69,7 @@ int imfs_before_fold(const double *const *imfs, int nimf, const double *x,
   subtract_columns(x, imfs, nimf, length, remainder);
   int kept = nimf;
   for (int k = nimf - 1; k >= 0; --k) {
-    for (int i = 0; i < length; ++i) remainder[i] = imfs[k][i] + remainder[i];
+    add_column(imfs[k], length, remainder);
     if (count_turns(remainder, length) <= kRecordStopExtrema) kept = k;
   }
   Rf_unprotect(1);
@@ -75,7 +85,7 @@ void move_into_columns(double *m, ImfNode &head, int count, int length,
   const std::size_t rows = static_cast<std::size_t>(length);
   ImfNode *record = &head;
   for (int k = 0; k < count; ++k, record = record->next) {
-    std::memcpy(m + k * rows, record->values, rows * sizeof(double));
+    copy_spread(record->values, rows, m + k * rows);
     std::free(record->values);
     record->values = nullptr;
     columns[k] = m + k * rows;
@@ -152,15 +162,48 @@ RecordWindow record_window_from(SEXP window, int n, const char *what) {
   return RecordWindow{first - 1, length};
 }
 
-int count_turns(const double *v, int n) noexcept {
+namespace {
+
+// The steps v[i] - v[i - 1] of a stretch of i: the signs of its first and
+// last non-zero steps (0 when there is none) and the turns between them.
+struct Turns {
+  int first = 0;
+  int last = 0;
   int count = 0;
-  int last_sign = 0;
-  for (int i = 1; i < n; ++i) {
+};
+
+Turns turns_of(const double *v, std::size_t from, std::size_t to) noexcept {
+  Turns t;
+  for (std::size_t i = std::max<std::size_t>(from, 1); i < to; ++i) {
     const double step = v[i] - v[i - 1];
     const int sign = (step > 0) - (step < 0);
     if (sign == 0) continue;
-    if (last_sign != 0 && sign != last_sign) ++count;
-    last_sign = sign;
+    if (t.last == 0) t.first = sign;
+    else if (sign != t.last) ++t.count;
+    t.last = sign;
+  }
+  return t;
+}
+
+}  // namespace
+
+// The stretches are scanned side by side; a turn between two of them is a
+// change of sign from the last non-zero step before to the first after.
+int count_turns(const double *v, int n) noexcept {
+  if (n < 2) return 0;
+  const std::size_t length = static_cast<std::size_t>(n);
+  const std::size_t piece = piece_size(length);
+  Turns parts[kMaxPieces];
+  for_each_stretch(length, [v, piece, &parts](std::size_t a, std::size_t b) {
+    parts[a / piece] = turns_of(v, a, b);
+  }, piece);
+  int count = 0;
+  int last_sign = 0;
+  for (std::size_t p = 0; p * piece < length; ++p) {
+    count += parts[p].count;
+    if (parts[p].first == 0) continue;
+    if (last_sign != 0 && parts[p].first != last_sign) ++count;
+    last_sign = parts[p].last;
   }
   return count;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #ifdef _OPENMP
 #include <omp.h>
@@ -37,6 +38,12 @@ int threads_for(std::size_t terms) noexcept {
 int side_by_side_threads(int longest) noexcept {
   const int budget = longest > 0 ? kSamplesInFlight / longest : max_threads();
   return std::max(1, std::min(max_threads(), budget));
+}
+
+void copy_spread(const double *from, std::size_t n, double *to) noexcept {
+  for_each_stretch(n, [from, to](std::size_t a, std::size_t b) {
+    std::memcpy(to + a, from + a, (b - a) * sizeof(double));
+  });
 }
 
 }  // namespace ondo

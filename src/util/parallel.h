@@ -11,6 +11,7 @@
 #ifndef ONDO_UTIL_PARALLEL_H
 #define ONDO_UTIL_PARALLEL_H
 
+#include <algorithm>
 #include <cstddef>
 
 namespace ondo {
@@ -50,6 +51,35 @@ int max_threads() noexcept;
 // samples: as many as the policy allows, fewer when their samples would
 // exceed kSamplesInFlight; at least 1.
 int side_by_side_threads(int longest) noexcept;
+
+// Calls body(from, to) on the stretches [from, to) of `size` elements (the
+// last may be shorter) that together cover [0, n), on the policy's threads
+// when n is long enough for them to pay.  For loops whose elements are
+// independent of one another, so that which thread runs a stretch changes
+// no bit.
+template <class Body>
+void for_each_stretch(std::size_t n, const Body &body,
+                      std::size_t size = kPointwiseChunk) noexcept {
+  const long count = static_cast<long>((n + size - 1) / size);
+#ifdef _OPENMP
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads_for(n / kCheapStepsPerTerm))
+#endif
+  for (long s = 0; s < count; ++s) {
+    const std::size_t from = static_cast<std::size_t>(s) * size;
+    body(from, std::min(n, from + size));
+  }
+}
+
+// Loops that keep a result per stretch on the stack split n elements into
+// at most kMaxPieces stretches of piece_size(n), each still long enough to
+// be worth a thread.
+constexpr std::size_t kMaxPieces = 64;
+inline std::size_t piece_size(std::size_t n) noexcept {
+  return std::max<std::size_t>(kPointwiseChunk, (n + kMaxPieces - 1) / kMaxPieces);
+}
+
+// to[i] = from[i] for i < n, spread as for_each_stretch() spreads.
+void copy_spread(const double *from, std::size_t n, double *to) noexcept;
 
 }  // namespace ondo
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -139,6 +140,33 @@ TEST(DriverCompaction, KeepsOnlySamplesAboveTheThreshold) {
   ASSERT_EQ(d, 4);
   EXPECT_EQ(std::vector<double>(c.begin(), c.begin() + d),
             (std::vector<double>{2.0, 1.0000001e-11, -3.0, -1.0000001e-11}));
+}
+
+// A long signal is gathered in pieces side by side; stretches of
+// insignificant samples, some longer than a piece, lie across their borders.
+TEST(DriverCompaction, GathersALongSignalAsOneScanWould) {
+  const std::size_t n = 1200001;
+  std::vector<double> x;
+  unsigned long state = 777;
+  auto next = [&state] {
+    state = state * 6364136223846793005UL + 1442695040888963407UL;
+    return state >> 33;
+  };
+  while (x.size() < n) {
+    const bool quiet = next() % 4 == 0;
+    const std::size_t run = next() % 8 == 0 ? 30000 : 1 + next() % 100;
+    for (std::size_t i = 0; i < run; ++i)
+      x.push_back(quiet ? 1e-12 : static_cast<double>(next() % 1000) + 1.0);
+  }
+  x.resize(n);
+  std::vector<double> expected;
+  for (double v : x)
+    if (std::fabs(v) > ondo::kSignificance) expected.push_back(v);
+  std::vector<double> c(n, -1.0);
+  const int d = ondo::gather_significant(x.data(), static_cast<int>(n), c.data());
+  ASSERT_EQ(static_cast<std::size_t>(d), expected.size());
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), c.begin()));
+  EXPECT_EQ(c[d], -1.0);  // nothing written past the gathered samples
 }
 
 TEST(DriverCompaction, ShortCopiesWrapPeriodically) {
