@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "util/heap.h"
+#include "util/parallel.h"
 
 namespace {
 
@@ -149,6 +150,64 @@ void judge_step(ScanState &st, double xi, double dp, double dn, size_t i,
   }
 }
 
+// The signal x[0 .. n-1] extended as by fill_extended_signal() with
+// `copied` samples, read in place.
+struct ExtendedSignal {
+  const double *x;
+  size_t n;
+  size_t copied;
+
+  double operator()(size_t i) const noexcept {
+    if (i < n) return x[i];
+    return i - n < copied ? x[i - n + 1] : 0.0;
+  }
+};
+
+// The positions one stretch of steps [from, to) of the counting scan finds,
+// and the direction it leaves with, for each direction it may be entered
+// with (-1, 0, +1 at indices 0, 1, 2).  Only the direction carries what one
+// step's count depends on to the next: run lengths and anchors only place
+// the positions.
+struct StretchCount {
+  size_t found[3];
+  int leaves[3];
+};
+
+StretchCount count_stretch(const ExtendedSignal &X, size_t from, size_t to,
+                           size_t period, double tol) noexcept {
+  ScanState st[3];
+  PositionCount found[3];
+  for (int e = 0; e < 3; ++e) st[e].direction = e - 1;
+  double a = X(from), b = X(from + 1);
+  size_t i = from;
+  // The three scans side by side until they agree on the direction; from
+  // there on they are one.
+  for (; i < to && !(st[0].direction == st[1].direction &&
+                     st[1].direction == st[2].direction);
+       ++i) {
+    const double c = X(i + 2);
+    for (int e = 0; e < 3; ++e)
+      judge_step(st[e], a, b - a, c - b, i, period, tol, found[e]);
+    a = b;
+    b = c;
+  }
+  const bool agreed = st[0].direction == st[1].direction &&
+                      st[1].direction == st[2].direction;
+  PositionCount rest;
+  for (; i < to; ++i) {
+    const double c = X(i + 2);
+    judge_step(st[0], a, b - a, c - b, i, period, tol, rest);
+    a = b;
+    b = c;
+  }
+  StretchCount out;
+  for (int e = 0; e < 3; ++e) {
+    out.found[e] = found[e].count + rest.count;
+    out.leaves[e] = agreed ? st[0].direction : st[e].direction;
+  }
+  return out;
+}
+
 // The sorted concatenation of both lists, handed over to the caller.
 MaxMinList assemble(const PositionLists &lists) noexcept {
   const size_t total = lists.maxima_count + lists.minima_count;
@@ -205,21 +264,23 @@ int count_maxmins(const double *x, unsigned int n, double tol) noexcept {
   const size_t m = static_cast<size_t>(n) + j;
   // The extended signal of fill_extended_signal(), read in place.
   const size_t copied = j < n ? j : n - 1;
-  auto X = [x, n, copied](size_t i) {
-    if (i < n) return x[i];
-    return i - n < copied ? x[i - n + 1] : 0.0;
-  };
-  const size_t period = n - 1;
-  PositionCount found;
-  ScanState st;
-  double a = X(j - 1), b = X(j);
-  for (size_t i = j - 1; i + 3 <= m; ++i) {
-    const double c = X(i + 2);
-    judge_step(st, a, b - a, c - b, i, period, tol, found);
-    a = b;
-    b = c;
+  const ExtendedSignal X{x, n, copied};
+  // The scan's steps i = j - 1 .. m - 3, n - 1 of them, in stretches side
+  // by side.
+  const size_t steps = m - j - 1;
+  const size_t piece = ondo::piece_size(steps);
+  StretchCount parts[ondo::kMaxPieces];
+  ondo::for_each_stretch(steps, [&](size_t a, size_t b) {
+    parts[a / piece] = count_stretch(X, j - 1 + a, j - 1 + b, n - 1, tol);
+  }, piece);
+  // The scan enters the first stretch with the direction undetermined.
+  int direction = 0;
+  size_t found = 0;
+  for (size_t p = 0; p * piece < steps; ++p) {
+    found += parts[p].found[direction + 1];
+    direction = parts[p].leaves[direction + 1];
   }
-  return static_cast<int>(found.count);
+  return static_cast<int>(found);
 }
 
 MaxMinList find_extrema(const double *x, unsigned int n, double tol) noexcept {

@@ -79,11 +79,25 @@ struct Lanes {
 
 }  // namespace
 
+// The interior frequencies are sorted in pieces side by side: each piece's
+// moving ones are counted, then copied to where those of the pieces before
+// it end, while its still ones are summed in four interleaved partial sums
+// added pairwise.  The pieces' still sums are added in order.
 bool PowerSums::start(const double *B, const double *T, int N) noexcept {
   const std::size_t end = interior_end(N);
-  moving_ = 0;
-  for (std::size_t k = 1; k < end; ++k)
-    if (T[k] != 1.0) ++moving_;  // NaN included
+  const std::size_t count = end > 1 ? end - 1 : 0;  // frequencies 1 .. end - 1
+  const std::size_t piece = piece_size(count);
+  const std::size_t pieces = (count + piece - 1) / piece;
+  // starts[p + 1] takes piece p's count; summed up, starts[p] is where piece
+  // p's moving frequencies go.
+  std::size_t starts[kMaxPieces + 1] = {0};
+  for_each_stretch(count, [T, piece, &starts](std::size_t a, std::size_t b) {
+    std::size_t moving = 0;
+    for (std::size_t k = 1 + a; k < 1 + b; ++k) moving += T[k] != 1.0;  // NaN included
+    starts[a / piece + 1] = moving;
+  }, piece);
+  for (std::size_t p = 0; p < pieces; ++p) starts[p + 1] += starts[p];
+  moving_ = starts[pieces];
   blocks_ = (moving_ + kBlock - 1) / kBlock;
   const std::size_t room = std::max<std::size_t>(1, moving_);
   power_ = heap_alloc<double>(room);
@@ -91,19 +105,26 @@ bool PowerSums::start(const double *B, const double *T, int N) noexcept {
   partial_ = heap_alloc<PowerStep>(std::max<std::size_t>(1, blocks_) * kMaxPowers);
   if (!power_ || !transfer_ || !partial_) return false;
 
-  std::size_t i = 0;
-  double still[4] = {0.0, 0.0, 0.0, 0.0};
-  for (std::size_t k = 1; k < end; ++k) {
-    const double t = T[k];
-    if (t == 1.0) {
-      still[k % 4] += squared_norm(B, k);
-      continue;
+  double *power = power_.get();
+  double *transfer = transfer_.get();
+  double still[kMaxPieces] = {0.0};
+  for_each_stretch(count, [=, &starts, &still](std::size_t a, std::size_t b) {
+    std::size_t i = starts[a / piece];
+    double lanes[4] = {0.0, 0.0, 0.0, 0.0};
+    for (std::size_t k = 1 + a; k < 1 + b; ++k) {
+      const double t = T[k];
+      if (t == 1.0) {
+        lanes[k % 4] += squared_norm(B, k);
+        continue;
+      }
+      power[i] = squared_norm(B, k);
+      transfer[i] = t;
+      ++i;
     }
-    power_[i] = squared_norm(B, k);
-    transfer_[i] = t;
-    ++i;
-  }
-  still_base_ = (still[0] + still[1]) + (still[2] + still[3]);
+    still[a / piece] = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+  }, piece);
+  still_base_ = 0.0;
+  for (std::size_t p = 0; p < pieces; ++p) still_base_ += still[p];
 
   singles_ = 0;
   if (N < 1) return true;

@@ -118,7 +118,7 @@ TEST(Extrema, WhollyLevelInputReadsNothingBeyondItsSamples) {
 TEST(Extrema, CountingScanCountsWhatTheListingScanLists) {
   std::uint64_t state = 7;
   for (int levels : {2, 3, 7, 1000}) {
-    for (unsigned int n : {2u, 3u, 11u, 997u, 20000u}) {
+    for (unsigned int n : {2u, 3u, 11u, 997u, 20000u, 300001u}) {
       std::vector<double> x(n);
       for (double &v : x) {
         state = state * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -133,6 +133,45 @@ TEST(Extrema, CountingScanCountsWhatTheListingScanLists) {
     }
   }
   EXPECT_EQ(ondo::count_maxmins(nullptr, 1, kTol), 0);
+}
+
+// A long signal is counted in stretches side by side.  Slopes and plateaus
+// longer than a stretch carry the direction the scan enters with through
+// it, so the stretches' counts only add up when each knows it.
+TEST(Extrema, CountingScanCarriesTheDirectionAcrossLongSlopesAndPlateaus) {
+  std::uint64_t state = 11;
+  auto next = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state >> 33;
+  };
+  std::vector<double> x;
+  double level = 1.0;
+  while (x.size() < 1000000) {
+    const std::uint64_t kind = next() % 4;
+    const std::size_t run = 1 + next() % (kind == 3 ? 3000 : 60000);
+    for (std::size_t i = 0; i < run; ++i) {
+      if (kind == 0) level += 1.0;                    // a long rise
+      else if (kind == 1) level -= 1.0;               // a long fall
+      else if (kind == 3) level += static_cast<double>(next() % 5) - 2.0;
+      x.push_back(level);                             // kind 2: a plateau
+    }
+  }
+  // A peak, a fall of slopes over several stretches, a jump down followed
+  // by a step within the tolerance (still a slope, the jump being more than
+  // the sample), and a rise.  The step is a level run whose entry sets no
+  // direction, so leaving it rising is judged by the direction the peak set
+  // stretches before: no minimum.
+  x.push_back(1e5 - 10.0);
+  for (double v = 1e5; v >= 1000.0; v -= 1.0) x.push_back(v);
+  x.push_back(-1500.0);
+  x.push_back(-1500.0 - 5e-9);
+  for (int i = 1; i <= 1000; ++i) x.push_back(-1500.0 - 5e-9 + i);
+  const unsigned int n = static_cast<unsigned int>(x.size());
+  const MaxMinList list = ondo::Maxmins_core(x.data(), n, kTol);
+  const int listed = list.count;
+  std::free(list.positions);
+  ASSERT_GT(listed, 100);
+  EXPECT_EQ(ondo::count_maxmins(x.data(), n, kTol), listed);
 }
 
 TEST(Extrema, UnusableArgumentsAllocateNothing) {
