@@ -135,15 +135,14 @@ predict_ends <- function(samples) {
     return(reflect_ends(samples, odd = TRUE, taper = TRUE))
   }
   model <- prediction_model(samples, min(n %/% 4L, 40L))
-  # The model run on from the series' last values with no new innovations.
-  forecast <- function(series, m) {
-    if (m < 1L) return(numeric(0))
-    if (model$order == 0L) return(numeric(m))
-    as.vector(stats::filter(numeric(m), model$ar, method = "recursive",
-                            init = series[length(series) + 1L - seq_len(model$order)]))
+  # The model run on for m steps past `recent` (the values it starts from,
+  # the most recent first) with no new innovations.
+  forecast <- function(recent, m) {
+    .Call(ondo_r$ondo_ar_forecast, model$ar, recent, m)
   }
-  left <- rev(forecast(rev(samples), before) * fade(before))
-  right <- forecast(samples, after) * fade(after)
+  order <- seq_len(model$order)
+  left <- rev(forecast(samples[order], before) * fade(before))
+  right <- forecast(samples[n + 1L - order], after) * fade(after)
   list(signal = c(left, samples, right), first = before + 1L)
 }
 

@@ -9,7 +9,8 @@ ondo_r <- new.env(parent = emptyenv())
 NULL
 
 ondo_r_routines <- c("ondo_decompose", "ondo_decompose_set",
-                     "ondo_thread_policy", "ondo_hilbert", "ondo_burg")
+                     "ondo_thread_policy", "ondo_hilbert", "ondo_burg",
+                     "ondo_ar_forecast")
 
 .onLoad <- function(libname, pkgname) {
   dll <- library.dynam("ondo_r", pkgname, libname)

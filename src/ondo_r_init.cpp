@@ -15,6 +15,7 @@ const R_CallMethodDef call_routines[] = {
     {"ondo_thread_policy", reinterpret_cast<DL_FUNC>(&ondo_thread_policy), 0},
     {"ondo_hilbert", reinterpret_cast<DL_FUNC>(&ondo_hilbert), 1},
     {"ondo_burg", reinterpret_cast<DL_FUNC>(&ondo_burg), 2},
+    {"ondo_ar_forecast", reinterpret_cast<DL_FUNC>(&ondo_ar_forecast), 3},
     {nullptr, nullptr, 0},
 };
 

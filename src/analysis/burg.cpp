@@ -62,4 +62,17 @@ bool burg_models(const double *x, int n, int order_max, double *coefficients,
   return true;
 }
 
+void ar_forecast(const double *a, int order, const double *recent, int m,
+                 double *out) noexcept {
+  // The value `back` steps before out[t].
+  auto before = [recent, out](int t, int back) {
+    return back <= t ? out[t - back] : recent[back - t - 1];
+  };
+  for (int t = 0; t < m; ++t) {
+    double sum = 0.0;
+    for (int j = 0; j < order; ++j) sum += before(t, j + 1) * a[j];
+    out[t] = sum;
+  }
+}
+
 }  // namespace ondo

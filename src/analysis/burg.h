@@ -22,6 +22,13 @@ namespace ondo {
 bool burg_models(const double *x, int n, int order_max, double *coefficients,
                  double *variance) noexcept;
 
+// The model a[0..order-1] (a[j] weighing the value j + 1 steps back) run
+// on for m steps past `recent` (its last `order` values, most recent first)
+// with no innovations: out[t] = 0.0 + a[0] y[t-1] + ... + a[order-1]
+// y[t-order], added in that order, y being `recent` followed by `out`.
+void ar_forecast(const double *a, int order, const double *recent, int m,
+                 double *out) noexcept;
+
 }  // namespace ondo
 
 #endif

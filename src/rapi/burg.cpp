@@ -1,5 +1,6 @@
 // The autoregressive models behind boundary = "predict": Burg's fits of
-// every order up to the largest asked for, from which R picks one.
+// every order up to the largest asked for, from which R picks one, and the
+// chosen model's forecast past each end.
 #define R_NO_REMAP
 #include <R.h>
 #include <Rinternals.h>
@@ -32,4 +33,16 @@ extern "C" SEXP ondo_burg(SEXP x, SEXP order_max) {
     Rf_error("ONDO: not enough memory for the prediction errors of %d samples",
              n);
   return result;
+}
+
+extern "C" SEXP ondo_ar_forecast(SEXP ar, SEXP recent, SEXP steps) {
+  if (!Rf_isReal(ar) || !Rf_isReal(recent) || XLENGTH(recent) != XLENGTH(ar))
+    Rf_error("ONDO: ar and recent must be double vectors of one length");
+  const int m = Rf_asInteger(steps);
+  if (m == NA_INTEGER || m < 0)
+    Rf_error("ONDO: steps must be a whole number from 0");
+  SEXP out = Rf_allocVector(REALSXP, m);
+  ondo::ar_forecast(REAL(ar), static_cast<int>(XLENGTH(ar)), REAL(recent), m,
+                    REAL(out));
+  return out;
 }

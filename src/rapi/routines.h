@@ -33,6 +33,12 @@ SEXP ondo_thread_policy(void);
 // 0..order_max), as burg_models (analysis/burg.h) computes them.
 SEXP ondo_burg(SEXP x, SEXP order_max);
 
+// The double vector of `steps` values the autoregressive model `ar` (a
+// double vector, ar[j] weighing the value j + 1 steps back) forecasts past
+// `recent` (as many values as ar, most recent first), as ar_forecast
+// (analysis/burg.h) computes them.
+SEXP ondo_ar_forecast(SEXP ar, SEXP recent, SEXP steps);
+
 // hilbert()'s analysis of the columns of a double matrix `components` (at
 // least 2 rows): returns list(amplitude, phase, frequency), matrices of its
 // shape holding each column's instantaneous amplitude, unwrapped phase

@@ -95,6 +95,20 @@ test_that("the prediction model is the Burg fit stats::ar.burg makes", {
                                         demean = FALSE)$ar, tolerance = 1e-12)
 })
 
+test_that("the forecast is R's recursive filter run on from the last values", {
+  set.seed(5)
+  for (order in c(1L, 5L, 40L)) {
+    ar <- stats::runif(order, -1, 1) / order
+    recent <- stats::rnorm(order)
+    for (m in c(0L, 1L, 7L, 1000L)) {
+      want <- if (m == 0L) numeric(0) else
+        as.vector(stats::filter(numeric(m), ar, "recursive", init = recent))
+      expect_identical(.Call(ONDO:::ondo_r$ondo_ar_forecast, ar, recent, m),
+                       want, info = paste(order, m))
+    }
+  }
+})
+
 test_that("extended lengths are the next products of 2, 3, 5 and 7", {
   smooth <- function(m) {
     repeat {
