@@ -59,7 +59,8 @@ boundary_prepare <- function(x, boundary) {
 boundary_undo <- function(raw, prepared) {
   extended <- length(prepared$signal) != length(prepared$samples)
   if (!is.null(prepared$trend) || extended) {
-    raw$residual <- prepared$samples - rowSums(raw$imfs)
+    raw$residual <- .Call(ondo_r$ondo_record_residual,
+                          as.double(prepared$samples), raw$imfs)
   }
   raw
 }

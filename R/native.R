@@ -10,7 +10,7 @@ NULL
 
 ondo_r_routines <- c("ondo_decompose", "ondo_decompose_set",
                      "ondo_thread_policy", "ondo_hilbert", "ondo_burg",
-                     "ondo_ar_forecast")
+                     "ondo_ar_forecast", "ondo_record_residual")
 
 .onLoad <- function(libname, pkgname) {
   dll <- library.dynam("ondo_r", pkgname, libname)

@@ -39,6 +39,10 @@ SEXP ondo_burg(SEXP x, SEXP order_max);
 // (analysis/burg.h) computes them.
 SEXP ondo_ar_forecast(SEXP ar, SEXP recent, SEXP steps);
 
+// x less the row sums of the double matrix imfs (a row per sample of the
+// double vector x), each row summed as rowSums() sums it.
+SEXP ondo_record_residual(SEXP x, SEXP imfs);
+
 // hilbert()'s analysis of the columns of a double matrix `components` (at
 // least 2 rows): returns list(amplitude, phase, frequency), matrices of its
 // shape holding each column's instantaneous amplitude, unwrapped phase

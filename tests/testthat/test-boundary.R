@@ -109,6 +109,20 @@ test_that("the forecast is R's recursive filter run on from the last values", {
   }
 })
 
+test_that("the record's residual is the record less rowSums() of the IMFs", {
+  set.seed(6)
+  for (k in c(0L, 1L, 7L, 40L)) {
+    n <- 5000L
+    imfs <- matrix(stats::rnorm(n * k) * 10^sample(-8:8, n * k, TRUE), n, k)
+    # A last column that nearly cancels the others, so that the order and
+    # the precision of the row sums show in the result.
+    if (k > 1L) imfs[, k] <- -rowSums(imfs[, -k, drop = FALSE]) * (1 + 1e-15)
+    x <- stats::rnorm(n)
+    expect_identical(.Call(ONDO:::ondo_r$ondo_record_residual, x, imfs),
+                     x - rowSums(imfs), info = k)
+  }
+})
+
 test_that("extended lengths are the next products of 2, 3, 5 and 7", {
   smooth <- function(m) {
     repeat {
