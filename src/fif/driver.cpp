@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "extrema/maxmins.h"
+#include "extrema/turns.h"
 #include "fif/driver.h"
 #include "fif/driver_steps.h"
 #include "fif/exact_backend.h"
@@ -195,6 +196,13 @@ Kept kept_samples(const Options &options, int n) noexcept {
   return inside ? Kept{options.kept_first, options.kept_length} : Kept{0, n};
 }
 
+// Whether the residual x has settled on the kept stretch, as the options
+// ask to stop there.
+bool settled(const double *x, Kept kept, const Options &options) noexcept {
+  return options.settled_turns >= 0 &&
+         count_turns(x + kept.first, kept.length) <= options.settled_turns;
+}
+
 // The whole decomposition after the head has been zeroed and the extremum
 // list (if any) emptied; returns the number of IMF records at the head of
 // the chain.
@@ -220,7 +228,8 @@ int decompose_into(double *x, int n, const Options &options,
   ImfNode *record = &head;
   double previous_L = 0.0;
   for (int k = 0;; ++k) {
-    if (!(k < options.max_imfs && e > options.stop_extrema)) {
+    if (!(k < options.max_imfs && e > options.stop_extrema) ||
+        settled(x, kept, options)) {
       record->values = rescaled_copy(x + kept.first, kept.length, norm);
       return k;
     }

@@ -18,6 +18,10 @@ struct Options {
   // stretch of an extended signal saves holding the rest of every IMF.
   int kept_first = 0;
   int kept_length = 0;
+  // Stops, before extracting another IMF, once the residual has at most
+  // this many turns (extrema/turns.h) on the kept stretch; never when
+  // negative.  For a caller that leaves out the IMFs from there on.
+  int settled_turns = -1;
 };
 
 // The most IMFs one call may extract: a guard against a runaway, never

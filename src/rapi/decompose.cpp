@@ -53,7 +53,7 @@ extern "C" SEXP ondo_decompose(SEXP x, SEXP controls, SEXP window) {
   const bool progress = Rf_asLogical(ondo::control(controls, "progress")) == TRUE;
   const int n = static_cast<int>(XLENGTH(x));
   const ondo::RecordWindow record = ondo::record_window_from(window, n, "window");
-  ondo::keep_window(options, record);
+  ondo::keep_window(options, record, n);
   const double *samples = REAL(x);
 
   // Made before the chain exists, so that no R allocation can strand it.

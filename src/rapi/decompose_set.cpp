@@ -72,7 +72,7 @@ void decompose_job(Job &job, const Options &options, Engine engine,
   std::memcpy(work.get(), job.samples,
               static_cast<std::size_t>(job.n) * sizeof(double));
   Options own = options;
-  keep_window(own, job.record);
+  keep_window(own, job.record, job.n);
   job.result = decompose_with_engine(work.get(), job.n, own, engine, observer);
 }
 

@@ -10,11 +10,11 @@
 #include <R.h>
 #include <Rinternals.h>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 
+#include "extrema/turns.h"
 #include "host/result.h"
 #include "util/parallel.h"
 
@@ -146,9 +146,12 @@ SEXP build_window_result(void *data) {
 
 }  // namespace
 
-void keep_window(Options &options, RecordWindow window) noexcept {
+void keep_window(Options &options, RecordWindow window, int n) noexcept {
   options.kept_first = window.first;
   options.kept_length = window.length;
+  // The IMFs from the first whose remainder has settled on the window are
+  // left out of the result, so the driver need not extract them.
+  if (window.length < n) options.settled_turns = kRecordStopExtrema;
 }
 
 RecordWindow record_window_from(SEXP window, int n, const char *what) {
@@ -160,52 +163,6 @@ RecordWindow record_window_from(SEXP window, int n, const char *what) {
       length < 1 || length > n - (first - 1))
     Rf_error("ONDO: %s must lie inside the signal's %d samples", what, n);
   return RecordWindow{first - 1, length};
-}
-
-namespace {
-
-// The steps v[i] - v[i - 1] of a stretch of i: the signs of its first and
-// last non-zero steps (0 when there is none) and the turns between them.
-struct Turns {
-  int first = 0;
-  int last = 0;
-  int count = 0;
-};
-
-Turns turns_of(const double *v, std::size_t from, std::size_t to) noexcept {
-  Turns t;
-  for (std::size_t i = std::max<std::size_t>(from, 1); i < to; ++i) {
-    const double step = v[i] - v[i - 1];
-    const int sign = (step > 0) - (step < 0);
-    if (sign == 0) continue;
-    if (t.last == 0) t.first = sign;
-    else if (sign != t.last) ++t.count;
-    t.last = sign;
-  }
-  return t;
-}
-
-}  // namespace
-
-// The stretches are scanned side by side; a turn between two of them is a
-// change of sign from the last non-zero step before to the first after.
-int count_turns(const double *v, int n) noexcept {
-  if (n < 2) return 0;
-  const std::size_t length = static_cast<std::size_t>(n);
-  const std::size_t piece = piece_size(length);
-  Turns parts[kMaxPieces];
-  for_each_stretch(length, [v, piece, &parts](std::size_t a, std::size_t b) {
-    parts[a / piece] = turns_of(v, a, b);
-  }, piece);
-  int count = 0;
-  int last_sign = 0;
-  for (std::size_t p = 0; p * piece < length; ++p) {
-    count += parts[p].count;
-    if (parts[p].first == 0) continue;
-    if (last_sign != 0 && parts[p].first != last_sign) ++count;
-    last_sign = parts[p].last;
-  }
-  return count;
 }
 
 SEXP chain_to_record_window(const double *x, int n, RecordWindow window,

@@ -23,13 +23,10 @@ struct RecordWindow {
 // pair of a stretch of one sample or more inside the signal.
 RecordWindow record_window_from(SEXP window, int n, const char *what);
 
-// The number of local maxima and minima of v[0..n-1], a level stretch
-// counting once: the changes of sign between successive non-zero steps
-// v[i + 1] - v[i].
-int count_turns(const double *v, int n) noexcept;
-
-// Options that make the driver keep only the window in each record.
-void keep_window(Options &options, RecordWindow window) noexcept;
+// Options that make the driver keep only the window in each record of a
+// signal of n samples, and, when the window is shorter, stop once the
+// residual has settled on it (see chain_to_record_window).
+void keep_window(Options &options, RecordWindow window, int n) noexcept;
 
 // Builds fif()'s list from the driver's chain of the signal x (n samples),
 // made with options that keep the window.  When the window is shorter than

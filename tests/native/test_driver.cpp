@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "extrema/maxmins.h"
+#include "extrema/turns.h"
 #include "fif/driver.h"
 #include "fif/driver_steps.h"
 #include "fif/exact_backend.h"
@@ -424,6 +425,54 @@ TEST(DriverDecomposition, RecordsKeepOnlyTheStretchAskedFor) {
           << "record " << k << ", from " << c.first;
       EXPECT_EQ(got[k].iterations, want[k].iterations);
     }
+    ondo::release_chain(d.head);
+  }
+}
+
+// With settled_turns, the driver stops before the IMF that would follow a
+// residual with that few turns on the kept stretch: its records are the
+// whole decomposition's first ones, ending with that residual.
+TEST(DriverDecomposition, StopsOnceTheResidualHasSettledOnTheKeptStretch) {
+  // Two tones on a slope, which leaves a residual rising through the
+  // stretch once they are out.
+  std::vector<double> signal(240);
+  for (std::size_t i = 0; i < signal.size(); ++i) {
+    const double t = static_cast<double>(i);
+    signal[i] = std::sin(2 * kPi * t / 7) + 2 * std::sin(2 * kPi * t / 60) + 0.05 * t;
+  }
+  const int n = static_cast<int>(signal.size());
+  const Decomposed whole(signal, ondo::kImfLimit);
+  const auto want = walk(whole.head);
+  const int first = 40, length = 120;
+  for (int turns : {3, 12, 40}) {
+    // The residuals of the whole decomposition, until one has settled.
+    std::vector<double> residual = signal;
+    int settled_at = 0;
+    while (ondo::count_turns(residual.data() + first, length) > turns) {
+      ASSERT_LT(settled_at, whole.count) << turns;
+      for (int i = 0; i < n; ++i) residual[i] -= want[settled_at].values[i];
+      ++settled_at;
+    }
+    ASSERT_LT(settled_at, whole.count) << turns;
+
+    std::vector<double> x = signal;
+    ondo::Options options = ondo::specified_options(ondo::kImfLimit);
+    options.kept_first = first;
+    options.kept_length = length;
+    options.settled_turns = turns;
+    ondo::ExactBackend exact;
+    MaxMinList extrema{nullptr, 0};
+    ondo::Decomposition d = ondo::decompose(x.data(), n, options, exact, nullptr, extrema);
+    const auto got = walk(d.head);
+    EXPECT_EQ(d.count, settled_at) << turns;
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(settled_at) + 1) << turns;
+    for (int k = 0; k < settled_at; ++k)
+      EXPECT_EQ(values_of(got[k], length),
+                std::vector<double>(want[k].values + first, want[k].values + first + length))
+          << "record " << k;
+    ASSERT_NE(got.back().values, nullptr);
+    for (int i = 0; i < length; ++i)
+      EXPECT_NEAR(got.back().values[i], residual[first + i], 1e-12 * l1_norm(signal));
     ondo::release_chain(d.head);
   }
 }

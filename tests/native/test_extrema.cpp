@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "extrema/maxmins.h"
+#include "extrema/turns.h"
 #include "harness/alloc_probe.h"
 #include "ondo.h"
 
@@ -234,6 +235,65 @@ TEST(Extrema, CompOrdersWithoutOverflow) {
 TEST(Extrema, MaxMinStartsEmpty) {
   EXPECT_EQ(MaxMin.positions, nullptr);
   EXPECT_EQ(MaxMin.count, 0);
+}
+
+TEST(Turns, CountChangesOfSignBetweenNonZeroSteps) {
+  struct Case {
+    std::vector<double> v;
+    int extrema;
+  };
+  const std::vector<Case> cases = {
+      {{}, 0},
+      {{1}, 0},
+      {{1, 2}, 0},
+      {{1, 2, 3, 4}, 0},
+      {{1, 3, 2}, 1},
+      {{1, 3, 3, 3, 2}, 1},     // a level top counts once
+      {{1, 3, 3, 4, 2}, 1},     // a level step on the way up is no extremum
+      {{2, 2, 2, 2}, 0},
+      {{0, 1, 0, 1, 0, 1}, 4},
+      {{5, 5, 1, 1, 5, 5}, 1},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(ondo::count_turns(c.v.data(), static_cast<int>(c.v.size())), c.extrema)
+        << testing::PrintToString(c.v);
+}
+
+// The turns of v[0..n-1] counted step by step.
+int turns_one_by_one(const std::vector<double> &v, std::size_t n) {
+  int count = 0, last_sign = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    const int sign = (v[i] > v[i - 1]) - (v[i] < v[i - 1]);
+    if (sign == 0) continue;
+    count += last_sign != 0 && sign != last_sign;
+    last_sign = sign;
+  }
+  return count;
+}
+
+// A long series is counted in stretches side by side; runs of level steps,
+// some longer than a stretch, lie across their borders.
+TEST(Turns, CountALongSeriesAsOneScanWould) {
+  std::vector<double> v;
+  unsigned long state = 12345;
+  auto next = [&state] {
+    state = state * 6364136223846793005UL + 1442695040888963407UL;
+    return state >> 33;
+  };
+  double level = 0.0;
+  while (v.size() < 1200001) {
+    const bool long_run = next() % 32 == 0;
+    const std::size_t run = long_run ? 20000 + next() % 40000 : 1 + next() % 200;
+    for (std::size_t i = 0; i < run; ++i) {
+      if (!long_run) level += static_cast<double>(next() % 7) - 3.0;
+      v.push_back(level);
+    }
+  }
+  for (std::size_t n : {std::size_t{1200001}, std::size_t{700001}, std::size_t{100001}}) {
+    const int expected = turns_one_by_one(v, n);
+    ASSERT_GT(expected, 100) << n;
+    EXPECT_EQ(ondo::count_turns(v.data(), static_cast<int>(n)), expected) << n;
+  }
 }
 
 }  // namespace
