@@ -20,6 +20,9 @@ peak_mib <- function() {
   status <- readLines("/proc/self/status")
   as.numeric(gsub("[^0-9]", "", grep("^VmHWM", status, value = TRUE))) / 1024
 }
+# The package is loaded before the clock starts: the time is the
+# decomposition's, not the loading of a namespace and its libraries.
+invisible(loadNamespace(if (startsWith(method, "ONDO")) "ONDO" else method))
 before <- peak_mib()
 seconds <- system.time(nimf <- decompose(x))[["elapsed"]]
 after <- peak_mib()
