@@ -62,10 +62,10 @@ HeapArray<double> transfer_function(HeapArray<double> placed_mask, int N,
   real_parts_down(T.get(), H);
   record.min_index = spectral_floor_index(T.get(), half_spectrum_scan_end(N));
   record.min_value = T[record.min_index];
-  lower_spectrum(T.get(), static_cast<int>(H), record.min_value);
   double *t = T.get();
-  for_each_stretch(H, [t](std::size_t a, std::size_t b) {
-    for (std::size_t k = a; k < b; ++k) t[k] = 1.0 - t[k];
+  const double floor_value = record.min_value;
+  for_each_stretch(H, [t, floor_value](std::size_t a, std::size_t b) {
+    for (std::size_t k = a; k < b; ++k) t[k] = 1.0 - lowered(t[k], floor_value);
   });
   return T;
 }
@@ -78,6 +78,7 @@ HeapArray<double> FftBackend::starting_spectrum(
   if (carried && controls.continues_last && carried_length_ == N)
     return carried;
   carried.reset();
+  if (!signal) return nullptr;
   return half_spectrum(std::move(signal), N, plans_);
 }
 

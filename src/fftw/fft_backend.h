@@ -22,10 +22,12 @@ class FftBackend final : public SpectralBackend {
                            const FilterControls &controls,
                            ImfNode &record) noexcept override;
 
+  bool holds_residual() const noexcept override { return carried_ != nullptr; }
+
  private:
   // The half spectrum to start from: the carried one when the controls say
   // the signal continues the last and the length is the same, else the
-  // transform of the signal.  Null on failure.
+  // transform of the signal.  Null on failure, and when there is neither.
   HeapArray<double> starting_spectrum(HeapArray<double> signal, int N,
                                       const FilterControls &controls) noexcept;
 

@@ -86,18 +86,12 @@ struct Lanes {
 bool PowerSums::start(const double *B, const double *T, int N) noexcept {
   const std::size_t end = interior_end(N);
   const std::size_t count = end > 1 ? end - 1 : 0;  // frequencies 1 .. end - 1
-  const std::size_t piece = piece_size(count);
-  const std::size_t pieces = (count + piece - 1) / piece;
-  // starts[p + 1] takes piece p's count; summed up, starts[p] is where piece
-  // p's moving frequencies go.
-  std::size_t starts[kMaxPieces + 1] = {0};
-  for_each_stretch(count, [T, piece, &starts](std::size_t a, std::size_t b) {
+  std::size_t starts[kMaxPieces + 1];
+  moving_ = piece_starts(count, [T](std::size_t a, std::size_t b) {
     std::size_t moving = 0;
     for (std::size_t k = 1 + a; k < 1 + b; ++k) moving += T[k] != 1.0;  // NaN included
-    starts[a / piece + 1] = moving;
-  }, piece);
-  for (std::size_t p = 0; p < pieces; ++p) starts[p + 1] += starts[p];
-  moving_ = starts[pieces];
+    return moving;
+  }, starts);
   blocks_ = (moving_ + kBlock - 1) / kBlock;
   const std::size_t room = std::max<std::size_t>(1, moving_);
   power_ = heap_alloc<double>(room);
@@ -105,6 +99,8 @@ bool PowerSums::start(const double *B, const double *T, int N) noexcept {
   partial_ = heap_alloc<PowerStep>(std::max<std::size_t>(1, blocks_) * kMaxPowers);
   if (!power_ || !transfer_ || !partial_) return false;
 
+  const std::size_t piece = piece_size(count);
+  const std::size_t pieces = (count + piece - 1) / piece;
   double *power = power_.get();
   double *transfer = transfer_.get();
   double still[kMaxPieces] = {0.0};

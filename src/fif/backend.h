@@ -13,7 +13,8 @@ class SpectralBackend {
  public:
   // Filters one IMF on the working length N.  Takes over `signal` and
   // `placed_mask` (N values each; the mask already placed around index 0)
-  // and releases each as soon as it is spent.  Computes the mask spectrum,
+  // and releases each as soon as it is spent; `signal` may be null where
+  // holds_residual() allows it.  Computes the mask spectrum,
   // floors it (writing the record's min_index and min_value), raises the
   // transfer function to the power the convergence test picks and returns
   // the N filtered samples, writing the record's iterations.  Null when an
@@ -22,6 +23,11 @@ class SpectralBackend {
                                    HeapArray<double> placed_mask, int N,
                                    const FilterControls &controls,
                                    ImfNode &record) noexcept = 0;
+
+  // Whether the backend holds the spectrum of the residual its last IMF
+  // left, which filter() starts from when the next IMF continues on the
+  // same working length: such a call may then be handed no samples.
+  virtual bool holds_residual() const noexcept { return false; }
 
  protected:
   ~SpectralBackend() = default;
@@ -32,8 +38,14 @@ class SpectralBackend {
 // the scan.  A full spectrum of N values is scanned with last = N - 2.
 int spectral_floor_index(const double *S, int last) noexcept;
 
-// Subtracts the floor from S[0..count-1]; what would fall below zero
+// One value of a spectrum lowered by its floor: what would fall below zero
 // becomes zero, a NaN stays NaN.
+inline double lowered(double s, double floor_value) noexcept {
+  const double l = s - floor_value;
+  return l < 0.0 ? 0.0 : l;
+}
+
+// Lowers S[0..count-1] by the floor.
 void lower_spectrum(double *S, int count, double floor_value) noexcept;
 
 // Whether the filter iteration stops at power F, given the squared norms

@@ -47,23 +47,19 @@ inline bool significant(double v) noexcept { return std::fabs(v) > kSignificance
 int gather_significant(const double *x, int n, double *compacted) noexcept {
   if (n <= 0) return 0;
   const std::size_t length = static_cast<std::size_t>(n);
-  const std::size_t piece = piece_size(length);
-  const std::size_t pieces = (length + piece - 1) / piece;
-  // starts[p + 1] takes piece p's count; summed up, starts[p] is where piece
-  // p's samples go.
-  int starts[kMaxPieces + 1] = {0};
-  for_each_stretch(length, [x, piece, &starts](std::size_t a, std::size_t b) {
-    int count = 0;
+  std::size_t starts[kMaxPieces + 1];
+  const std::size_t total = piece_starts(length, [x](std::size_t a, std::size_t b) {
+    std::size_t count = 0;
     for (std::size_t i = a; i < b; ++i) count += significant(x[i]);
-    starts[a / piece + 1] = count;
-  }, piece);
-  for (std::size_t p = 0; p < pieces; ++p) starts[p + 1] += starts[p];
+    return count;
+  }, starts);
+  const std::size_t piece = piece_size(length);
   for_each_stretch(length, [x, piece, compacted, &starts](std::size_t a, std::size_t b) {
-    int d = starts[a / piece];
+    std::size_t d = starts[a / piece];
     for (std::size_t i = a; i < b; ++i)
       if (significant(x[i])) compacted[d++] = x[i];
   }, piece);
-  return starts[pieces];
+  return static_cast<int>(total);
 }
 
 void wrap_start(double *compacted, int d) noexcept {
@@ -200,7 +196,7 @@ Kept kept_samples(const Options &options, int n) noexcept {
 // ask to stop there.
 bool settled(const double *x, Kept kept, const Options &options) noexcept {
   return options.settled_turns >= 0 &&
-         count_turns(x + kept.first, kept.length) <= options.settled_turns;
+         turns_at_most(x + kept.first, kept.length, options.settled_turns);
 }
 
 // The whole decomposition after the head has been zeroed and the extremum
@@ -234,9 +230,12 @@ int decompose_into(double *x, int n, const Options &options,
       return k;
     }
     if (!controls.keep_going()) return k;
-    HeapArray<double> signal = heap_alloc<double>(length);
-    if (!signal) return k;
-    copy_spread(x, length, signal.get());
+    HeapArray<double> signal;
+    if (!backend.holds_residual()) {
+      signal = heap_alloc<double>(length);
+      if (!signal) return k;
+      copy_spread(x, length, signal.get());
+    }
 
     const double L = mask_half_length(d, e, k, previous_L, options);
     record->mask_length = L;
@@ -249,7 +248,7 @@ int decompose_into(double *x, int n, const Options &options,
 
     FilterControls step = controls;
     step.continues_last = k > 0;
-    HeapArray<double> y = filter_imf(std::move(signal), n, mask.get(),
+    HeapArray<double> y = filter_imf(x, std::move(signal), n, mask.get(),
                                      mask_len, backend, step, *record);
     if (!y) return k;
 

@@ -84,7 +84,7 @@ HeapArray<double> central_repetition(HeapArray<double> y, int n,
 
 }  // namespace
 
-HeapArray<double> filter_imf(HeapArray<double> signal, int n,
+HeapArray<double> filter_imf(const double *x, HeapArray<double> signal, int n,
                              const double *mask, int mask_len,
                              SpectralBackend &backend,
                              const FilterControls &controls,
@@ -93,7 +93,7 @@ HeapArray<double> filter_imf(HeapArray<double> signal, int n,
   if (r == 0) return nullptr;
   const int N = n * r;
   if (r > 1) {
-    signal = periodic_extension(signal.get(), n, r);
+    signal = periodic_extension(x, n, r);
     if (!signal) return nullptr;
   }
   HeapArray<double> placed = placed_mask(mask, mask_len, N);

@@ -8,14 +8,15 @@
 
 namespace ondo {
 
-// Filters the IMF out of `signal` (n >= 2 doubles, taken over and released
-// on every path) with `mask` (mask_len = 2h + 1 values, centre at h): the
-// signal is repeated when the mask is longer than it, the mask placed
-// around index 0, the spectral work done by `backend`, and the central
-// repetition cut out.  Returns the IMF (n doubles), or null on failure.
-// Writes min_index, min_value and iterations of `record` as they become
-// known.
-HeapArray<double> filter_imf(HeapArray<double> signal, int n,
+// Filters the IMF out of the signal x (n >= 2 doubles, only read) with
+// `mask` (mask_len = 2h + 1 values, centre at h): the signal is repeated
+// when the mask is longer than it, the mask placed around index 0, the
+// spectral work done by `backend`, and the central repetition cut out.
+// `signal` is a copy of x for the backend, taken over and released on every
+// path; it may be null when backend.holds_residual().  Returns the IMF (n
+// doubles), or null on failure.  Writes min_index, min_value and iterations
+// of `record` as they become known.
+HeapArray<double> filter_imf(const double *x, HeapArray<double> signal, int n,
                              const double *mask, int mask_len,
                              SpectralBackend &backend,
                              const FilterControls &controls,

@@ -18,10 +18,7 @@ void lower_spectrum(double *S, int count, double floor_value) noexcept {
   if (count <= 0) return;
   for_each_stretch(static_cast<std::size_t>(count),
                    [S, floor_value](std::size_t a, std::size_t b) {
-    for (std::size_t j = a; j < b; ++j) {
-      const double lowered = S[j] - floor_value;
-      S[j] = lowered < 0.0 ? 0.0 : lowered;
-    }
+    for (std::size_t j = a; j < b; ++j) S[j] = lowered(S[j], floor_value);
   });
 }
 

@@ -70,7 +70,7 @@ int imfs_before_fold(const double *const *imfs, int nimf, const double *x,
   int kept = nimf;
   for (int k = nimf - 1; k >= 0; --k) {
     add_column(imfs[k], length, remainder);
-    if (count_turns(remainder, length) <= kRecordStopExtrema) kept = k;
+    if (turns_at_most(remainder, length, kRecordStopExtrema)) kept = k;
   }
   Rf_unprotect(1);
   return kept;

@@ -78,6 +78,24 @@ inline std::size_t piece_size(std::size_t n) noexcept {
   return std::max<std::size_t>(kPointwiseChunk, (n + kMaxPieces - 1) / kMaxPieces);
 }
 
+// For loops that keep some of the n elements of the pieces of piece_size(n)
+// and place them one piece after another: count(from, to) gives how many of
+// [from, to) a piece keeps, counted side by side, and starts[p] becomes the
+// place of piece p's first (the kept elements of the pieces before it come
+// first).  starts holds kMaxPieces + 1 values; the total is returned.
+template <class Count>
+std::size_t piece_starts(std::size_t n, const Count &count,
+                         std::size_t *starts) noexcept {
+  const std::size_t piece = piece_size(n);
+  const std::size_t pieces = (n + piece - 1) / piece;
+  starts[0] = 0;
+  for_each_stretch(n, [&count, piece, starts](std::size_t a, std::size_t b) {
+    starts[a / piece + 1] = count(a, b);
+  }, piece);
+  for (std::size_t p = 0; p < pieces; ++p) starts[p + 1] += starts[p];
+  return starts[pieces];
+}
+
 // to[i] = from[i] for i < n, spread as for_each_stretch() spreads.
 void copy_spread(const double *from, std::size_t n, double *to) noexcept;
 

@@ -448,7 +448,7 @@ TEST(DriverDecomposition, StopsOnceTheResidualHasSettledOnTheKeptStretch) {
     // The residuals of the whole decomposition, until one has settled.
     std::vector<double> residual = signal;
     int settled_at = 0;
-    while (ondo::count_turns(residual.data() + first, length) > turns) {
+    while (!ondo::turns_at_most(residual.data() + first, length, turns)) {
       ASSERT_LT(settled_at, whole.count) << turns;
       for (int i = 0; i < n; ++i) residual[i] -= want[settled_at].values[i];
       ++settled_at;

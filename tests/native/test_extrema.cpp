@@ -254,9 +254,13 @@ TEST(Turns, CountChangesOfSignBetweenNonZeroSteps) {
       {{0, 1, 0, 1, 0, 1}, 4},
       {{5, 5, 1, 1, 5, 5}, 1},
   };
-  for (const Case &c : cases)
-    EXPECT_EQ(ondo::count_turns(c.v.data(), static_cast<int>(c.v.size())), c.extrema)
-        << testing::PrintToString(c.v);
+  for (const Case &c : cases) {
+    const int n = static_cast<int>(c.v.size());
+    EXPECT_TRUE(ondo::turns_at_most(c.v.data(), n, c.extrema)) << testing::PrintToString(c.v);
+    if (c.extrema > 0)
+      EXPECT_FALSE(ondo::turns_at_most(c.v.data(), n, c.extrema - 1))
+          << testing::PrintToString(c.v);
+  }
 }
 
 // The turns of v[0..n-1] counted step by step.
@@ -271,9 +275,8 @@ int turns_one_by_one(const std::vector<double> &v, std::size_t n) {
   return count;
 }
 
-// A long series is counted in stretches side by side; runs of level steps,
-// some longer than a stretch, lie across their borders.
-TEST(Turns, CountALongSeriesAsOneScanWould) {
+// A long series with runs of level steps, some of tens of thousands.
+TEST(Turns, CountALongSeriesWithLongLevelRuns) {
   std::vector<double> v;
   unsigned long state = 12345;
   auto next = [&state] {
@@ -292,7 +295,8 @@ TEST(Turns, CountALongSeriesAsOneScanWould) {
   for (std::size_t n : {std::size_t{1200001}, std::size_t{700001}, std::size_t{100001}}) {
     const int expected = turns_one_by_one(v, n);
     ASSERT_GT(expected, 100) << n;
-    EXPECT_EQ(ondo::count_turns(v.data(), static_cast<int>(n)), expected) << n;
+    EXPECT_TRUE(ondo::turns_at_most(v.data(), static_cast<int>(n), expected)) << n;
+    EXPECT_FALSE(ondo::turns_at_most(v.data(), static_cast<int>(n), expected - 1)) << n;
   }
 }
 

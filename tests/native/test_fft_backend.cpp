@@ -125,11 +125,11 @@ TEST(FftBackend, OneStepMatchesTheExactStep) {
       ondo::FftBackend fft;
       HeapArray<double> copy = ondo::heap_alloc<double>(n);
       std::copy(x.begin(), x.end(), copy.get());
-      HeapArray<double> want = ondo::filter_imf(std::move(copy), n, mask.get(), M,
+      HeapArray<double> want = ondo::filter_imf(x.data(), std::move(copy), n, mask.get(), M,
                                                 exact, controls, exact_record);
       copy = ondo::heap_alloc<double>(n);
       std::copy(x.begin(), x.end(), copy.get());
-      HeapArray<double> got = ondo::filter_imf(std::move(copy), n, mask.get(), M,
+      HeapArray<double> got = ondo::filter_imf(x.data(), std::move(copy), n, mask.get(), M,
                                                fft, controls, fft_record);
       ASSERT_TRUE(want);
       ASSERT_TRUE(got);
@@ -141,8 +141,9 @@ TEST(FftBackend, OneStepMatchesTheExactStep) {
   }
 }
 
-// The residual's spectrum carried from one step to the next is the
-// transform of the residual's samples up to rounding; on another working
+// The residual's spectrum carried from one step to the next, which the step
+// then needs no samples for, is the transform of the residual's samples up
+// to rounding; on another working
 // length, or when the controls do not say the signal continues, the
 // samples are transformed as if the backend were new.
 TEST(FftBackend, CarriesTheResidualSpectrumOnlyWhereItApplies) {
@@ -150,17 +151,23 @@ TEST(FftBackend, CarriesTheResidualSpectrumOnlyWhereItApplies) {
   HeapArray<double> mask(getMask(ondo::prefilter_table, ondo::kPrefilterLength,
                                  6.0, &M, 1e-11));
   ASSERT_TRUE(mask);
-  auto step = [&](ondo::FftBackend &fft, const Vec &x, bool continues) {
+  // One IMF; with `copy`, the backend is handed the samples too.
+  auto filter = [&](ondo::FftBackend &fft, const Vec &x, bool continues, bool copy) {
     ondo::FilterControls controls{0.001, 200, nullptr};
     controls.continues_last = continues;
-    HeapArray<double> copy = ondo::heap_alloc<double>(x.size());
-    std::copy(x.begin(), x.end(), copy.get());
+    HeapArray<double> samples;
+    if (copy) {
+      samples = ondo::heap_alloc<double>(x.size());
+      std::copy(x.begin(), x.end(), samples.get());
+    }
     ImfNode record{};
-    const int n = static_cast<int>(x.size());
-    HeapArray<double> y = ondo::filter_imf(std::move(copy), n, mask.get(), M, fft,
-                                           controls, record);
+    return ondo::filter_imf(x.data(), std::move(samples), static_cast<int>(x.size()),
+                            mask.get(), M, fft, controls, record);
+  };
+  auto step = [&](ondo::FftBackend &fft, const Vec &x, bool continues, bool copy = true) {
+    HeapArray<double> y = filter(fft, x, continues, copy);
     EXPECT_TRUE(y);
-    return y ? Vec(y.get(), y.get() + n) : Vec(x.size());
+    return y ? Vec(y.get(), y.get() + x.size()) : Vec(x.size());
   };
   const Vec x = fixed_signal(3, 400);
   ondo::FftBackend carrying;
@@ -170,9 +177,16 @@ TEST(FftBackend, CarriesTheResidualSpectrumOnlyWhereItApplies) {
 
   ondo::FftBackend fresh;
   const Vec want = step(fresh, residual, false);
-  const Vec carried = step(carrying, residual, true);
+  ASSERT_TRUE(carrying.holds_residual());
+  const Vec carried = step(carrying, residual, true, false);
   for (std::size_t i = 0; i < x.size(); ++i)
     ASSERT_NEAR(carried[i], want[i], 1e-14) << i;
+
+  // Handed no samples with nothing held, a step fails rather than reading
+  // a block that does not exist.
+  ondo::FftBackend empty;
+  EXPECT_FALSE(empty.holds_residual());
+  EXPECT_FALSE(filter(empty, x, true, false));
 
   for (bool continues : {false, true}) {
     SCOPED_TRACE(testing::Message() << "continues " << continues);

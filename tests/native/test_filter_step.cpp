@@ -116,7 +116,7 @@ struct Outcome {
 
 Outcome run_step(const Vec &x, const Vec &mask) {
   Outcome out;
-  out.y = ondo::filter_imf(heap_copy(x), static_cast<int>(x.size()),
+  out.y = ondo::filter_imf(x.data(), heap_copy(x), static_cast<int>(x.size()),
                            mask.data(), static_cast<int>(mask.size()),
                            exact_backend(), kSpecifiedControls, out.record);
   return out;
@@ -315,7 +315,7 @@ TEST(FilterStep, WorkingLengthBeyondA32BitCountIsRefused) {
   // in for the signal and the mask.
   const Vec x = wavy_signal(4), mask = tent_mask(1);
   Outcome out;
-  out.y = ondo::filter_imf(heap_copy(x), 1 << 30, mask.data(), (1 << 30) + 1,
+  out.y = ondo::filter_imf(x.data(), heap_copy(x), 1 << 30, mask.data(), (1 << 30) + 1,
                            exact_backend(), kSpecifiedControls, out.record);
   EXPECT_FALSE(out.y);
   EXPECT_EQ(out.record.min_index, 0);
@@ -360,7 +360,7 @@ TEST(FilterStep, AllocationFailures) {
       HeapArray<double> copy = heap_copy(x);  // the caller's, not counted
       alloc_probe::FailureScope probe(static_cast<long>(k));
       Outcome out;
-      out.y = ondo::filter_imf(std::move(copy), c.n, mask.data(), c.mask_len,
+      out.y = ondo::filter_imf(x.data(), std::move(copy), c.n, mask.data(), c.mask_len,
                                exact_backend(), kSpecifiedControls,
                                out.record);
       const Row row = probe.fired() ? c.rows.at(k) : kSucceeds;
