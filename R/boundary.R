@@ -122,14 +122,12 @@ reflect_ends <- function(samples, odd, taper) {
 # prediction from an autoregressive model fitted by Burg's method, which
 # carries on the oscillations the record ends with, forwards after the last
 # sample and backwards before the first.  Together the continuations hold
-# about n samples, as in reflect_ends(), rounded up so that the extended
-# length is a product of 2, 3, 5 and 7, the lengths fast Fourier transforms
-# handle fastest (a length with a large prime factor can take twice as
-# long); each fades under a half cosine to 0, where they meet in the
-# periodic repetition.
+# about n samples, as in reflect_ends(), rounded up to a length that fast
+# Fourier transforms handle fast (see fast_length()); each fades under a
+# half cosine to 0, where they meet in the periodic repetition.
 predict_ends <- function(samples) {
   n <- length(samples)
-  added <- if (n > 2L) as.integer(smooth_length(2 * n - 2) - n) else 0L
+  added <- if (n > 2L) as.integer(fast_length(2 * n - 2) - n) else 0L
   before <- added %/% 2L
   after <- added - before
   if (before < 1L || stats::var(samples) == 0) {
@@ -165,10 +163,14 @@ prediction_model <- function(samples, order_max) {
   list(order = order, ar = fits$coefficients[order, ][seq_len(order)])
 }
 
-# The smallest product of powers of 2, 3, 5 and 7 that is at least m.
-smooth_length <- function(m) {
+# The smallest even product of powers of 2, 3, 5 and 7, with at most four
+# factors 7, that is at least m.  Transforms of such lengths take about the
+# same time per sample; an odd length, or one with five factors 7 or more,
+# can take two to four times as long (bench/README.md), and one with a
+# large prime factor longer still.
+fast_length <- function(m) {
   powers <- function(p) p^(0:(ceiling(log(m, p)) + 1))
-  products <- outer(outer(powers(2), powers(3)), outer(powers(5), powers(7)))
+  products <- 2 * outer(outer(powers(2), powers(3)), outer(powers(5), 7^(0:4)))
   min(products[products >= m])
 }
 

@@ -108,9 +108,9 @@ and the last sample is taken out, and the record is continued past
 both ends by linear prediction (an autoregressive model fitted by
 Burg's method, of order up to 40), which carries on the oscillations
 it ends with; each continuation is about half a record long (the
-extended length is rounded up to a product of 2, 3, 5 and 7, which
-the transforms handle fastest) and fades to zero under a half
-cosine, where the two meet.}
+extended length is rounded up to an even product of 2, 3, 5 and 7,
+with at most four factors 7, which the transforms handle fast) and
+fades to zero under a half cosine, where the two meet.}
 \item{\code{"periodic"}}{nothing is done: the samples are one period.}
 \item{\code{"ends"}}{the straight line through the first and the last
 sample is taken out, which closes the jump but leaves a kink.}

@@ -123,19 +123,21 @@ test_that("the record's residual is the record less rowSums() of the IMFs", {
   }
 })
 
-test_that("extended lengths are the next products of 2, 3, 5 and 7", {
-  smooth <- function(m) {
+test_that("extended lengths are the next even products of 2, 3, 5 and up to four 7s", {
+  fast <- function(m) {
     repeat {
       r <- m
-      for (p in c(2, 3, 5, 7)) while (r %% p == 0) r <- r / p
-      if (r == 1) return(m)
+      for (p in c(2, 3, 5)) while (r %% p == 0) r <- r / p
+      if (m %% 2 == 0 && r %in% 7^(0:4)) return(m)
       m <- m + 1
     }
   }
-  for (m in c(1, 2, 11, 13, 97, 398, 1998, 4093, 65537, 99991)) {
-    expect_identical(ONDO:::smooth_length(m), smooth(m), info = m)
+  # 2109375 = 3^3 5^7 and 1008420 = 2^2 3 5 7^5 are smooth lengths passed
+  # over: transforms of them take several times as long.
+  for (m in c(1, 2, 3, 11, 13, 97, 398, 1998, 4093, 65537, 99991, 2109372, 1008419)) {
+    expect_identical(ONDO:::fast_length(m), fast(m), info = m)
   }
-  expect_identical(ONDO:::smooth_length(1999998), 2e6)
+  expect_identical(ONDO:::fast_length(1999998), 2e6)
 })
 
 test_that("short signals are handled by every treatment", {
