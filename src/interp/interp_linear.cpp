@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 
 #include "interp/fatal.h"
 #include "interp/interp.h"
@@ -15,14 +16,41 @@ bool strictly_increasing(int nd, const double *t) {
   return true;
 }
 
-// Left end of the interval used for t: the first interior abscissa above t
-// closes it; otherwise the last interval is used (also for NaN, which is
-// above nothing).  The abscissas rise strictly, so a binary search finds the
-// same abscissa as a scan from the left.
-int left_data_point(int nd, const double *t_data, double t) {
-  const double *first_above = std::upper_bound(t_data + 1, t_data + nd - 1, t);
-  return static_cast<int>(first_above - t_data) - 1;
-}
+// The interval used for t is closed by the first interior abscissa above t;
+// when there is none (also for NaN, which is above nothing), by the last
+// abscissa.  The abscissas rise strictly, so a binary search finds the same
+// abscissa as a scan from the left.
+class IntervalFinder {
+ public:
+  IntervalFinder(int nd, const double *t_data)
+      : t_data_(t_data), first_(t_data + 1), end_(t_data + nd - 1), above_(first_) {}
+
+  // The left end of t's interval.  Points that do not fall are usually
+  // close together: the search goes on from the last point's abscissa,
+  // below which every abscissa lies at or below t too, a few steps before
+  // it falls back to a binary search of what is left.
+  int left_data_point(double t) {
+    const double *above = t >= last_t_ ? above_ : first_;
+    for (int step = 0; above != end_ && !(t < *above); ++step) {
+      if (step == kSteps) {
+        above = std::upper_bound(above, end_, t);
+        break;
+      }
+      ++above;
+    }
+    above_ = above;
+    last_t_ = t;
+    return static_cast<int>(above_ - t_data_) - 1;
+  }
+
+ private:
+  static constexpr int kSteps = 8;
+  const double *t_data_;
+  const double *first_;
+  const double *end_;
+  const double *above_;
+  double last_t_ = -std::numeric_limits<double>::infinity();
+};
 
 }  // namespace
 
@@ -45,9 +73,10 @@ double *interp_linear(int m, int nd, const double *t_data, const double *y_data,
 
   // Each evaluation point's column is independent of the others.
   ondo::for_each_stretch(cols, [=](std::size_t from, std::size_t to) {
+    IntervalFinder finder(nd, t_data);
     for (std::size_t k = from; k < to; ++k) {
       const double t = t_eval[k];
-      const int l = left_data_point(nd, t_data, t);
+      const int l = finder.left_data_point(t);
       const int r = l + 1;
       for (std::size_t i = 0; i < rows; ++i) {
         const double left_weighted = (t_data[r] - t) * y_data[i + l * rows];

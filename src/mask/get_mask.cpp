@@ -6,11 +6,14 @@
 // the mask keeps the table's total.  Beyond m its right half is read as a
 // density on a grid of spacing 0.01, sampled by linear interpolation,
 // mirrored and scaled to unit L1 norm.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 #include "interp/interp.h"
 #include "mask/mask.h"
 #include "util/heap.h"
+#include "util/parallel.h"
 
 namespace {
 
@@ -119,12 +122,15 @@ ondo::HeapArray<double> interpolated_mask(const double *table, int n_table,
   if (!knots) return nullptr;
   for (int j = 0; j <= m_int; ++j) knots[j] = j;
 
-  ondo::HeapArray<double> points = ondo::heap_zeroed<double>(k);
+  ondo::HeapArray<double> points = ondo::heap_alloc<double>(k);
   if (!points) return nullptr;
-  for (int i = 0; i < k; ++i) {
-    const double stretched = static_cast<double>(i) * m;
-    points[i] = stretched / half_length;
-  }
+  double *p = points.get();
+  ondo::for_each_stretch(static_cast<std::size_t>(k), [=](std::size_t a, std::size_t b) {
+    for (std::size_t i = a; i < b; ++i) {
+      const double stretched = static_cast<double>(i) * m;
+      p[i] = stretched / half_length;
+    }
+  });
 
   // The knots increase strictly and there are at least two of them, so
   // interp_linear cannot raise an R error here.
@@ -133,18 +139,24 @@ ondo::HeapArray<double> interpolated_mask(const double *table, int n_table,
   if (!half) return nullptr;
 
   const int n = 2 * k - 1;
-  ondo::HeapArray<double> mask = ondo::heap_zeroed<double>(n);
+  ondo::HeapArray<double> mask = ondo::heap_alloc<double>(n);
   if (!mask) return nullptr;
   *out_len = n;
-  for (int j = 0; j < k - 1; ++j) mask[j] = half[k - 1 - j];
-  for (int i = 0; i < k; ++i) mask[k - 1 + i] = half[i];
+  double *out = mask.get();
+  const double *h = half.get();
+  ondo::for_each_stretch(static_cast<std::size_t>(k), [=](std::size_t a, std::size_t b) {
+    for (std::size_t i = a; i < b; ++i) out[k - 1 + i] = h[i];
+    for (std::size_t i = std::max<std::size_t>(a, 1); i < b; ++i) out[k - 1 - i] = h[i];
+  });
 
   double l1 = 0.0;
   for (int j = 0; j < n; ++j) l1 += std::fabs(mask[j]);
   // A norm that is not a number fails the comparison and is left unscaled.
   if (std::fabs(l1 - 1.0) > tolerance) {
     if (l1 == 0.0) return nullptr;
-    for (int j = 0; j < n; ++j) mask[j] /= l1;
+    ondo::for_each_stretch(static_cast<std::size_t>(n), [out, l1](std::size_t a, std::size_t b) {
+      for (std::size_t j = a; j < b; ++j) out[j] /= l1;
+    });
   }
   return mask;
 }

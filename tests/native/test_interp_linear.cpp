@@ -27,6 +27,35 @@ TEST(InterpLinear, PlacesPointsOnTheStatedIntervals) {
             (std::vector<double>{-10, 5, 10, 25, 40, 70}));
 }
 
+// Points interpolated together take the intervals each would take alone:
+// rising runs with steps of less and more than an interval, falls, repeats,
+// abscissas hit exactly, NaN, and points beyond both ends.
+TEST(InterpLinear, PointsTogetherTakeTheIntervalsTheyTakeAlone) {
+  std::vector<double> t, y;
+  for (int j = 0; j < 200; ++j) {
+    t.push_back(j + 0.001 * j * j);
+    y.push_back(std::sin(0.3 * j));
+  }
+  std::vector<double> at;
+  for (double step : {0.07, 1.0, 3.3, 25.0}) {
+    for (double p = -5.0; p < 260.0; p += step) at.push_back(p);
+    at.push_back(t[17]);
+    at.push_back(t[17]);
+    at.push_back(NAN);
+    at.push_back(t[3]);
+  }
+  const std::vector<double> together = interpolate(1, t, y, at);
+  ASSERT_EQ(together.size(), at.size());
+  for (std::size_t k = 0; k < at.size(); ++k) {
+    const double alone = interpolate(1, t, y, {at[k]})[0];
+    if (std::isnan(alone)) {
+      EXPECT_TRUE(std::isnan(together[k])) << k;
+    } else {
+      EXPECT_EQ(together[k], alone) << "point " << k << " at " << at[k];
+    }
+  }
+}
+
 TEST(InterpLinear, ComponentsAreColumnMajor) {
   EXPECT_EQ(interpolate(2, {0, 1}, {1, 2, 3, 6}, {0.5, 2}),
             (std::vector<double>{2, 4, 5, 10}));
