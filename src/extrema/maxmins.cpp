@@ -131,11 +131,14 @@ void judge_step(ScanState &st, double xi, double dp, double dn, size_t i,
   const double turn = dn * dp;
   const double square = xi * xi;
   const double w = turn / square;
-  const double rp = dp / std::fabs(xi);
-  const double rn = dn / std::fabs(xi);
+  // The steps relative to xi are needed only where the step may turn, so
+  // the slopes that most samples sit on cost one division, not three.
+  const double scale = std::fabs(xi);
 
   if (w < -tol) {
     // A sharp turn: the candidate itself is the extremum.
+    const double rp = dp / scale;
+    const double rn = dn / scale;
     if (rp < -tol && rn > tol) {
       found.minimum(i + 1, period);
       st.direction = -1;
@@ -146,7 +149,7 @@ void judge_step(ScanState &st, double xi, double dp, double dn, size_t i,
   } else if (w > tol || std::isnan(w)) {
     // A slope, or a step touching a NaN: nothing changes.
   } else {
-    level_step(st, i, dp, rp, rn, period, tol, found);
+    level_step(st, i, dp, dp / scale, dn / scale, period, tol, found);
   }
 }
 

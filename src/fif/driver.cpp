@@ -42,24 +42,36 @@ inline bool significant(double v) noexcept { return std::fabs(v) > kSignificance
 
 }  // namespace
 
-// The pieces are counted side by side, and then each copies its significant
-// samples to where those of the pieces before it end.
-int gather_significant(const double *x, int n, double *compacted) noexcept {
+void count_significant(const double *x, int n, SignificantCount &count) noexcept {
+  count.total = piece_starts(static_cast<std::size_t>(n), [x](std::size_t a, std::size_t b) {
+    std::size_t found = 0;
+    for (std::size_t i = a; i < b; ++i) found += significant(x[i]);
+    return found;
+  }, count.starts);
+}
+
+// Each piece copies its significant samples to where those of the pieces
+// before it end; when all are significant, the copy is a plain one.
+int gather_significant(const double *x, int n, double *compacted,
+                       const SignificantCount *count) noexcept {
   if (n <= 0) return 0;
+  SignificantCount own;
+  if (!count) {
+    count_significant(x, n, own);
+    count = &own;
+  }
   const std::size_t length = static_cast<std::size_t>(n);
-  std::size_t starts[kMaxPieces + 1];
-  const std::size_t total = piece_starts(length, [x](std::size_t a, std::size_t b) {
-    std::size_t count = 0;
-    for (std::size_t i = a; i < b; ++i) count += significant(x[i]);
-    return count;
-  }, starts);
+  if (count->total == length) {
+    copy_spread(x, length, compacted);
+    return n;
+  }
   const std::size_t piece = piece_size(length);
-  for_each_stretch(length, [x, piece, compacted, &starts](std::size_t a, std::size_t b) {
-    std::size_t d = starts[a / piece];
+  for_each_stretch(length, [x, piece, compacted, count](std::size_t a, std::size_t b) {
+    std::size_t d = count->starts[a / piece];
     for (std::size_t i = a; i < b; ++i)
       if (significant(x[i])) compacted[d++] = x[i];
   }, piece);
-  return static_cast<int>(total);
+  return static_cast<int>(count->total);
 }
 
 void wrap_start(double *compacted, int d) noexcept {
@@ -121,11 +133,12 @@ void clear_extrema(MaxMinList &extrema) noexcept {
 }
 
 int count_extrema(const double *x, int n, std::size_t room, bool smooth,
-                  int &d, MaxMinList *extrema) noexcept {
+                  int &d, MaxMinList *extrema,
+                  const SignificantCount *count) noexcept {
   HeapArray<double> compacted = heap_alloc<double>(room);
   d = 0;
   if (!compacted) return 0;
-  d = gather_significant(x, n, compacted.get());
+  d = gather_significant(x, n, compacted.get(), count);
   // Zeros after the gathered samples, which a copy shorter than
   // kWrappedSamples wraps onto; only these need clearing.
   std::fill(compacted.get() + d, compacted.get() + room, 0.0);
@@ -147,9 +160,10 @@ int count_extrema(const double *x, int n, std::size_t room, bool smooth,
 }
 
 int count_residual_extrema(const double *x, int n, double L, int &d,
-                           MaxMinList *extrema) noexcept {
+                           MaxMinList *extrema,
+                           const SignificantCount *count) noexcept {
   return count_extrema(x, n, static_cast<std::size_t>(n) + kWrappedSamples,
-                       L >= kSmoothingHalfLength, d, extrema);
+                       L >= kSmoothingHalfLength, d, extrema, count);
 }
 
 namespace {
@@ -172,19 +186,31 @@ double *rescaled_copy(const double *x, int n, double norm) noexcept {
   return out.release();
 }
 
-// x[i] -= y[i] for i < n.
-void subtract_samples(double *x, const double *y, int n) noexcept {
-  for_each_stretch(static_cast<std::size_t>(n), [x, y](std::size_t a, std::size_t b) {
-    for (std::size_t i = a; i < b; ++i) x[i] = x[i] - y[i];
-  });
-}
-
 // The stretch of the n samples the records keep: the options' one when it
 // lies inside them, else all.
 struct Kept {
   int first;
   int length;
 };
+
+// One pass over the IMF y just extracted from x: the record takes y[i] *
+// norm for the kept samples, x[i] -= y[i] for all n, and the significant
+// samples of the new x are counted for the next extremum count.
+void take_imf(double *x, const double *y, int n, Kept kept, double norm,
+              double *record, SignificantCount &count) noexcept {
+  const std::size_t first = static_cast<std::size_t>(kept.first);
+  const std::size_t end = first + static_cast<std::size_t>(kept.length);
+  count.total = piece_starts(static_cast<std::size_t>(n), [=](std::size_t a, std::size_t b) {
+    for (std::size_t i = std::max(a, first); i < std::min(b, end); ++i)
+      record[i - first] = y[i] * norm;
+    std::size_t found = 0;
+    for (std::size_t i = a; i < b; ++i) {
+      x[i] = x[i] - y[i];
+      found += significant(x[i]);
+    }
+    return found;
+  }, count.starts);
+}
 
 Kept kept_samples(const Options &options, int n) noexcept {
   const bool inside = options.kept_length > 0 && options.kept_first >= 0 &&
@@ -252,9 +278,10 @@ int decompose_into(double *x, int n, const Options &options,
                                      mask_len, backend, step, *record);
     if (!y) return k;
 
-    record->values = rescaled_copy(y.get() + kept.first, kept.length, norm);
+    record->values = heap_alloc_exact<double>(kept.length).release();
     if (!record->values) return k;
-    subtract_samples(x, y.get(), n);
+    SignificantCount residual_count;
+    take_imf(x, y.get(), n, kept, norm, record->values, residual_count);
 
     HeapArray<ImfNode> next = heap_zeroed<ImfNode>(1);
     if (!next) {
@@ -266,7 +293,7 @@ int decompose_into(double *x, int n, const Options &options,
 
     // Counted after every IMF, also the one that reaches the limit: whether
     // extrema remain decides between a remainder record and an empty one.
-    e = count_residual_extrema(x, n, L, d, extrema);
+    e = count_residual_extrema(x, n, L, d, extrema, &residual_count);
     if (observer) observer->imf_done(k + 1);
     if (e == 0) return k + 1;
     record = record->next;

@@ -7,6 +7,7 @@
 
 #include "fif/options.h"
 #include "ondo.h"
+#include "util/parallel.h"
 
 namespace ondo {
 
@@ -33,9 +34,21 @@ double grown_half_length(double previous, double growth) noexcept;
 double mask_half_length(int d, int e, int k, double previous,
                         const Options &options) noexcept;
 
+// The significant samples of x[0..n-1] counted in the pieces of
+// piece_starts(): starts[p] is where piece p's go in a compacted copy.
+struct SignificantCount {
+  std::size_t starts[kMaxPieces + 1];
+  std::size_t total;
+};
+
+// Counts the significant samples of x[0..n-1] (n >= 1).
+void count_significant(const double *x, int n, SignificantCount &count) noexcept;
+
 // Copies the significant samples of x[0..n-1], in order, to `compacted`;
-// returns how many there are.
-int gather_significant(const double *x, int n, double *compacted) noexcept;
+// returns how many there are.  With `count` (of this x), they are not
+// counted again.
+int gather_significant(const double *x, int n, double *compacted,
+                       const SignificantCount *count = nullptr) noexcept;
 
 // Appends the first kWrappedSamples values after the d gathered ones, one
 // at a time, so that a copy shorter than that repeats periodically.
@@ -52,13 +65,16 @@ void smooth_residual(const double *c, int d, double *s) noexcept;
 // Writes the number of significant samples to d.  Returns 0, meaning the
 // decomposition cannot go on, when a scratch array cannot be allocated,
 // when no sample is significant or when the detector finds nothing.
+// `count`, when given, is that of x's significant samples.
 int count_extrema(const double *x, int n, std::size_t room, bool smooth,
-                  int &d, MaxMinList *extrema) noexcept;
+                  int &d, MaxMinList *extrema,
+                  const SignificantCount *count = nullptr) noexcept;
 
 // count_extrema for the residual left by an IMF extracted with mask
 // half-length L: smoothed first when L >= kSmoothingHalfLength.
 int count_residual_extrema(const double *x, int n, double L, int &d,
-                           MaxMinList *extrema) noexcept;
+                           MaxMinList *extrema,
+                           const SignificantCount *count = nullptr) noexcept;
 
 // Releases the list's positions and leaves it {nullptr, 0}.
 void clear_extrema(MaxMinList &extrema) noexcept;
