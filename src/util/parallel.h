@@ -32,8 +32,11 @@ constexpr int kSamplesInFlight = 1 << 23;
 constexpr int kOneSignalPerThreadBelow = kSamplesInFlight / 2;
 
 // A cheap step (a few multiplications and additions on one element, as in
-// the FFT engine's pointwise loops) is about this fraction of a term.
-constexpr std::size_t kCheapStepsPerTerm = 16;
+// the FFT engine's pointwise loops) is about this fraction of a term, so
+// pointwise loops of two chunks and more are spread.  With 16, the
+// half-spectrum loops of 10^5 samples stayed on one thread, and fif() took
+// 0.20 s there instead of 0.14 s (8 cores).
+constexpr std::size_t kCheapStepsPerTerm = 4;
 
 // Long pointwise loops hand their elements out in chunks of this many, so
 // that a thread the system pauses holds up no more than one chunk.
