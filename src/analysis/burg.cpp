@@ -21,15 +21,27 @@ double reflection(const double *f, const double *b, int n, int p) noexcept {
   return energy > 0.0 ? 2.0 * cross / energy : 0.0;
 }
 
-// The errors of order p from those of order p - 1, in place: f[t] -=
-// phi b[t-1] and b[t] = b[t-1] - phi f[t] (the old f[t]), t = n-1 down to
-// p, so that each b[t-1] is read before it is overwritten.
-void update_errors(double *f, double *b, int n, int p, double phi) noexcept {
-  for (int t = n - 1; t >= p; --t) {
+// The errors of order p from those of order p - 1, in place, from t = p
+// up: f[t] -= phi b[t-1] and b[t] = b[t-1] - phi f[t] (the old f[t]), each
+// old b[t-1] carried in a local from the step before, which overwrote it.
+// On the way, the new errors are summed as reflection() sums them, and the
+// reflection coefficient of order p + 1 is returned: one pass per order.
+double update_errors_and_reflect(double *f, double *b, int n, int p,
+                                 double phi) noexcept {
+  double before = b[p - 1];  // b[p - 1] stays as it is at order p
+  double cross = 0.0;
+  double energy = 0.0;
+  for (int t = p; t < n; ++t) {
     const double forward = f[t];
-    f[t] = forward - phi * b[t - 1];
-    b[t] = b[t - 1] - phi * forward;
+    const double backward = b[t];
+    f[t] = forward - phi * before;
+    b[t] = before - phi * forward;
+    before = backward;
+    if (t == p) continue;  // order p + 1 sums from t = p + 1
+    cross += f[t] * b[t - 1];
+    energy += f[t] * f[t] + b[t - 1] * b[t - 1];
   }
+  return energy > 0.0 ? 2.0 * cross / energy : 0.0;
 }
 
 }  // namespace
@@ -52,12 +64,12 @@ bool burg_models(const double *x, int n, int order_max, double *coefficients,
   double square_sum = 0.0;
   for (int t = 0; t < n; ++t) square_sum += x[t] * x[t];
   variance[0] = square_sum / n;
+  double phi = reflection(f.get(), b.get(), n, 1);
   for (int p = 1; p <= order_max; ++p) {
-    const double phi = reflection(f.get(), b.get(), n, p);
     a(p, p) = phi;
     for (int j = 1; j < p; ++j) a(p, j) = a(p - 1, j) - phi * a(p - 1, p - j);
     variance[p] = variance[p - 1] * (1.0 - phi * phi);
-    update_errors(f.get(), b.get(), n, p, phi);
+    if (p < order_max) phi = update_errors_and_reflect(f.get(), b.get(), n, p, phi);
   }
   return true;
 }
