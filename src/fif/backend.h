@@ -14,10 +14,10 @@ class SpectralBackend {
   // Filters one IMF on the working length N.  Takes over `signal` and
   // `placed_mask` (N values each; the mask already placed around index 0)
   // and releases each as soon as it is spent; `signal` may be null where
-  // holds_residual() allows it.  Computes the mask spectrum,
-  // floors it (writing the record's min_index and min_value), raises the
-  // transfer function to the power the convergence test picks and returns
-  // the N filtered samples, writing the record's iterations.  Null when an
+  // holds_residual() allows it.  Computes the mask spectrum, floors it
+  // (writing the record's min_index and min_value), raises the transfer
+  // function to the power the convergence test picks and returns the N
+  // filtered samples, writing the record's iterations.  Null when an
   // allocation or a transform fails or the observer asks to stop.
   virtual HeapArray<double> filter(HeapArray<double> signal,
                                    HeapArray<double> placed_mask, int N,
