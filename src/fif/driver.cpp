@@ -40,15 +40,20 @@ namespace {
 
 inline bool significant(double v) noexcept { return std::fabs(v) > kSignificance; }
 
-}  // namespace
+// The significant samples among x[a .. b-1].
+std::size_t significant_in(const double *x, std::size_t a, std::size_t b) noexcept {
+  std::size_t found = 0;
+  for (std::size_t i = a; i < b; ++i) found += significant(x[i]);
+  return found;
+}
 
 void count_significant(const double *x, int n, SignificantCount &count) noexcept {
   count.total = piece_starts(static_cast<std::size_t>(n), [x](std::size_t a, std::size_t b) {
-    std::size_t found = 0;
-    for (std::size_t i = a; i < b; ++i) found += significant(x[i]);
-    return found;
+    return significant_in(x, a, b);
   }, count.starts);
 }
+
+}  // namespace
 
 // Each piece copies its significant samples to where those of the pieces
 // before it end; when all are significant, the copy is a plain one.
@@ -203,12 +208,8 @@ void take_imf(double *x, const double *y, int n, Kept kept, double norm,
   count.total = piece_starts(static_cast<std::size_t>(n), [=](std::size_t a, std::size_t b) {
     for (std::size_t i = std::max(a, first); i < std::min(b, end); ++i)
       record[i - first] = y[i] * norm;
-    std::size_t found = 0;
-    for (std::size_t i = a; i < b; ++i) {
-      x[i] = x[i] - y[i];
-      found += significant(x[i]);
-    }
-    return found;
+    for (std::size_t i = a; i < b; ++i) x[i] = x[i] - y[i];
+    return significant_in(x, a, b);
   }, count.starts);
 }
 

@@ -41,9 +41,6 @@ struct SignificantCount {
   std::size_t total;
 };
 
-// Counts the significant samples of x[0..n-1] (n >= 1).
-void count_significant(const double *x, int n, SignificantCount &count) noexcept;
-
 // Copies the significant samples of x[0..n-1], in order, to `compacted`;
 // returns how many there are.  With `count` (of this x), they are not
 // counted again.
