@@ -14,6 +14,7 @@
 #include "mask/mask.h"
 #include "util/heap.h"
 #include "util/lanes.h"
+#include "util/pages.h"
 #include "util/parallel.h"
 
 namespace ondo {
@@ -281,6 +282,7 @@ int decompose_into(double *x, int n, const Options &options,
 
     record->values = heap_alloc_exact<double>(kept.length).release();
     if (!record->values) return k;
+    map_for_writing(record->values, static_cast<std::size_t>(kept.length));
     SignificantCount residual_count;
     take_imf(x, y.get(), n, kept, norm, record->values, residual_count);
 

@@ -16,6 +16,7 @@
 
 #include "extrema/turns.h"
 #include "host/result.h"
+#include "util/pages.h"
 #include "util/parallel.h"
 
 namespace ondo {
@@ -85,6 +86,7 @@ void move_into_columns(double *m, ImfNode &head, int count, int length,
   const std::size_t rows = static_cast<std::size_t>(length);
   ImfNode *record = &head;
   for (int k = 0; k < count; ++k, record = record->next) {
+    map_for_writing(m + k * rows, rows);
     copy_spread(record->values, rows, m + k * rows);
     std::free(record->values);
     record->values = nullptr;
