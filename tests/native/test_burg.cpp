@@ -2,14 +2,17 @@
 // allocated on any path.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #define R_NO_REMAP
 #include <Rinternals.h>
 
+#include "analysis/burg.h"
 #include "harness/alloc_probe.h"
 #include "harness/r_session.h"
+#include "harness/threads.h"
 #include "rapi/routines.h"
 
 namespace {
@@ -34,6 +37,24 @@ TEST(Burg, AnAlternatingSignalIsPredictedExactlyByOrderOne) {
             (std::vector<double>{-1, -1, -1, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(doubles_of(element(call.result, "variance")), (std::vector<double>{4, 0, 0, 0}));
   for (SEXP s : {call.result, x, order_max}) R_ReleaseObject(s);
+}
+
+TEST(Burg, TheModelsAreTheSameBitsAtAnyThreadCount) {
+  // Long enough for the sums to go in several pieces on several threads.
+  const int n = 100003;
+  const int order_max = 12;
+  std::vector<double> x(n);
+  for (int t = 0; t < n; ++t)
+    x[t] = std::sin(0.05 * t) + 0.3 * std::sin(1.7 * t + 0.2 * std::sin(0.001 * t));
+  auto models = [&](int threads) {
+    test_threads::Count scope(threads);
+    std::vector<double> fitted(order_max * order_max + order_max + 1);
+    EXPECT_TRUE(ondo::burg_models(x.data(), n, order_max, fitted.data(),
+                                  fitted.data() + order_max * order_max));
+    return fitted;
+  };
+  const std::vector<double> one = models(1);
+  for (int threads : {2, 3, 8}) EXPECT_EQ(models(threads), one) << threads;
 }
 
 TEST(Burg, RefusesBadArgumentsAndReportsScratchThatCannotBeAllocated) {

@@ -76,9 +76,11 @@ test_that("linear prediction carries a tone on past the ends", {
 test_that("the prediction model is the Burg fit stats::ar.burg makes", {
   set.seed(3)
   i <- 0:399
+  # The long series is summed in several pieces side by side.
   picked_by_aic <- list(
     ar2 = stats::filter(stats::rnorm(400), c(0.5, -0.3), "recursive"),
-    co2 = datasets::co2 - mean(datasets::co2), noise = stats::rnorm(400))
+    co2 = datasets::co2 - mean(datasets::co2), noise = stats::rnorm(400),
+    long = stats::filter(stats::rnorm(70000), c(0.9, -0.5, 0.2), "recursive"))
   for (name in names(picked_by_aic)) {
     s <- as.vector(picked_by_aic[[name]])
     burg <- stats::ar.burg(s, order.max = 40L, demean = FALSE)
