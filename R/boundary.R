@@ -69,11 +69,14 @@ boundary_undo <- function(raw, prepared) {
 # at the level of the rounding of the samples: a signal that is all trend
 # leaves nothing to decompose rather than rounding noise.
 zap_rounding <- function(left, samples) {
-  if (all(abs(left) <= 64 * .Machine$double.eps * max(abs(samples)))) {
+  if (largest_magnitude(left) <= 64 * .Machine$double.eps * largest_magnitude(samples)) {
     left[] <- 0
   }
   left
 }
+
+# max(abs(v)) for finite v, without a copy or a vector of the magnitudes.
+largest_magnitude <- function(v) max(-min(v), max(v))
 
 # The straight line through the first and the last sample.
 line_through_ends <- function(samples) {
@@ -134,14 +137,15 @@ predict_ends <- function(samples) {
     return(reflect_ends(samples, odd = TRUE, taper = TRUE))
   }
   model <- prediction_model(samples, min(n %/% 4L, 40L))
-  # The model run on for m steps past `recent` (the values it starts from,
-  # the most recent first) with no new innovations.
-  forecast <- function(recent, m) {
-    .Call(ondo_r$ondo_ar_forecast, model$ar, recent, m)
-  }
+  # The model run on with no new innovations, backwards from the first
+  # samples and forwards from the last (the values it starts from, the most
+  # recent first).
   order <- seq_len(model$order)
-  left <- rev(forecast(samples[order], before) * fade(before))
-  right <- forecast(samples[n + 1L - order], after) * fade(after)
+  ahead <- .Call(ondo_r$ondo_ar_forecast, model$ar,
+                 list(samples[order], samples[n + 1L - order]),
+                 c(before, after))
+  left <- rev(ahead[[1L]] * fade(before))
+  right <- ahead[[2L]] * fade(after)
   list(signal = c(left, samples, right), first = before + 1L)
 }
 

@@ -5,10 +5,13 @@
 #include <R.h>
 #include <Rinternals.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstddef>
 
 #include "analysis/burg.h"
 #include "rapi/routines.h"
+#include "util/parallel.h"
 
 extern "C" SEXP ondo_burg(SEXP x, SEXP order_max) {
   if (!Rf_isReal(x) || XLENGTH(x) < 2 || XLENGTH(x) > INT_MAX)
@@ -35,14 +38,53 @@ extern "C" SEXP ondo_burg(SEXP x, SEXP order_max) {
   return result;
 }
 
+namespace {
+
+// The forecasts of one model from several starts are independent: each
+// runs on its own thread when they are long enough to pay.
+void forecast_side_by_side(const double *ar, int order,
+                           const double *const *recent, const int *steps,
+                           double *const *out, int count) {
+  std::size_t terms = 0;
+  for (int k = 0; k < count; ++k)
+    terms += static_cast<std::size_t>(steps[k]) * static_cast<std::size_t>(order);
+  const int threads = std::min(count, ondo::threads_for(terms));
+#ifdef _OPENMP
+#pragma omp parallel for schedule(static, 1) num_threads(threads)
+#endif
+  for (int k = 0; k < count; ++k)
+    ondo::ar_forecast(ar, order, recent[k], steps[k], out[k]);
+  (void)threads;
+}
+
+}  // namespace
+
 extern "C" SEXP ondo_ar_forecast(SEXP ar, SEXP recent, SEXP steps) {
-  if (!Rf_isReal(ar) || !Rf_isReal(recent) || XLENGTH(recent) != XLENGTH(ar))
-    Rf_error("ONDO: ar and recent must be double vectors of one length");
-  const int m = Rf_asInteger(steps);
-  if (m == NA_INTEGER || m < 0)
-    Rf_error("ONDO: steps must be a whole number from 0");
-  SEXP out = Rf_allocVector(REALSXP, m);
-  ondo::ar_forecast(REAL(ar), static_cast<int>(XLENGTH(ar)), REAL(recent), m,
-                    REAL(out));
-  return out;
+  if (!Rf_isReal(ar) || TYPEOF(recent) != VECSXP || !Rf_isInteger(steps) ||
+      XLENGTH(steps) != XLENGTH(recent) || XLENGTH(recent) > INT_MAX)
+    Rf_error("ONDO: recent must be a list of starts and steps an integer "
+             "vector of one length");
+  const int count = static_cast<int>(XLENGTH(recent));
+  for (int k = 0; k < count; ++k) {
+    SEXP start = VECTOR_ELT(recent, k);
+    if (!Rf_isReal(start) || XLENGTH(start) != XLENGTH(ar))
+      Rf_error("ONDO: ar and each start must be double vectors of one length");
+    const int m = INTEGER(steps)[k];
+    if (m == NA_INTEGER || m < 0)
+      Rf_error("ONDO: steps must be whole numbers from 0");
+  }
+  SEXP result = Rf_protect(Rf_allocVector(VECSXP, count));
+  const double **starts = reinterpret_cast<const double **>(
+      R_alloc(static_cast<std::size_t>(count) + 1, sizeof(const double *)));
+  double **out = reinterpret_cast<double **>(
+      R_alloc(static_cast<std::size_t>(count) + 1, sizeof(double *)));
+  for (int k = 0; k < count; ++k) {
+    SET_VECTOR_ELT(result, k, Rf_allocVector(REALSXP, INTEGER(steps)[k]));
+    starts[k] = REAL(VECTOR_ELT(recent, k));
+    out[k] = REAL(VECTOR_ELT(result, k));
+  }
+  forecast_side_by_side(REAL(ar), static_cast<int>(XLENGTH(ar)), starts,
+                        INTEGER(steps), out, count);
+  Rf_unprotect(1);
+  return result;
 }

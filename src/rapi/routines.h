@@ -33,10 +33,11 @@ SEXP ondo_thread_policy(void);
 // 0..order_max), as burg_models (analysis/burg.h) computes them.
 SEXP ondo_burg(SEXP x, SEXP order_max);
 
-// The double vector of `steps` values the autoregressive model `ar` (a
-// double vector, ar[j] weighing the value j + 1 steps back) forecasts past
-// `recent` (as many values as ar, most recent first), as ar_forecast
-// (analysis/burg.h) computes them.
+// The forecasts of the autoregressive model `ar` (a double vector, ar[j]
+// weighing the value j + 1 steps back) from each start of the list
+// `recent` (as many values as ar, most recent first): a list whose element
+// k is the double vector of steps[k] values ar_forecast (analysis/burg.h)
+// computes past recent[[k]], computed side by side.
 SEXP ondo_ar_forecast(SEXP ar, SEXP recent, SEXP steps);
 
 // x less the row sums of the double matrix imfs (a row per sample of the

@@ -97,18 +97,32 @@ test_that("the prediction model is the Burg fit stats::ar.burg makes", {
                                         demean = FALSE)$ar, tolerance = 1e-12)
 })
 
-test_that("the forecast is R's recursive filter run on from the last values", {
+test_that("each forecast is R's recursive filter run on from its start", {
   set.seed(5)
+  forecast <- function(ar, starts, steps) {
+    .Call(ONDO:::ondo_r$ondo_ar_forecast, ar, starts, as.integer(steps))
+  }
   for (order in c(1L, 5L, 40L)) {
     ar <- stats::runif(order, -1, 1) / order
-    recent <- stats::rnorm(order)
-    for (m in c(0L, 1L, 7L, 1000L)) {
-      want <- if (m == 0L) numeric(0) else
-        as.vector(stats::filter(numeric(m), ar, "recursive", init = recent))
-      expect_identical(.Call(ONDO:::ondo_r$ondo_ar_forecast, ar, recent, m),
-                       want, info = paste(order, m))
+    starts <- list(stats::rnorm(order), stats::rnorm(order))
+    steps <- c(0L, 1L, 7L, 1000L, 200000L)
+    want <- lapply(steps, function(m) {
+      if (m == 0L) numeric(0) else
+        as.vector(stats::filter(numeric(m), ar, "recursive", init = starts[[1L]]))
+    })
+    for (i in seq_along(steps)) {
+      expect_identical(forecast(ar, starts[1L], steps[i]), want[i],
+                       info = paste(order, steps[i]))
     }
+    # Forecasts made side by side, on threads when long, are each the same
+    # bits as made alone.
+    both <- forecast(ar, starts, c(200000L, 7L))
+    expect_identical(both[[1L]], want[[5L]], info = order)
+    expect_identical(both[[2L]], forecast(ar, starts[2L], 7L)[[1L]], info = order)
   }
+  expect_error(forecast(1, list(c(1, 2)), 3L), "one length")
+  expect_error(forecast(1, list(1, 2), 3L), "one length")
+  expect_error(forecast(1, list(1), NA_integer_), "whole numbers")
 })
 
 test_that("the record's residual is the record less rowSums() of the IMFs", {
