@@ -135,6 +135,13 @@ results <- do.call(rbind, lapply(rows, function(r) {
   r[setdiff(all_columns, names(r))] <- NA
   r[all_columns]
 }))
+# The component columns hold NA for a signal without known components;
+# when only recorded series are chosen, there are none, and they are added.
+for (role in c("weak", "strong")) {
+  for (column in c(role, paste(role, c("single", "run", "ends"), sep = "_"))) {
+    if (is.null(results[[column]])) results[[column]] <- NA
+  }
+}
 dir.create(dirname(csv_file), showWarnings = FALSE, recursive = TRUE)
 utils::write.csv(results, csv_file, row.names = FALSE)
 
@@ -150,7 +157,7 @@ for (i in seq_len(nrow(results))) {
   cat(sprintf("%-25s %-18s %4d %4d %7.3f %6.2f %7.2f  %-8s %22s  %-6s %22s\n", r$signal, r$method,
               r$nimf, r$significant, r$orthogonality, r$end_swing, r$seconds,
               if (is.na(r$weak)) "" else r$weak, three(r, "weak"),
-              if (is.null(r$strong) || is.na(r$strong)) "" else r$strong, three(r, "strong")))
+              if (is.na(r$strong)) "" else r$strong, three(r, "strong")))
 }
 
 # The goals, for each treatment as a default: the weaker component's
