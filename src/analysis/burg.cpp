@@ -17,23 +17,38 @@ struct ReflectionSums {
   double energy = 0.0;
 };
 
-// Four interleaved partial sums (term t in lane t % 4), added pairwise at
-// the end: four chains of additions instead of one, so that the loop is not
-// held up by each addition waiting for the one before.
-struct LaneSums {
-  double cross[4] = {0.0, 0.0, 0.0, 0.0};
-  double energy[4] = {0.0, 0.0, 0.0, 0.0};
+inline void add_to(ReflectionSums &sum, const ReflectionSums &term) noexcept {
+  sum.cross += term.cross;
+  sum.energy += term.energy;
+}
 
-  void add(std::size_t t, double f, double b_before) noexcept {
-    cross[t % 4] += f * b_before;
-    energy[t % 4] += f * f + b_before * b_before;
+// The sums of term(t) for t = from, from + 1, ... , to - 1, called in that
+// order, in four interleaved partial sums (term t in lane (t - from) % 4)
+// added pairwise at the end: four chains of additions instead of one, so
+// that the loop is not held up by each addition waiting for the one before.
+// The lanes are named, not indexed, so that they stay in registers.
+template <class Term>
+ReflectionSums lane_sums(std::size_t from, std::size_t to,
+                         const Term &term) noexcept {
+  ReflectionSums lane0, lane1, lane2, lane3;
+  std::size_t t = from;
+  for (; t + 4 <= to; t += 4) {
+    add_to(lane0, term(t));
+    add_to(lane1, term(t + 1));
+    add_to(lane2, term(t + 2));
+    add_to(lane3, term(t + 3));
   }
-  void add_square(std::size_t t, double v) noexcept { energy[t % 4] += v * v; }
-  ReflectionSums total() const noexcept {
-    return {(cross[0] + cross[1]) + (cross[2] + cross[3]),
-            (energy[0] + energy[1]) + (energy[2] + energy[3])};
-  }
-};
+  if (t < to) add_to(lane0, term(t++));
+  if (t < to) add_to(lane1, term(t++));
+  if (t < to) add_to(lane2, term(t++));
+  return {(lane0.cross + lane1.cross) + (lane2.cross + lane3.cross),
+          (lane0.energy + lane1.energy) + (lane2.energy + lane3.energy)};
+}
+
+// The terms of a reflection coefficient's sums at f[t] and b[t-1].
+inline ReflectionSums reflection_terms(double f, double b_before) noexcept {
+  return {f * b_before, f * f + b_before * b_before};
+}
 
 // sums(from, to) over the pieces of piece_size(n) that cover [0, n), side
 // by side, added in the pieces' order: the pieces depend on n alone, so the
@@ -62,9 +77,9 @@ double reflection_from(const ReflectionSums &s) noexcept {
 // the errors are all zero.
 double first_reflection(const double *x, std::size_t n) noexcept {
   return reflection_from(summed_in_pieces(n, [x](std::size_t a, std::size_t b) {
-    LaneSums lanes;
-    for (std::size_t t = a < 1 ? 1 : a; t < b; ++t) lanes.add(t, x[t], x[t - 1]);
-    return lanes.total();
+    return lane_sums(std::max<std::size_t>(a, 1), b, [x](std::size_t t) {
+      return reflection_terms(x[t], x[t - 1]);
+    });
   }));
 }
 
@@ -85,28 +100,30 @@ double update_errors_and_reflect(double *f, double *b, std::size_t n,
     new_edge[i] = first > p ? b[first - 2] - phi * f[first - 1] : 0.0;
   }
   return reflection_from(summed_in_pieces(n, [=, &old_edge, &new_edge](std::size_t a, std::size_t end) {
-    LaneSums lanes;
     double before = old_edge[a / piece];
     double new_before = new_edge[a / piece];
-    for (std::size_t t = std::max(p, a); t < end; ++t) {
+    auto update = [f, b, phi, &before, &new_before](std::size_t t) {
       const double forward = f[t];
       const double backward = b[t];
       f[t] = forward - phi * before;
       b[t] = before - phi * forward;
-      if (t > p) lanes.add(t, f[t], new_before);
+      const ReflectionSums terms = reflection_terms(f[t], new_before);
       before = backward;
       new_before = b[t];
-    }
-    return lanes.total();
+      return terms;
+    };
+    std::size_t first = std::max(p, a);
+    if (first == p) update(first++);  // order p + 1 sums from t = p + 1
+    return lane_sums(first, end, update);
   }));
 }
 
 // The mean square of x[0..n-1].
 double mean_square(const double *x, std::size_t n) noexcept {
   const ReflectionSums s = summed_in_pieces(n, [x](std::size_t a, std::size_t b) {
-    LaneSums lanes;
-    for (std::size_t t = a; t < b; ++t) lanes.add_square(t, x[t]);
-    return lanes.total();
+    return lane_sums(a, b, [x](std::size_t t) {
+      return ReflectionSums{0.0, x[t] * x[t]};
+    });
   });
   return s.energy / static_cast<double>(n);
 }
