@@ -50,21 +50,16 @@ inline ReflectionSums reflection_terms(double f, double b_before) noexcept {
   return {f * b_before, f * f + b_before * b_before};
 }
 
-// sums(from, to) over the pieces of piece_size(n) that cover [0, n), side
-// by side, added in the pieces' order: the pieces depend on n alone, so the
-// totals are the same bits on any number of threads.
+// sums(p, from, to) over the pieces of for_each_piece(n), side by side,
+// added in the pieces' order.
 template <class PieceSums>
 ReflectionSums summed_in_pieces(std::size_t n, const PieceSums &sums) noexcept {
-  const std::size_t piece = piece_size(n);
   ReflectionSums parts[kMaxPieces];
-  for_each_stretch(n, [&sums, &parts, piece](std::size_t a, std::size_t b) {
-    parts[a / piece] = sums(a, b);
-  }, piece);
+  const std::size_t pieces = for_each_piece(n, [&sums, &parts](std::size_t p, std::size_t a, std::size_t b) {
+    parts[p] = sums(p, a, b);
+  });
   ReflectionSums total;
-  for (std::size_t i = 0; i * piece < n; ++i) {
-    total.cross += parts[i].cross;
-    total.energy += parts[i].energy;
-  }
+  for (std::size_t p = 0; p < pieces; ++p) add_to(total, parts[p]);
   return total;
 }
 
@@ -76,7 +71,7 @@ double reflection_from(const ReflectionSums &s) noexcept {
 // x): 2 sum x[t] x[t-1] / sum (x[t]^2 + x[t-1]^2) over t = 1..n-1, or 0 when
 // the errors are all zero.
 double first_reflection(const double *x, std::size_t n) noexcept {
-  return reflection_from(summed_in_pieces(n, [x](std::size_t a, std::size_t b) {
+  return reflection_from(summed_in_pieces(n, [x](std::size_t, std::size_t a, std::size_t b) {
     return lane_sums(std::max<std::size_t>(a, 1), b, [x](std::size_t t) {
       return reflection_terms(x[t], x[t - 1]);
     });
@@ -99,9 +94,9 @@ double update_errors_and_reflect(double *f, double *b, std::size_t n,
     old_edge[i] = b[first - 1];
     new_edge[i] = first > p ? b[first - 2] - phi * f[first - 1] : 0.0;
   }
-  return reflection_from(summed_in_pieces(n, [=, &old_edge, &new_edge](std::size_t a, std::size_t end) {
-    double before = old_edge[a / piece];
-    double new_before = new_edge[a / piece];
+  return reflection_from(summed_in_pieces(n, [=, &old_edge, &new_edge](std::size_t i, std::size_t a, std::size_t end) {
+    double before = old_edge[i];
+    double new_before = new_edge[i];
     auto update = [f, b, phi, &before, &new_before](std::size_t t) {
       const double forward = f[t];
       const double backward = b[t];
@@ -120,7 +115,7 @@ double update_errors_and_reflect(double *f, double *b, std::size_t n,
 
 // The mean square of x[0..n-1].
 double mean_square(const double *x, std::size_t n) noexcept {
-  const ReflectionSums s = summed_in_pieces(n, [x](std::size_t a, std::size_t b) {
+  const ReflectionSums s = summed_in_pieces(n, [x](std::size_t, std::size_t a, std::size_t b) {
     return lane_sums(a, b, [x](std::size_t t) {
       return ReflectionSums{0.0, x[t] * x[t]};
     });

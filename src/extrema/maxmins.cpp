@@ -271,15 +271,14 @@ int count_maxmins(const double *x, unsigned int n, double tol) noexcept {
   // The scan's steps i = j - 1 .. m - 3, n - 1 of them, in stretches side
   // by side.
   const size_t steps = m - j - 1;
-  const size_t piece = ondo::piece_size(steps);
   StretchCount parts[ondo::kMaxPieces];
-  ondo::for_each_stretch(steps, [&](size_t a, size_t b) {
-    parts[a / piece] = count_stretch(X, j - 1 + a, j - 1 + b, n - 1, tol);
-  }, piece);
+  const size_t pieces = ondo::for_each_piece(steps, [&](size_t p, size_t a, size_t b) {
+    parts[p] = count_stretch(X, j - 1 + a, j - 1 + b, n - 1, tol);
+  });
   // The scan enters the first stretch with the direction undetermined.
   int direction = 0;
   size_t found = 0;
-  for (size_t p = 0; p * piece < steps; ++p) {
+  for (size_t p = 0; p < pieces; ++p) {
     found += parts[p].found[direction + 1];
     direction = parts[p].leaves[direction + 1];
   }

@@ -99,13 +99,11 @@ bool PowerSums::start(const double *B, const double *T, int N) noexcept {
   partial_ = heap_alloc<PowerStep>(std::max<std::size_t>(1, blocks_) * kMaxPowers);
   if (!power_ || !transfer_ || !partial_) return false;
 
-  const std::size_t piece = piece_size(count);
-  const std::size_t pieces = (count + piece - 1) / piece;
   double *power = power_.get();
   double *transfer = transfer_.get();
   double still[kMaxPieces] = {0.0};
-  for_each_stretch(count, [=, &starts, &still](std::size_t a, std::size_t b) {
-    std::size_t i = starts[a / piece];
+  const std::size_t pieces = for_each_piece(count, [=, &starts, &still](std::size_t p, std::size_t a, std::size_t b) {
+    std::size_t i = starts[p];
     double lanes[4] = {0.0, 0.0, 0.0, 0.0};
     for (std::size_t k = 1 + a; k < 1 + b; ++k) {
       const double t = T[k];
@@ -117,8 +115,8 @@ bool PowerSums::start(const double *B, const double *T, int N) noexcept {
       transfer[i] = t;
       ++i;
     }
-    still[a / piece] = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-  }, piece);
+    still[p] = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+  });
   still_base_ = 0.0;
   for (std::size_t p = 0; p < pieces; ++p) still_base_ += still[p];
 

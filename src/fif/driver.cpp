@@ -71,12 +71,11 @@ int gather_significant(const double *x, int n, double *compacted,
     copy_spread(x, length, compacted);
     return n;
   }
-  const std::size_t piece = piece_size(length);
-  for_each_stretch(length, [x, piece, compacted, count](std::size_t a, std::size_t b) {
-    std::size_t d = count->starts[a / piece];
+  for_each_piece(length, [x, compacted, count](std::size_t p, std::size_t a, std::size_t b) {
+    std::size_t d = count->starts[p];
     for (std::size_t i = a; i < b; ++i)
       if (significant(x[i])) compacted[d++] = x[i];
-  }, piece);
+  });
   return static_cast<int>(count->total);
 }
 

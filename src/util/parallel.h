@@ -81,20 +81,33 @@ inline std::size_t piece_size(std::size_t n) noexcept {
   return std::max<std::size_t>(kPointwiseChunk, (n + kMaxPieces - 1) / kMaxPieces);
 }
 
-// For loops that keep some of the n elements of the pieces of piece_size(n)
-// and place them one piece after another: count(from, to) gives how many of
-// [from, to) a piece keeps, counted side by side, and starts[p] becomes the
-// place of piece p's first (the kept elements of the pieces before it come
-// first).  starts holds kMaxPieces + 1 values; the total is returned.
+// Calls body(p, from, to) on the pieces p = 0, 1, ... of piece_size(n)
+// that cover [0, n), side by side as for_each_stretch() spreads them, and
+// returns how many pieces there are (at most kMaxPieces).  The pieces
+// depend on n alone, so results kept per piece and combined in order are
+// the same bits on any number of threads.
+template <class Body>
+std::size_t for_each_piece(std::size_t n, const Body &body) noexcept {
+  const std::size_t piece = piece_size(n);
+  for_each_stretch(n, [&body, piece](std::size_t a, std::size_t b) {
+    body(a / piece, a, b);
+  }, piece);
+  return (n + piece - 1) / piece;
+}
+
+// For loops that keep some of the n elements of the pieces of
+// for_each_piece() and place them one piece after another: count(from, to)
+// gives how many of [from, to) a piece keeps, counted side by side, and
+// starts[p] becomes the place of piece p's first (the kept elements of the
+// pieces before it come first).  starts holds kMaxPieces + 1 values; the
+// total is returned.
 template <class Count>
 std::size_t piece_starts(std::size_t n, const Count &count,
                          std::size_t *starts) noexcept {
-  const std::size_t piece = piece_size(n);
-  const std::size_t pieces = (n + piece - 1) / piece;
   starts[0] = 0;
-  for_each_stretch(n, [&count, piece, starts](std::size_t a, std::size_t b) {
-    starts[a / piece + 1] = count(a, b);
-  }, piece);
+  const std::size_t pieces = for_each_piece(n, [&count, starts](std::size_t p, std::size_t a, std::size_t b) {
+    starts[p + 1] = count(a, b);
+  });
   for (std::size_t p = 0; p < pieces; ++p) starts[p + 1] += starts[p];
   return starts[pieces];
 }
