@@ -110,7 +110,8 @@ decompose_set <- function(x, controls, bad_signals) {
   signals <- lapply(signals, signal_samples)
   tick <- if (controls$progress) progress_steps(length(signals)) else no_progress
   controls$progress <- FALSE
-  batches <- split(signals, ceiling(seq_along(signals) / batch_size()))
+  batches <- split(signals, ceiling(seq_along(signals) /
+                                     batch_size(granted_threads(controls$threads))))
   decompositions <- map_batches(unname(batches), decompose_batch,
                                 controls = controls, tick = tick)
   new_fif_set(unlist(decompositions, recursive = FALSE),
@@ -118,12 +119,10 @@ decompose_set <- function(x, controls, bad_signals) {
 }
 
 # The signals of a set go to the plan's workers in batches of this many:
-# enough for every thread of this process to take one signal after another
+# enough for each of a process's `threads` to take one signal after another
 # (see decompose_batch()), few enough for progress to move often.
-batch_size <- function() 4L * thread_policy()[["threads"]]
+batch_size <- function(threads) 4L * threads
 
-# The native thread policy: c(threads, one_per_thread_below).
-thread_policy <- function() .Call(ondo_r$ondo_thread_policy)
 
 # The signals of a set as a named list: the columns of a matrix, mts or
 # data frame, the elements of a list.
@@ -204,6 +203,13 @@ new_fif_set <- function(decompositions, skipped = NULL) {
 # it to a worker sends no data with it.
 decompose_batch <- function(signals, controls, tick, one_per_thread_below =
                               thread_policy()[["one_per_thread_below"]]) {
+  controls$threads <- granted_threads(controls$threads)
+  with_threads(controls$threads,
+               decompose_signals(signals, controls, tick, one_per_thread_below))
+}
+
+# decompose_batch()'s work, once the threads of this process are set.
+decompose_signals <- function(signals, controls, tick, one_per_thread_below) {
   decompositions <- vector("list", length(signals))
   names(decompositions) <- names(signals)
   short <- lengths(signals) < one_per_thread_below

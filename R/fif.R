@@ -139,6 +139,15 @@
 #'   see Details.
 #'   For a set of signals, whether to report one step per signal through
 #'   the progressr package (see [fif_set]).
+#' @param threads The most threads the native work of the call may use, a
+#'   whole number >= 1.  By default `getOption("ondo.threads")`, else
+#'   [parallelly::availableCores()]: the cores this R process is granted
+#'   (it honours `options(mc.cores)`, CPU affinity, cgroup quotas and job
+#'   schedulers' allocations, and is 1 inside a future worker, so that
+#'   workers times threads never exceed the cores) and no more than the
+#'   environment variable `OMP_NUM_THREADS` allows.  Of these, the call
+#'   takes only the cores that other programs leave free when it starts.
+#'   The result is the same bits at any number of threads.
 #' @param bad_signals What to do when some signals of a set cannot be
 #'   decomposed (missing values, not numeric, fewer than two samples):
 #'   `"error"` names each of them in one error before any work starts;
@@ -197,30 +206,37 @@
 fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
                 tolerance = 1e-4, max_iterations = 200, mask_factor = 1.6,
                 growth_factor = 1.3, boundary = boundary_treatments,
-                progress = interactive(), bad_signals = c("error", "skip")) {
+                progress = interactive(), bad_signals = c("error", "skip"),
+                threads = NULL) {
   bad_signals <- match.arg(bad_signals)
   checked_controls <- function() {
     controls <- decomposition_controls(max_imfs, tolerance, max_iterations,
                                        mask_factor, growth_factor, engine,
                                        progress)
     controls$boundary <- match_boundary(boundary)
+    controls["threads"] <- list(requested_threads(threads))
     controls
   }
   if (is_signal_set(x)) {
     return(decompose_set(x, checked_controls(), bad_signals))
   }
   x <- signal_samples(x)
-  decompose_one(x, checked_controls())
+  controls <- checked_controls()
+  controls$threads <- granted_threads(controls$threads)
+  decompose_one(x, controls)
 }
 
 # Decomposes one checked signal (a double vector, or a ts of doubles) with
-# checked controls, its ends treated as controls$boundary says.
+# checked controls, its ends treated as controls$boundary says, on at most
+# controls$threads threads.
 decompose_one <- function(x, controls) {
-  prepared <- boundary_prepare(x, controls$boundary)
-  raw <- .Call(ondo_r$ondo_decompose, prepared$signal, controls,
-               prepared$window)
-  new_fif(boundary_undo(raw, prepared), x,
-          controls = recorded_controls(controls))
+  with_threads(controls$threads, {
+    prepared <- boundary_prepare(x, controls$boundary)
+    raw <- .Call(ondo_r$ondo_decompose, prepared$signal, controls,
+                 prepared$window)
+    new_fif(boundary_undo(raw, prepared), x,
+            controls = recorded_controls(controls))
+  })
 }
 
 # The controls a decomposition records: all but the progress bar's.

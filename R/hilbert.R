@@ -34,6 +34,7 @@
 #'   cycles per unit of time.  By default the frequency of a time series
 #'   (e.g. 12 for a monthly series, giving cycles per year), else 1, giving
 #'   cycles per sample.
+#' @param threads The most threads to use, as in [fif()].
 #' @param ... Ignored.
 #' @return An object of class `"fif_hilbert"`: a list with
 #'   \describe{
@@ -75,10 +76,11 @@ hilbert <- function(x, ...) UseMethod("hilbert")
 
 #' @rdname hilbert
 #' @export
-hilbert.fif <- function(x, sampling_rate = NULL, ...) {
+hilbert.fif <- function(x, sampling_rate = NULL, threads = NULL, ...) {
   rate <- check_sampling_rate(sampling_rate, x)
   imfs <- imf_matrix(x)
-  tracks <- .Call(ondo_r$ondo_hilbert, imfs)
+  tracks <- with_threads(granted_threads(requested_threads(threads)),
+                         .Call(ondo_r$ondo_hilbert, imfs))
   tracks <- lapply(tracks, function(m) {
     dimnames(m) <- dimnames(imfs)
     m

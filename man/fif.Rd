@@ -14,7 +14,8 @@ fif(
   growth_factor = 1.3,
   boundary = boundary_treatments,
   progress = interactive(),
-  bad_signals = c("error", "skip")
+  bad_signals = c("error", "skip"),
+  threads = NULL
 )
 }
 \arguments{
@@ -56,6 +57,15 @@ decomposed (missing values, not numeric, fewer than two samples):
 \code{"error"} names each of them in one error before any work starts;
 \code{"skip"} decomposes the others and warns with the same list.  Not used
 for a single signal, which is always checked with an error.}
+
+\item{threads}{The most threads the native work of the call may use, a
+whole number >= 1.  By default \code{getOption("ondo.threads")}, else
+\code{\link[parallelly:availableCores]{parallelly::availableCores()}}: the cores this R process is granted
+(it honours \code{options(mc.cores)}, CPU affinity, cgroup quotas and job
+schedulers' allocations, and is 1 inside a future worker, so that
+workers times threads never exceed the cores).  Of these, the call
+takes only the cores that other programs leave free when it starts.
+The result is the same bits at any number of threads.}
 }
 \value{
 For a single signal, an object of class \code{"fif"}: a list with

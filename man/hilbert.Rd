@@ -7,7 +7,7 @@
 \usage{
 hilbert(x, ...)
 
-\method{hilbert}{fif}(x, sampling_rate = NULL, ...)
+\method{hilbert}{fif}(x, sampling_rate = NULL, threads = NULL, ...)
 }
 \arguments{
 \item{x}{A decomposition returned by \code{\link[=fif]{fif()}}.}
@@ -18,6 +18,8 @@ hilbert(x, ...)
 cycles per unit of time.  By default the frequency of a time series
 (e.g. 12 for a monthly series, giving cycles per year), else 1, giving
 cycles per sample.}
+
+\item{threads}{The most threads to use, as in \code{\link[=fif]{fif()}}.}
 }
 \value{
 An object of class \code{"fif_hilbert"}: a list with

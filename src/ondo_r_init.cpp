@@ -13,6 +13,7 @@ const R_CallMethodDef call_routines[] = {
     {"ondo_decompose", reinterpret_cast<DL_FUNC>(&ondo_decompose), 3},
     {"ondo_decompose_set", reinterpret_cast<DL_FUNC>(&ondo_decompose_set), 3},
     {"ondo_thread_policy", reinterpret_cast<DL_FUNC>(&ondo_thread_policy), 0},
+    {"ondo_set_thread_budget", reinterpret_cast<DL_FUNC>(&ondo_set_thread_budget), 1},
     {"ondo_hilbert", reinterpret_cast<DL_FUNC>(&ondo_hilbert), 1},
     {"ondo_burg", reinterpret_cast<DL_FUNC>(&ondo_burg), 2},
     {"ondo_ar_forecast", reinterpret_cast<DL_FUNC>(&ondo_ar_forecast), 3},

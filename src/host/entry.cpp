@@ -21,6 +21,7 @@
 #include "host/interrupt.h"
 #include "host/result.h"
 #include "ondo.h"
+#include "util/parallel.h"
 
 extern "C" attribute_visible SEXP r_fifc_run(SEXP x) {
   if (!Rf_isReal(x)) Rf_error("x must be a numeric vector");
@@ -37,12 +38,16 @@ extern "C" attribute_visible SEXP r_fifc_run(SEXP x) {
   if (!f_work) Rf_error("ONDO: allocation failed (f_work)");
   std::memcpy(f_work, samples, bytes);
 
-  // The specified decomposition, with Ctrl-C checked between its steps.
+  // The specified decomposition, with Ctrl-C checked between its steps, on
+  // as many of OpenMP's threads as there are free cores.
   ondo::InterruptOnly interrupt;
-  ondo::ExactBackend exact;
-  ondo::Decomposition d =
-      ondo::decompose(f_work, n, ondo::specified_options(ondo::kImfLimit),
-                      exact, &interrupt, MaxMin);
+  ondo::Decomposition d;
+  {
+    ondo::ThreadBudget budget(ondo::openmp_threads());
+    ondo::ExactBackend exact;
+    d = ondo::decompose(f_work, n, ondo::specified_options(ondo::kImfLimit),
+                        exact, &interrupt, MaxMin);
+  }
   std::free(f_work);
   if (interrupt.interrupted()) {
     ondo::release_chain(d.head);

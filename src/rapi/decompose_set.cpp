@@ -205,9 +205,16 @@ extern "C" SEXP ondo_decompose_set(SEXP signals, SEXP controls,
   return results;
 }
 
+extern "C" SEXP ondo_set_thread_budget(SEXP most) {
+  if (!Rf_isInteger(most) || XLENGTH(most) != 1 || INTEGER(most)[0] == NA_INTEGER ||
+      INTEGER(most)[0] < ondo::kNoBudget)
+    Rf_error("ONDO: a thread budget must be one integer >= 0");
+  return Rf_ScalarInteger(ondo::set_thread_budget(INTEGER(most)[0]));
+}
+
 extern "C" SEXP ondo_thread_policy(void) {
   SEXP policy = Rf_protect(Rf_allocVector(INTSXP, 2));
-  INTEGER(policy)[0] = ondo::max_threads();
+  INTEGER(policy)[0] = ondo::openmp_threads();
   INTEGER(policy)[1] = ondo::kOneSignalPerThreadBelow;
   SEXP names = Rf_protect(Rf_allocVector(STRSXP, 2));
   SET_STRING_ELT(names, 0, Rf_mkChar("threads"));

@@ -21,10 +21,15 @@ SEXP ondo_decompose(SEXP x, SEXP controls, SEXP window);
 // list `windows`.
 SEXP ondo_decompose_set(SEXP signals, SEXP controls, SEXP windows);
 
-// The thread policy for sets: c(threads = the threads a set may use,
-// one_per_thread_below = the length under which a signal of a set is
-// decomposed on a thread of its own).
+// The thread policy: c(threads = OpenMP's maximum, which OMP_NUM_THREADS
+// and OMP_THREAD_LIMIT set, one_per_thread_below = the length under which a
+// signal of a set is decomposed on a thread of its own).
 SEXP ondo_thread_policy(void);
+
+// Sets the thread budget of the R call in progress (the integer `most`,
+// 0 ends it; see util/parallel.h) and returns the budget it replaced, for
+// the caller to put back when its call ends.
+SEXP ondo_set_thread_budget(SEXP most);
 
 // The autoregressive models of orders 1..order_max of the double vector x
 // (2 samples or more, 1 <= order_max < its length) fitted by Burg's method:

@@ -1,8 +1,17 @@
 // The library's one thread policy.  Loops whose outputs are independent
-// (each with its own sequential sum) may be spread over OpenMP threads; the
-// count follows OpenMP's own settings (OMP_NUM_THREADS, OMP_THREAD_LIMIT),
-// and small loops stay on the calling thread.  Without OpenMP everything
-// runs on the calling thread.  Worker threads never call into R.
+// (each with its own sequential sum) may be spread over OpenMP threads, and
+// small loops stay on the calling thread.  Without OpenMP everything runs on
+// the calling thread.  Worker threads never call into R.
+//
+// How many threads: a call into the library sets its budget (ThreadBudget,
+// the most threads it may use: what the R caller asked for, or OpenMP's own
+// maximum) and gets at most as many cores as are free when its first loop
+// long enough for threads starts.  On cores that other programs keep busy a
+// thread of ours runs only in turns, and every parallel region waits for
+// its slowest thread: 8 threads beside 4 busy processes on 8 cores took 10x
+// as long as one thread (bench/contention).  Without a budget (the library
+// used from C with no call in progress) the count is OpenMP's maximum
+// (OMP_NUM_THREADS, OMP_THREAD_LIMIT).
 //
 // A process forked after OpenMP has started its threads (parallel::mclapply,
 // future's multicore) inherits a thread pool whose threads did not survive
@@ -47,8 +56,32 @@ int threads_for(std::size_t terms) noexcept;
 
 // The threads the policy allows at most: 1 without OpenMP, in a forked
 // child or inside a parallel region (a decomposition that runs on a thread
-// of its own), else OpenMP's current maximum.
+// of its own), else the call's budget cut to the free cores, or without a
+// budget OpenMP's current maximum.
 int max_threads() noexcept;
+
+// The budget of the call in progress: at most `most` threads, cut to the
+// cores free when they are first needed; kNoBudget ends the budget.
+// Returns the budget it replaces, for set_thread_budget() to put back.
+// Only the calling thread sets budgets.
+constexpr int kNoBudget = 0;
+int set_thread_budget(int most) noexcept;
+
+// OpenMP's current maximum (1 without OpenMP): the budget of a call that
+// names none.
+int openmp_threads() noexcept;
+
+// Sets a budget for the life of the object, and puts the previous one back.
+class ThreadBudget {
+ public:
+  explicit ThreadBudget(int most) noexcept : previous_(set_thread_budget(most)) {}
+  ~ThreadBudget() { set_thread_budget(previous_); }
+  ThreadBudget(const ThreadBudget &) = delete;
+  ThreadBudget &operator=(const ThreadBudget &) = delete;
+
+ private:
+  int previous_;
+};
 
 // The threads to decompose side by side signals of at most `longest`
 // samples: as many as the policy allows, fewer when their samples would

@@ -1,6 +1,7 @@
 // Spreading work over threads must leave every bit of a decomposition as it
 // is on one thread.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -9,6 +10,8 @@
 #include "fif/imf_chain.h"
 #include "harness/threads.h"
 #include "ondo.h"
+#include "util/cores.h"
+#include "util/parallel.h"
 
 namespace {
 
@@ -51,6 +54,35 @@ TEST(Threads, DecompositionIsBitIdenticalAtAnyThreadCount) {
     EXPECT_TRUE(same_bits(many.fields, one.fields)) << threads << " threads";
     EXPECT_TRUE(same_bits(many.values, one.values)) << threads << " threads";
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Threads, ABudgetCapsTheThreadsAndTheEndOfItPutsTheLastBack) {
+  test_threads::Count openmp(6);
+  const int unbudgeted = ondo::max_threads();
+  {
+    ondo::ThreadBudget outer(3);
+    const int granted = ondo::max_threads();
+    EXPECT_GE(granted, 1);
+    EXPECT_LE(granted, 3);
+    {
+      ondo::ThreadBudget inner(1);
+      EXPECT_EQ(ondo::max_threads(), 1);
+      EXPECT_EQ(ondo::threads_for(1u << 30), 1);
+    }
+    EXPECT_LE(ondo::max_threads(), 3);
+  }
+  EXPECT_EQ(ondo::max_threads(), unbudgeted);
+  EXPECT_EQ(ondo::set_thread_budget(ondo::kNoBudget), ondo::kNoBudget);
+}
+
+TEST(Threads, FreeCoresAreBetweenNoneAndTheOnlineProcessors) {
+  const int free = ondo::free_cores();
+  EXPECT_GE(free, 0);
+  EXPECT_LE(free, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
 }  // namespace

@@ -6,14 +6,14 @@ wavy <- function(n = 300) {
 test_that("the exact engine with the specified controls gives the specified decomposition, bit for bit", {
   x <- wavy()
   d <- fif(x, engine = "exact", tolerance = 0.001, growth_factor = 1.1,
-           boundary = "periodic")
+           boundary = "periodic", threads = 3)
   raw <- .Call(ONDO:::r_fifc_run, x)
   expect_identical(unname(d$imfs), t(raw$imfs))
   expect_identical(d$residual, raw$residual)
   expect_identical(d$controls, list(max_imfs = 208L, tolerance = 0.001,
                                     max_iterations = 200L, mask_factor = 1.6,
                                     growth_factor = 1.1, engine = "exact",
-                                    boundary = "periodic"))
+                                    boundary = "periodic", threads = 3L))
   expect_identical(fif(x)$controls[c("tolerance", "growth_factor", "engine", "boundary")],
                    list(tolerance = 1e-4, growth_factor = 1.3, engine = "fft",
                         boundary = "predict"))

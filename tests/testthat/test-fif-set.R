@@ -66,15 +66,23 @@ test_that("a matrix of one column or one row is still one signal", {
   expect_s3_class(fif(data.frame(x = x)), "fif_set")
 })
 
-test_that("the plan's workers give the same bits as this session", {
+test_that("the plan's workers give the same bits as this session, each on one thread", {
   skip_if_under_valgrind()
   skip_if_not_installed("future.apply")
   x <- three_signals()
-  sequential <- fif(x)
+  sequential <- fif(x, threads = 2)
   old <- future::plan(future::multisession, workers = 2)
   on.exit(future::plan(old))
-  expect_identical(members(fif(x)), members(sequential))
-  expect_identical(names(fif(x)), colnames(x))
+  spread <- fif(x)
+  # A worker is granted one core, so workers times threads stay within the
+  # cores; the rest of each member is this session's, bit for bit.
+  for (d in spread) expect_identical(d$controls$threads, 1L)
+  without_threads <- function(set) lapply(members(set), function(d) {
+    d$controls$threads <- NULL
+    d
+  })
+  expect_identical(without_threads(spread), without_threads(sequential))
+  expect_identical(names(spread), colnames(x))
 
   # Besides its batch of signals, a future carries the function, the
   # controls and the progress function: none of them may hold the set, so

@@ -1,0 +1,33 @@
+# The threads a call's native work may use: one choice per call, made here,
+# and handed to the native thread policy for the length of the call.
+
+# The threads asked for: `threads`, else getOption("ondo.threads"), as a
+# whole number >= 1; NULL when neither is set.
+requested_threads <- function(threads) {
+  if (!is.null(threads)) return(checked_count(threads, "threads", lower = 1L))
+  option <- getOption("ondo.threads")
+  if (is.null(option)) return(NULL)
+  checked_count(option, "getOption(\"ondo.threads\")", lower = 1L)
+}
+
+# The threads this process uses for a request: the request, or when there is
+# none the cores parallelly::availableCores() grants the process (it honours
+# mc.cores, CPU affinity, cgroup quotas and job schedulers' allocations, and
+# gives 1 inside a future worker), and no more than OMP_NUM_THREADS allows.
+granted_threads <- function(request) {
+  if (!is.null(request)) return(request)
+  as.integer(min(parallelly::availableCores(), thread_policy()[["threads"]]))
+}
+
+# The native thread policy: c(threads = OpenMP's maximum,
+# one_per_thread_below).
+thread_policy <- function() .Call(ondo_r$ondo_thread_policy)
+
+# Evaluates `code` with the native work limited to `threads` threads (cut
+# further, natively, to the cores other programs leave free), and puts the
+# previous limit back however `code` ends.
+with_threads <- function(threads, code) {
+  previous <- .Call(ondo_r$ondo_set_thread_budget, threads)
+  on.exit(.Call(ondo_r$ondo_set_thread_budget, previous), add = TRUE)
+  code
+}

@@ -1,0 +1,51 @@
+#include "util/cores.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace ondo {
+namespace {
+
+// The tasks running or ready to run on the whole machine, the reader among
+// them; -1 when they cannot be read.
+int runnable_tasks() noexcept {
+  std::FILE *stat = std::fopen("/proc/stat", "r");
+  if (!stat) return -1;
+  char line[256];
+  int tasks = -1;
+  while (std::fgets(line, sizeof line, stat)) {
+    if (std::strncmp(line, "procs_running ", 14) == 0) {
+      tasks = std::atoi(line + 14);
+      break;
+    }
+  }
+  std::fclose(stat);
+  return tasks;
+}
+
+void pause_half_a_millisecond() noexcept {
+  const timespec half_ms{0, 500000};
+  nanosleep(&half_ms, nullptr);
+}
+
+}  // namespace
+
+int free_cores() noexcept {
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  const int cores = online > 0 ? static_cast<int>(std::min(online, 1L << 20)) : 1;
+  int readings[3];
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) pause_half_a_millisecond();
+    readings[i] = runnable_tasks();
+    if (readings[i] < 1) return cores;
+  }
+  std::sort(readings, readings + 3);
+  return std::max(0, cores - (readings[1] - 1));
+}
+
+}  // namespace ondo
