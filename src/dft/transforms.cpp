@@ -76,15 +76,17 @@ template <class Compute>
 bool for_each_output(int n, ondo::Observer *observer, Compute compute) {
   const int block = block_of_outputs(n);
   const int threads = ondo::threads_for(squared(n));
+  constexpr int kOutputsPerTask = 4;
   for (int first = 0; first < n; first += block) {
     if (observer && !observer->keep_going()) return false;
     const int end = n - first < block ? n : first + block;
-#ifdef _OPENMP
-#pragma omp parallel for schedule(dynamic, 4) num_threads(threads)
-#endif
-    for (int f = first; f < end; ++f) compute(f);
+    const int tasks = (end - first + kOutputsPerTask - 1) / kOutputsPerTask;
+    ondo::for_each_task(tasks, threads, [first, end, &compute](int t) {
+      const int from = first + t * kOutputsPerTask;
+      const int to = end - from < kOutputsPerTask ? end : from + kOutputsPerTask;
+      for (int f = from; f < to; ++f) compute(f);
+    });
   }
-  (void)threads;
   return true;
 }
 

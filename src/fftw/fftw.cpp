@@ -26,16 +26,12 @@ constexpr int kJobs = 16;
 // Runs the jobs of a plan on the library's threads.  Each job is a fixed,
 // disjoint part of the transform, so which thread runs it changes no bit;
 // they are handed out one at a time, so that a thread the system has
-// paused holds up no more than its own job.  The team is the whole policy's
-// even when there are fewer jobs (FFTW splits some steps into fewer): a
-// team smaller than the one before makes OpenMP end threads, and the next
-// larger one start them again.
+// paused holds up no more than its own job.
 void run_jobs(void *(*work)(char *), char *data, std::size_t size, int jobs,
               void *) {
-#ifdef _OPENMP
-#pragma omp parallel for schedule(dynamic, 1) num_threads(max_threads())
-#endif
-  for (int i = 0; i < jobs; ++i) work(data + size * static_cast<std::size_t>(i));
+  for_each_task(jobs, max_threads(), [work, data, size](int i) {
+    work(data + size * static_cast<std::size_t>(i));
+  });
 }
 
 // Whether plans can be made of jobs; set up once, under the planner lock.

@@ -146,10 +146,9 @@ void PowerSums::next(int powers, PowerStep *out) noexcept {
   powers = std::max(1, std::min(powers, kMaxPowers));
   const long blocks = static_cast<long>(blocks_);
   // Each block's sums go to its own slots, whichever thread runs it.
-#ifdef _OPENMP
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads_for(moving_ * powers / kCheapStepsPerTerm))
-#endif
-  for (long b = 0; b < blocks; ++b) next_block(static_cast<std::size_t>(b), powers);
+  for_each_task(static_cast<int>(blocks),
+                threads_for(moving_ * powers / kCheapStepsPerTerm),
+                [this, powers](int b) { next_block(static_cast<std::size_t>(b), powers); });
 
   for (int p = 0; p < powers; ++p) {
     PowerStep twice;
@@ -232,14 +231,14 @@ void split_one(double *B, const double *T, std::size_t k, int N, int F,
 
 void split_power(double *B, const double *T, int N, int F, double *h) noexcept {
   const std::size_t H = half_spectrum_length(N);
-  const long groups = static_cast<long>(H / 4);
-#ifdef _OPENMP
-#pragma omp parallel for schedule(dynamic, kPointwiseChunk / 4) num_threads(threads_for(H * F / kCheapStepsPerTerm))
-#endif
-  for (long g = 0; g < groups; ++g)
-    split_four(B, T, 4 * static_cast<std::size_t>(g), N, F, h);
-  for (std::size_t k = 4 * static_cast<std::size_t>(groups); k < H; ++k)
-    split_one(B, T, k, N, F, h);
+  const std::size_t grouped = H / 4 * 4;
+  for_each_task(static_cast<int>((grouped + kPointwiseChunk - 1) / kPointwiseChunk),
+                threads_for(H * F / kCheapStepsPerTerm), [=](int t) {
+    const std::size_t from = static_cast<std::size_t>(t) * kPointwiseChunk;
+    const std::size_t to = std::min(grouped, from + kPointwiseChunk);
+    for (std::size_t k = from; k < to; k += 4) split_four(B, T, k, N, F, h);
+  });
+  for (std::size_t k = grouped; k < H; ++k) split_one(B, T, k, N, F, h);
 }
 
 }  // namespace ondo

@@ -1,5 +1,6 @@
 #include "fif/exact_backend.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -17,15 +18,21 @@ inline double transfer_power(double s, int power) noexcept {
 // independent, so they may be spread over threads.
 void filtered_spectrum(const double *X, const double *S, int N, int power,
                        double *out) noexcept {
-#ifdef _OPENMP
-#pragma omp parallel for schedule(static) num_threads(threads_for(static_cast<std::size_t>(N)))
-#endif
-  for (int f = 0; f < N; ++f) {
-    const std::size_t i = static_cast<std::size_t>(f);
-    const double w = transfer_power(S[i], power);
-    out[2 * i] = X[2 * i] * w;
-    out[2 * i + 1] = X[2 * i + 1] * w;
-  }
+  // Four stretches per thread, so that a thread the system pauses holds up
+  // a quarter of its share at most.
+  const std::size_t n = static_cast<std::size_t>(N);
+  const int threads = threads_for(n);
+  const int stretches = threads > 1 ? 4 * threads : 1;
+  const std::size_t stretch = (n + stretches - 1) / stretches;
+  for_each_task(stretches, threads, [=](int t) {
+    const std::size_t from = static_cast<std::size_t>(t) * stretch;
+    const std::size_t to = std::min(n, from + stretch);
+    for (std::size_t i = from; i < to; ++i) {
+      const double w = transfer_power(S[i], power);
+      out[2 * i] = X[2 * i] * w;
+      out[2 * i + 1] = X[2 * i + 1] * w;
+    }
+  });
 }
 
 // Whether X * (1 - S)^F in A has converged against X * (1 - S)^(F-1) in B:

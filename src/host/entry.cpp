@@ -43,7 +43,7 @@ extern "C" attribute_visible SEXP r_fifc_run(SEXP x) {
   ondo::InterruptOnly interrupt;
   ondo::Decomposition d;
   {
-    ondo::ThreadBudget budget(ondo::openmp_threads());
+    ondo::ThreadBudget budget(ondo::default_threads());
     ondo::ExactBackend exact;
     d = ondo::decompose(f_work, n, ondo::specified_options(ondo::kImfLimit),
                         exact, &interrupt, MaxMin);

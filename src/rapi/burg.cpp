@@ -48,13 +48,9 @@ void forecast_side_by_side(const double *ar, int order,
   std::size_t terms = 0;
   for (int k = 0; k < count; ++k)
     terms += static_cast<std::size_t>(steps[k]) * static_cast<std::size_t>(order);
-  const int threads = std::min(count, ondo::threads_for(terms));
-#ifdef _OPENMP
-#pragma omp parallel for schedule(static, 1) num_threads(threads)
-#endif
-  for (int k = 0; k < count; ++k)
+  ondo::for_each_task(count, ondo::threads_for(terms), [=](int k) {
     ondo::ar_forecast(ar, order, recent[k], steps[k], out[k]);
-  (void)threads;
+  });
 }
 
 }  // namespace

@@ -13,14 +13,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <climits>
 #include <cstring>
-#include <thread>
-
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 #include "fif/imf_chain.h"
 #include "host/interrupt.h"
@@ -76,41 +70,25 @@ void decompose_job(Job &job, const Options &options, Engine engine,
   job.result = decompose_with_engine(work.get(), job.n, own, engine, observer);
 }
 
-// How often the calling thread, once it has no signal left to take, asks
-// R about Ctrl-C while the other threads finish theirs.
-constexpr std::chrono::milliseconds kWaitStep{20};
-
 // Decomposes every job, each on one thread, the threads (as many as the
-// policy lets work side by side) taking the next job as they finish one.  Returns whether the user interrupted; then some
-// jobs may hold partial chains or none.
+// policy lets work side by side) taking the next job as they finish one.
+// The calling thread asks R about Ctrl-C between its own jobs' steps and,
+// once it has none left, while the other threads finish theirs.  Returns
+// whether the user interrupted; then some jobs may hold partial chains or
+// none.
 bool decompose_side_by_side(Job *jobs, int count, const Options &options,
                             Engine engine) noexcept {
-  std::atomic<int> next{0};
-  std::atomic<int> finished{0};
   std::atomic<bool> stop{false};
   InterruptOnly interrupt;
-#ifdef _OPENMP
+  SetObserver calling_observer(stop, &interrupt);
+  SetObserver worker_observer(stop, nullptr);
   int longest = 0;
   for (int i = 0; i < count; ++i) longest = std::max(longest, jobs[i].n);
-  const int threads = std::min(side_by_side_threads(longest), std::max(count, 1));
-#pragma omp parallel num_threads(threads)
-#endif
-  {
-#ifdef _OPENMP
-    const bool calling_thread = omp_get_thread_num() == 0;
-#else
-    const bool calling_thread = true;
-#endif
-    SetObserver observer(stop, calling_thread ? &interrupt : nullptr);
-    for (int i = next++; i < count && !stop.load(); i = next++) {
-      decompose_job(jobs[i], options, engine, observer);
-      ++finished;
-    }
-    if (calling_thread) {
-      while (finished.load() < count && observer.keep_going())
-        std::this_thread::sleep_for(kWaitStep);
-    }
-  }
+  for_each_task(count, side_by_side_threads(longest), [&](int i) {
+    if (stop.load()) return;
+    decompose_job(jobs[i], options, engine,
+                  on_calling_thread() ? calling_observer : worker_observer);
+  }, [&calling_observer] { calling_observer.keep_going(); });
   return interrupt.interrupted();
 }
 
@@ -214,7 +192,7 @@ extern "C" SEXP ondo_set_thread_budget(SEXP most) {
 
 extern "C" SEXP ondo_thread_policy(void) {
   SEXP policy = Rf_protect(Rf_allocVector(INTSXP, 2));
-  INTEGER(policy)[0] = ondo::openmp_threads();
+  INTEGER(policy)[0] = ondo::default_threads();
   INTEGER(policy)[1] = ondo::kOneSignalPerThreadBelow;
   SEXP names = Rf_protect(Rf_allocVector(STRSXP, 2));
   SET_STRING_ELT(names, 0, Rf_mkChar("threads"));

@@ -1,5 +1,6 @@
 #include "util/cores.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,7 +34,34 @@ void pause_half_a_millisecond() noexcept {
   nanosleep(&half_ms, nullptr);
 }
 
+// The count at the start of the environment variable `name` ("4", or
+// "4,2" for nested levels), or 0 when it holds none.
+int count_in_environment(const char *name) noexcept {
+  const char *value = std::getenv(name);
+  if (!value) return 0;
+  char *end = nullptr;
+  const long count = std::strtol(value, &end, 10);
+  return end != value && count > 0 && count <= (1L << 20) ? static_cast<int>(count) : 0;
+}
+
 }  // namespace
+
+int usable_cores() noexcept {
+  int cores = 0;
+#ifdef CPU_COUNT
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = CPU_COUNT(&allowed);
+#endif
+  if (cores < 1) {
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    cores = online > 0 ? static_cast<int>(std::min(online, 1L << 20)) : 1;
+  }
+  for (const char *name : {"OMP_NUM_THREADS", "OMP_THREAD_LIMIT"}) {
+    const int limit = count_in_environment(name);
+    if (limit > 0) cores = std::min(cores, limit);
+  }
+  return cores;
+}
 
 int free_cores() noexcept {
   const long online = sysconf(_SC_NPROCESSORS_ONLN);

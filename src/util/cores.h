@@ -1,4 +1,5 @@
-// How many cores no other program is using right now.
+// How many cores this process may use, and how many no other program is
+// using right now.
 #ifndef ONDO_UTIL_CORES_H
 #define ONDO_UTIL_CORES_H
 
@@ -10,6 +11,11 @@ namespace ondo {
 // that runs for a moment does not count.  Every online processor where the
 // count cannot be read; at least 0.
 int free_cores() noexcept;
+
+// The processors this process may run on (its CPU affinity), no more than
+// the environment variables OMP_NUM_THREADS and OMP_THREAD_LIMIT say when
+// they hold a count, as numerical libraries read them; at least 1.
+int usable_cores() noexcept;
 
 }  // namespace ondo
 

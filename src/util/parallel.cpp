@@ -7,24 +7,26 @@
 #include <cstring>
 
 #include "util/cores.h"
-
-#ifdef _OPENMP
-#include <omp.h>
-#endif
+#include "util/thread_pool.h"
 
 namespace ondo {
 namespace {
 
 std::atomic<bool> in_forked_child{false};
 
-void after_fork_in_child() { in_forked_child.store(true); }
+void after_fork_in_child() {
+  in_forked_child.store(true);
+  forget_workers_after_fork();
+}
 
 // Registered once, when the library is loaded.
 [[maybe_unused]] const int fork_handler_registered =
     pthread_atfork(nullptr, nullptr, after_fork_in_child);
 
-// The budget of the call in progress (kNoBudget: none) and the threads it
-// was granted once the free cores were counted (0: not counted yet).
+// The default thread count (0: not read yet), the budget of the call in
+// progress (kNoBudget: none) and the threads it was granted once the free
+// cores were counted (0: not counted yet).
+std::atomic<int> default_count{0};
 std::atomic<int> budget{kNoBudget};
 std::atomic<int> granted{0};
 
@@ -42,12 +44,17 @@ int granted_threads() noexcept {
 
 }  // namespace
 
-int openmp_threads() noexcept {
-#ifdef _OPENMP
-  return omp_get_max_threads();
-#else
-  return 1;
-#endif
+int default_threads() noexcept {
+  int threads = default_count.load(std::memory_order_relaxed);
+  if (threads == 0) {
+    threads = usable_cores();
+    default_count.store(threads, std::memory_order_relaxed);
+  }
+  return threads;
+}
+
+void set_default_threads(int n) noexcept {
+  default_count.store(std::max(n, 0), std::memory_order_relaxed);
 }
 
 int set_thread_budget(int most) noexcept {
@@ -56,14 +63,9 @@ int set_thread_budget(int most) noexcept {
 }
 
 int max_threads() noexcept {
-#ifdef _OPENMP
-  if (in_forked_child.load() || omp_in_parallel()) return 1;
-  return budget.load(std::memory_order_relaxed) == kNoBudget
-             ? omp_get_max_threads()
-             : granted_threads();
-#else
-  return 1;
-#endif
+  if (in_forked_child.load() || inside_task()) return 1;
+  return budget.load(std::memory_order_relaxed) == kNoBudget ? default_threads()
+                                                             : granted_threads();
 }
 
 int threads_for(std::size_t terms) noexcept {

@@ -1,27 +1,29 @@
 // The library's one thread policy.  Loops whose outputs are independent
-// (each with its own sequential sum) may be spread over OpenMP threads, and
-// small loops stay on the calling thread.  Without OpenMP everything runs on
-// the calling thread.  Worker threads never call into R.
+// (each with its own sequential sum) may be spread over the library's
+// threads (util/thread_pool.h), and small loops stay on the calling thread.
+// Worker threads never call into R.
 //
 // How many threads: a call into the library sets its budget (ThreadBudget,
-// the most threads it may use: what the R caller asked for, or OpenMP's own
-// maximum) and gets at most as many cores as are free when its first loop
-// long enough for threads starts.  On cores that other programs keep busy a
-// thread of ours runs only in turns, and every parallel region waits for
-// its slowest thread: 8 threads beside 4 busy processes on 8 cores took 10x
-// as long as one thread (bench/contention).  Without a budget (the library
-// used from C with no call in progress) the count is OpenMP's maximum
-// (OMP_NUM_THREADS, OMP_THREAD_LIMIT).
+// the most threads it may use: what the R caller asked for, or the default)
+// and gets at most as many cores as are free when its first loop long
+// enough for threads starts.  On cores that other programs keep busy a
+// thread of ours runs only in turns; 8 threads beside 4 busy processes on 8
+// cores took 10x as long as one thread when every parallel region waited
+// for its slowest thread.  Without a budget (the library used from C with
+// no call in progress) the count is the default: the processors this
+// process may run on, no more than OMP_NUM_THREADS and OMP_THREAD_LIMIT say
+// when they are set.
 //
-// A process forked after OpenMP has started its threads (parallel::mclapply,
-// future's multicore) inherits a thread pool whose threads did not survive
-// the fork, and its first parallel region would wait for them for ever; in
-// such a child every loop stays on the calling thread.
+// A process forked while the library had threads (parallel::mclapply,
+// future's multicore) inherits none of them; in such a child every loop
+// stays on the calling thread.
 #ifndef ONDO_UTIL_PARALLEL_H
 #define ONDO_UTIL_PARALLEL_H
 
 #include <algorithm>
 #include <cstddef>
+
+#include "util/thread_pool.h"
 
 namespace ondo {
 
@@ -54,10 +56,9 @@ constexpr int kPointwiseChunk = 1 << 14;
 // The threads to use for a loop of about `terms` terms.
 int threads_for(std::size_t terms) noexcept;
 
-// The threads the policy allows at most: 1 without OpenMP, in a forked
-// child or inside a parallel region (a decomposition that runs on a thread
-// of its own), else the call's budget cut to the free cores, or without a
-// budget OpenMP's current maximum.
+// The threads the policy allows at most: 1 in a forked child or inside a
+// task (a decomposition that runs on a thread of its own), else the call's
+// budget cut to the free cores, or without a budget the default.
 int max_threads() noexcept;
 
 // The budget of the call in progress: at most `most` threads, cut to the
@@ -67,9 +68,10 @@ int max_threads() noexcept;
 constexpr int kNoBudget = 0;
 int set_thread_budget(int most) noexcept;
 
-// OpenMP's current maximum (1 without OpenMP): the budget of a call that
-// names none.
-int openmp_threads() noexcept;
+// The default number of threads (see above), and a way to change it; n < 1
+// goes back to the processors and the environment.
+int default_threads() noexcept;
+void set_default_threads(int n) noexcept;
 
 // Sets a budget for the life of the object, and puts the previous one back.
 class ThreadBudget {
@@ -88,22 +90,41 @@ class ThreadBudget {
 // exceed kSamplesInFlight; at least 1.
 int side_by_side_threads(int longest) noexcept;
 
+// Calls task(i) for i = 0 .. count-1, each once, on at most `threads`
+// threads, the calling thread among them (see util/thread_pool.h).
+template <class Task>
+void for_each_task(int count, int threads, const Task &task) noexcept {
+  run_tasks(count, threads, [](const void *context, int i) {
+    (*static_cast<const Task *>(context))(i);
+  }, &task);
+}
+
+// As above; while the calling thread waits for tasks that other threads
+// hold, it calls while_waiting() every few milliseconds.
+template <class Task, class Wait>
+void for_each_task(int count, int threads, const Task &task,
+                   const Wait &while_waiting) noexcept {
+  run_tasks(count, threads, [](const void *context, int i) {
+    (*static_cast<const Task *>(context))(i);
+  }, &task, [](const void *context) {
+    (*static_cast<const Wait *>(context))();
+  }, &while_waiting);
+}
+
 // Calls body(from, to) on the stretches [from, to) of `size` elements (the
 // last may be shorter) that together cover [0, n), on the policy's threads
 // when n is long enough for them to pay.  For loops whose elements are
 // independent of one another, so that which thread runs a stretch changes
-// no bit.
+// no bit.  A thread the system pauses holds up no more than its stretch.
 template <class Body>
 void for_each_stretch(std::size_t n, const Body &body,
                       std::size_t size = kPointwiseChunk) noexcept {
-  const long count = static_cast<long>((n + size - 1) / size);
-#ifdef _OPENMP
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads_for(n / kCheapStepsPerTerm))
-#endif
-  for (long s = 0; s < count; ++s) {
+  const std::size_t count = (n + size - 1) / size;
+  for_each_task(static_cast<int>(count), threads_for(n / kCheapStepsPerTerm),
+                [&body, n, size](int s) {
     const std::size_t from = static_cast<std::size_t>(s) * size;
     body(from, std::min(n, from + size));
-  }
+  });
 }
 
 // Loops that keep a result per stretch on the stack split n elements into

@@ -1,33 +1,22 @@
-// Sets OpenMP's thread count for a scope (a no-op without OpenMP).
+// Sets the library's default thread count for a scope.
 #ifndef ONDO_TEST_THREADS_H
 #define ONDO_TEST_THREADS_H
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
+#include "util/parallel.h"
 
 namespace test_threads {
 
 class Count {
  public:
-  explicit Count(int threads) {
-#ifdef _OPENMP
-    saved_ = omp_get_max_threads();
-    omp_set_num_threads(threads);
-#else
-    (void)threads;
-#endif
+  explicit Count(int threads) : saved_(ondo::default_threads()) {
+    ondo::set_default_threads(threads);
   }
-  ~Count() {
-#ifdef _OPENMP
-    omp_set_num_threads(saved_);
-#endif
-  }
+  ~Count() { ondo::set_default_threads(saved_); }
   Count(const Count &) = delete;
   Count &operator=(const Count &) = delete;
 
  private:
-  int saved_ = 1;
+  int saved_;
 };
 
 }  // namespace test_threads
