@@ -124,6 +124,7 @@ test_that("Ctrl-C stops a long decomposition within a second or so", {
   skip_if_under_valgrind()
   calls <- list(
     fif = function(x) ONDO::fif(x, engine = "exact", progress = FALSE),
+    "fif with a progress bar" = function(x) ONDO::fif(x, engine = "exact", progress = TRUE),
     r_fifc_run = function(x) .Call(ONDO:::r_fifc_run, x),
     "a set side by side" = function(x) ONDO::fif(matrix(x, ncol = 8), engine = "exact",
                                                  progress = FALSE)
