@@ -22,13 +22,14 @@ main_periods <- function(d, k = 3L) {
 #' @param x A set of decompositions returned by [fif()] for a set of
 #'   signals (see [fif_set]).
 #' @param n The most signals to list.
-#' @param ... Ignored.
+#' @param ... Not used: an argument given here is an error.
 #' @return `x`, invisibly.
 #' @seealso [fif_set], [summary.fif_set()]
 #' @examples
 #' print(fif(cbind(a = sin(1:200 / 3), b = cos(1:200 / 9) + sin(1:200))))
 #' @export
 print.fif_set <- function(x, n = 20L, ...) {
+  check_dots_empty(...)
   cat(sprintf("Fast Iterative Filtering decompositions of %d signal%s\n",
               length(x), if (length(x) == 1L) "" else "s"))
   shown <- utils::head(seq_along(x), n)
@@ -69,7 +70,7 @@ print.fif_set <- function(x, n = 20L, ...) {
 #'   signals (see [fif_set]).
 #' @param x A summary returned by `summary()`.
 #' @param n The most signals to show.
-#' @param ... Ignored.
+#' @param ... Not used: an argument given here is an error.
 #' @return An object of class `"summary.fif_set"`: a list with
 #'   \describe{
 #'     \item{signals}{a data frame with one row per signal: `signal`,
@@ -86,6 +87,7 @@ print.fif_set <- function(x, n = 20L, ...) {
 #' s$components[s$components$variance > 10, ]
 #' @export
 summary.fif_set <- function(object, ...) {
+  check_dots_empty(...)
   decompositions <- unclass(object)
   tables <- lapply(decompositions, function(d) summary(d)$components)
   signals <- data.frame(
@@ -110,6 +112,7 @@ empty_component_table <- function() {
 #' @rdname summary.fif_set
 #' @export
 print.summary.fif_set <- function(x, n = 20L, ...) {
+  check_dots_empty(...)
   signals <- x$signals
   cat(sprintf("Fast Iterative Filtering decompositions of %d signal%s",
               nrow(signals), if (nrow(signals) == 1L) "" else "s"))
@@ -241,8 +244,9 @@ plot_period_map <- function(x, main, col, ...) {
 #'
 #' @param x A set of decompositions returned by [fif()] for a set of
 #'   signals (see [fif_set]).
-#' @param row.names,optional,... Ignored; for compatibility with
+#' @param row.names,optional Ignored; for compatibility with
 #'   [as.data.frame()].
+#' @param ... Not used: an argument given here is an error.
 #' @return A data frame with the columns `signal` (a factor, in the order of
 #'   the set), `component` (a factor: `IMF1`, `IMF2`, ..., `residual`),
 #'   `time` (the time of the sample for a time series, else the sample
@@ -258,6 +262,7 @@ plot_period_map <- function(x, main, col, ...) {
 #' head(aggregate(value ~ signal + time, data = long, FUN = sum))
 #' @export
 as.data.frame.fif_set <- function(x, row.names = NULL, optional = FALSE, ...) {
+  check_dots_empty(..., ignored = "stringsAsFactors")
   parts <- lapply(unclass(x), long_components)
   sizes <- vapply(parts, function(p) length(p$value), 1L)
   nimf <- max(0L, vapply(unclass(x), function(d) ncol(as.matrix(d)) - 1L, 1L))
@@ -297,4 +302,12 @@ set_contents <- function(x) {
   paste0(length(x), " signals (", paste(utils::head(names(x), 5L),
                                         collapse = ", "),
          if (length(x) > 5L) ", ..." else "", ")")
+}
+
+#' @rdname combine
+#' @export
+combine.fif_set <- function(x, tolerance = 0.1, ...) {
+  check_dots_empty(...)
+  new_fif_set(lapply(unclass(x), combine, tolerance = tolerance),
+              attr(x, "skipped"))
 }

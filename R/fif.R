@@ -237,8 +237,11 @@ decompose_one <- function(x, controls) {
           controls = recorded_controls(controls))
 }
 
-# The controls a decomposition records: all but the progress bar's.
+# The controls a decomposition records: all but the progress bar's, with
+# max_imfs as asked for: Inf stays Inf, though the native side is given the
+# most IMFs it can extract.
 recorded_controls <- function(controls) {
+  if (controls$max_imfs >= imf_limit) controls$max_imfs <- Inf
   controls[setdiff(names(controls), "progress")]
 }
 

@@ -34,7 +34,7 @@
 #'   cycles per unit of time.  By default the frequency of a time series
 #'   (e.g. 12 for a monthly series, giving cycles per year), else 1, giving
 #'   cycles per sample.
-#' @param ... Ignored.
+#' @param ... Not used: an argument given here is an error.
 #' @return An object of class `"fif_hilbert"`: a list with
 #'   \describe{
 #'     \item{amplitude, phase, frequency}{matrices with one row per sample
@@ -76,6 +76,7 @@ hilbert <- function(x, ...) UseMethod("hilbert")
 #' @rdname hilbert
 #' @export
 hilbert.fif <- function(x, sampling_rate = NULL, ...) {
+  check_dots_empty(...)
   rate <- check_sampling_rate(sampling_rate, x)
   imfs <- imf_matrix(x)
   tracks <- .Call(ondo_r$ondo_hilbert, imfs)
@@ -115,6 +116,7 @@ hilbert_times <- function(x, sampling_rate) {
 #' @rdname print.fif_hilbert
 #' @export
 as.data.frame.fif_hilbert <- function(x, row.names = NULL, optional = FALSE, ...) {
+  check_dots_empty(..., ignored = "stringsAsFactors")
   components <- colnames(x$amplitude)
   n <- length(x$time)
   data.frame(component = factor(rep(components, each = n), levels = components),
@@ -137,7 +139,7 @@ as.data.frame.fif_hilbert <- function(x, row.names = NULL, optional = FALSE, ...
 #' @param digits Significant digits of the numbers printed.
 #' @param row.names,optional Passed to [data.frame()] (`optional` is
 #'   ignored).
-#' @param ... Ignored.
+#' @param ... Not used: an argument given here is an error.
 #' @return `print()`: `x`, invisibly.  `as.data.frame()`: a data frame with
 #'   the columns `component` (a factor of the IMF names, in their order),
 #'   `time`, `amplitude`, `phase` (radians, unwrapped) and `frequency`, with
@@ -152,6 +154,7 @@ as.data.frame.fif_hilbert <- function(x, row.names = NULL, optional = FALSE, ...
 #' plot(annual$time, annual$frequency, type = "l", ylim = c(0.5, 1.5))
 #' @export
 print.fif_hilbert <- function(x, digits = 3L, ...) {
+  check_dots_empty(...)
   n <- length(x$time)
   k <- ncol(x$amplitude)
   cat("Instantaneous frequency and amplitude of", k,

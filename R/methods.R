@@ -4,14 +4,24 @@
 #'
 #' One column per component, in the order of the decomposition: `IMF1`
 #' (the fastest) to `IMFk`, then `residual`; one row per sample.  Each row
-#' adds up to the signal's sample.
+#' adds up to the signal's sample.  `as.data.frame()` puts the time of each
+#' sample first, or with `long = TRUE` gives one row per component and
+#' sample, the form that ggplot2's facets and dplyr's grouped verbs take.
 #'
 #' @param x A decomposition returned by [fif()].
-#' @param row.names,optional Passed to [as.data.frame()].
-#' @param ... Passed to [as.data.frame()] by `as.data.frame.fif()`; ignored
-#'   by `as.matrix.fif()`.
-#' @return A numeric matrix, or a data frame, of `length(x$residual)` rows
-#'   and `x$nimf + 1` columns.
+#' @param row.names,optional Passed to [data.frame()] (`optional` is
+#'   ignored).
+#' @param long Whether to give one row per component and sample (the
+#'   columns `component`, `time` and `value`) instead of one column per
+#'   component.
+#' @param ... Not used: an argument given here is an error.
+#' @return `as.matrix()`: a numeric matrix of `length(x$residual)` rows and
+#'   `x$nimf + 1` columns.  `as.data.frame()`: a data frame with the column
+#'   `time` (the time of a time series, the index of a zoo series, else the
+#'   sample number) followed by one column per component; with `long =
+#'   TRUE`, the columns `component` (a factor: `IMF1`, ..., `residual`, in
+#'   that order), `time` and `value`, the samples of each component one
+#'   after another.
 #' @seealso [fif()]
 #' @examples
 #' d <- fif(datasets::sunspot.year)
@@ -19,17 +29,31 @@
 #' head(m[, c("IMF1", "IMF2", "residual")])
 #' # Rows add up to the signal.
 #' all.equal(rowSums(m), as.vector(datasets::sunspot.year))
-#' # A data frame, e.g. to join with the time of each sample.
-#' head(cbind(year = as.vector(time(datasets::sunspot.year)), as.data.frame(d)))
+#' # With the year of each sample.
+#' head(as.data.frame(d))
+#' # One row per component and year, e.g. for ggplot2's facets.
+#' long <- as.data.frame(d, long = TRUE)
+#' head(long)
 #' @export
 as.matrix.fif <- function(x, ...) {
+  check_dots_empty(...)
   cbind(imf_matrix(x), residual = as.vector(x$residual))
 }
 
 #' @rdname as.matrix.fif
 #' @export
-as.data.frame.fif <- function(x, row.names = NULL, optional = FALSE, ...) {
-  as.data.frame(as.matrix(x), row.names = row.names, optional = optional, ...)
+as.data.frame.fif <- function(x, row.names = NULL, optional = FALSE, ...,
+                              long = FALSE) {
+  check_dots_empty(..., ignored = "stringsAsFactors")
+  if (long) {
+    parts <- long_components(x)
+    return(data.frame(component = factor(parts$component,
+                                         levels = colnames(as.matrix(x))),
+                      time = parts$time, value = parts$value,
+                      row.names = row.names))
+  }
+  data.frame(time = sample_times(x), as.matrix(x), row.names = row.names,
+             check.names = FALSE)
 }
 
 #' Summarise a decomposition
@@ -70,7 +94,7 @@ as.data.frame.fif <- function(x, row.names = NULL, optional = FALSE, ...) {
 #'   `print.summary.fif()` its summary.
 #' @param digits Significant digits of the periods, amplitudes, shares and
 #'   the orthogonality index.
-#' @param ... Ignored.
+#' @param ... Not used: an argument given here is an error.
 #' @return `summary()`: an object of class `"summary.fif"`, a list with
 #'   `samples` (the signal's length), `time_base` (the `tsp()` of a time
 #'   series, else `NULL`), `nimf`, `components` (a data frame with the
@@ -87,6 +111,7 @@ as.data.frame.fif <- function(x, row.names = NULL, optional = FALSE, ...) {
 #' s$components
 #' @export
 summary.fif <- function(object, ...) {
+  check_dots_empty(...)
   components <- as.matrix(object)
   centred <- sweep(components, 2L, colMeans(components))
   squares <- colSums(centred^2)
@@ -108,6 +133,7 @@ summary.fif <- function(object, ...) {
 #' @rdname summary.fif
 #' @export
 print.summary.fif <- function(x, digits = 3L, ...) {
+  check_dots_empty(...)
   print_overview(x, c("period", "amplitude", "variance"), digits)
   cat(sprintf("  orthogonality index: %s\n",
               format_significant(x$orthogonality, digits)))
@@ -117,6 +143,7 @@ print.summary.fif <- function(x, digits = 3L, ...) {
 #' @rdname summary.fif
 #' @export
 print.fif <- function(x, digits = 3L, ...) {
+  check_dots_empty(...)
   print_overview(summary(x), c("period", "variance"), digits)
   invisible(x)
 }
@@ -283,22 +310,34 @@ draw_panels <- function(at, panels, time_label, main, col, ...) {
 #' the parts still add up to the signal.  A merged IMF keeps the mask length
 #' and the number of filter iterations of its fastest part.
 #'
-#' @param x A decomposition returned by [fif()].
+#' For a set of decompositions (see [fif_set]) each is combined on its
+#' own.
+#'
+#' @param x A decomposition returned by [fif()], or a set of them.
 #' @param tolerance The largest relative difference of the mean periods of
 #'   two adjacent IMFs that are merged: 0.1 merges periods of 10 and 11
 #'   samples, not 10 and 12.
-#' @return A decomposition like `x` with the merged IMFs.
+#' @param ... Not used: an argument given here is an error.
+#' @return A decomposition like `x` with the merged IMFs, or a set of them.
 #' @seealso [fif()], [print.fif()]
 #' @examples
 #' s <- fif(datasets::sunspot.year)
 #' s
 #' combine(s)
+#' combine(fif(cbind(deaths = datasets::ldeaths, co2 = datasets::co2[1:72])))
 #' @export
-combine <- function(x, tolerance = 0.1) {
-  if (!inherits(x, "fif")) {
+combine <- function(x, ...) {
+  if (!inherits(x, c("fif", "fif_set"))) {
     stop("`x` must be a decomposition returned by fif(), not ",
          describe_class(x), ".", call. = FALSE)
   }
+  UseMethod("combine")
+}
+
+#' @rdname combine
+#' @export
+combine.fif <- function(x, tolerance = 0.1, ...) {
+  check_dots_empty(...)
   if (!is.numeric(tolerance) || length(tolerance) != 1L || is.na(tolerance) ||
       tolerance < 0) {
     stop("`tolerance` must be a single number of at least 0.", call. = FALSE)

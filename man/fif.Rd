@@ -194,8 +194,15 @@ afterwards.}
 A long decomposition stops within about a second when you press Ctrl-C
 (or Esc in the R GUI): everything is released and R's interrupt is
 raised, as for any R function.  With \code{progress = TRUE} a progress bar
-from the cli package appears once the call has run for two seconds,
-ticking once per IMF with the time elapsed.
+from the cli package shows how far the decomposition has come and the
+time it still needs, with the IMFs extracted so far.  The number of IMFs
+is not known in advance, but the decomposition ends when the mask nears
+the signal's length or the extrema of what is left run out, and both
+move steadily (on a log scale) from one IMF to the next: the bar follows
+whichever is further.  It appears once the call has run for two seconds
+(one when it is less than half done; cli's option
+\code{cli.progress_show_after} changes that).  Where the output cannot redraw
+a line, as in a log file, it moves in tenths, a line each.
 
 Decompositions can run in forked workers (\code{\link[parallel:mclapply]{parallel::mclapply()}},
 future's multicore plan) also after one has run in the parent: OpenMP's

@@ -12,7 +12,7 @@ hilbert(x, ...)
 \arguments{
 \item{x}{A decomposition returned by \code{\link[=fif]{fif()}}.}
 
-\item{...}{Ignored.}
+\item{...}{Not used: an argument given here is an error.}
 
 \item{sampling_rate}{Samples per unit of time: frequencies are given in
 cycles per unit of time.  By default the frequency of a time series

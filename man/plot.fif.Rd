@@ -35,7 +35,7 @@ interactive device.}
 
 \item{col}{The colour of the curves.}
 
-\item{...}{Further graphical parameters for \code{\link[graphics:plot]{graphics::plot()}}, e.g.
+\item{...}{Further graphical parameters for \code{\link[graphics:plot.default]{graphics::plot()}}, e.g.
 \code{lwd}.}
 }
 \value{

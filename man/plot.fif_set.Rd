@@ -19,7 +19,7 @@ signal's name.}
 \item{col}{The colour of the points, or of the curves of one signal.}
 
 \item{...}{Further arguments for \code{\link[=plot.fif]{plot.fif()}} when one signal is drawn,
-or graphical parameters for \code{\link[graphics:plot]{graphics::plot()}} when the map is.}
+or graphical parameters for \code{\link[graphics:plot.default]{graphics::plot()}} when the map is.}
 }
 \value{
 \code{x}, invisibly.
