@@ -139,13 +139,14 @@
 #' @param mask_factor The factor of the mask-length rule, a number > 0.
 #' @param growth_factor How much longer than the previous IMF's the mask of
 #'   an IMF is made when the rule would not lengthen it, a number > 1.
-#' @param progress Whether to show a progress bar for long decompositions.
+#' @param progress Whether to show a progress bar for long decompositions
+#'   (see Interrupting, progress and parallel workers).  For a set of
+#'   signals, whether to report one step per signal through the progressr
+#'   package (see [fif_set]).
 #' @param boundary How the ends of the record are treated: one of
 #'   `"predict"` (the default), `"periodic"`, `"ends"`, `"linear"`,
 #'   `"quadratic"`, `"mirror"`, `"mirror_taper"`, `"odd"` and `"odd_taper"`;
 #'   see Details.
-#'   For a set of signals, whether to report one step per signal through
-#'   the progressr package (see [fif_set]).
 #' @param bad_signals What to do when some signals of a set cannot be
 #'   decomposed (missing values, not numeric, fewer than two samples):
 #'   `"error"` names each of them in one error before any work starts;
@@ -203,7 +204,10 @@
 #' @export
 fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
                 tolerance = 1e-4, max_iterations = 200, mask_factor = 1.6,
-                growth_factor = 1.3, boundary = boundary_treatments,
+                growth_factor = 1.3,
+                boundary = c("predict", "periodic", "ends", "linear",
+                             "quadratic", "mirror", "mirror_taper", "odd",
+                             "odd_taper"),
                 progress = interactive(), bad_signals = c("error", "skip")) {
   bad_signals <- match.arg(bad_signals)
   checked_controls <- function() {
