@@ -222,11 +222,16 @@ format_share <- function(share, digits) {
 #' the curves.  A time series is drawn against its time, a plain vector
 #' against the sample number.
 #'
-#' Panels are kept readable: when there are more than fit the device
-#' (`per_page`), they are spread evenly over several pages, the signal on
-#' the first and the residual on the last; on screen each new page waits
-#' for a click or Enter, as [plot.lm()][stats::plot.lm()] does.  The
-#' graphical parameters are restored afterwards.
+#' Panels are kept readable: on a screen, or on a device that keeps every
+#' page (`pdf()`, `postscript()`, `cairo_pdf()`), when there are more than
+#' fit the device (`per_page`) they are spread evenly over several pages,
+#' the signal on the first and the residual on the last; on screen each new
+#' page waits for a click or Enter, as [plot.lm()][stats::plot.lm()] does.
+#' An image file (`png()`, `jpeg()`, `svg()`, ...) keeps only the last page
+#' drawn unless its name numbers the pages (`png("d%d.png")`), so there all
+#' panels go on one page by default: make the image taller to give each
+#' room, or give `per_page` with a numbered file name for several pages.
+#' The graphical parameters are restored afterwards.
 #'
 #' @param x A decomposition returned by [fif()].
 #' @param which The IMFs to draw, selected as for \code{\link[=[.fif]{d[i]}}: positions,
@@ -234,7 +239,7 @@ format_share <- function(share, digits) {
 #' @param signal,residual Whether to draw the signal and the residual.
 #' @param per_page The largest number of panels on one page.  By default as
 #'   many as fit the device's height at about 0.7 inch each (8 on a 7-inch
-#'   device), at least 3.
+#'   device), at least 3; on an image file, all of them.
 #' @param ask Whether to wait before each new page; by default on an
 #'   interactive device.
 #' @param main The title above the panels.
@@ -258,7 +263,9 @@ plot.fif <- function(x, which = seq_len(x$nimf), signal = TRUE, residual = TRUE,
   if (signal) panels <- cbind(signal = reconstructed_signal(x), panels)
   if (ncol(panels) == 0L) stop("nothing to draw: no IMF, signal or residual chosen.",
                                call. = FALSE)
-  if (is.null(per_page)) per_page <- panels_that_fit()
+  if (is.null(per_page)) {
+    per_page <- if (device_keeps_pages()) panels_that_fit() else ncol(panels)
+  }
   pages <- ceiling(ncol(panels) / per_page)
   if (is.null(ask)) ask <- pages > 1L && grDevices::dev.interactive()
   old <- graphics::par(mfrow = c(1L, 1L), mar = c(0.3, 4.5, 0.3, 1), oma = c(3.5, 0, 2.5, 0),
@@ -277,6 +284,15 @@ plot.fif <- function(x, which = seq_len(x$nimf), signal = TRUE, residual = TRUE,
                 main = title, col = col, ...)
   }
   invisible(x)
+}
+
+# Whether the current device shows or keeps every page drawn: a screen, a
+# document of pages, or none yet (R opens a screen, or Rplots.pdf).  An
+# image file keeps only the last page unless its name numbers them.
+device_keeps_pages <- function() {
+  grDevices::dev.interactive() ||
+    names(grDevices::dev.cur()) %in% c("null device", "pdf", "postscript",
+                                       "cairo_pdf", "cairo_ps")
 }
 
 # How many panels of plot.fif() fit the current device's height: about 0.7

@@ -170,3 +170,19 @@ test_that("plot draws the signal, every IMF and the residual", {
   expect_identical(graphics::par("mfrow"), c(1L, 1L))  # restored
   grDevices::dev.off()
 })
+
+test_that("an image file gets every panel on one page, or the pages asked for", {
+  d <- fif(datasets::sunspot.year)
+  expect_gt(d$nimf + 2L, 8L)  # more than fit a 7-inch page
+  pages_drawn <- function(...) {
+    dir <- tempfile()
+    dir.create(dir)
+    on.exit(unlink(dir, recursive = TRUE))
+    grDevices::png(file.path(dir, "page%d.png"), width = 500, height = 900)
+    plot(d, ...)
+    grDevices::dev.off()
+    length(list.files(dir))
+  }
+  expect_identical(pages_drawn(), 1L)
+  expect_identical(pages_drawn(per_page = 4), as.integer(ceiling((d$nimf + 2) / 4)))
+})
