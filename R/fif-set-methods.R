@@ -161,9 +161,12 @@ signal_by_component <- function(components, text, signal_names, nimf) {
 #' Plot a set of decompositions
 #'
 #' Without `signal`, a map of the whole set: one row per signal (the first
-#' at the top) and one point per IMF at its mean period (in the signals'
-#' unit of time, samples for plain vectors), on a logarithmic axis, with an area proportional to the IMF's share of the
-#' signal's variance.  Bands that run through many signals line up as
+#' at the top) and one point per IMF at its mean period, on a logarithmic
+#' axis, with an area that grows with the IMF's share of the signal's
+#' variance (the key on the right gives the sizes of 1%, 10% and 50%).  The
+#' periods are in the signals' unit of time when they share one, else (time
+#' series of different frequencies, or time series and plain vectors) all
+#' in samples; the axis says which.  Bands that run through many signals line up as
 #' columns of points; a channel that differs stands out.  With `signal`,
 #' that signal's decomposition drawn by [plot.fif()].
 #'
@@ -220,21 +223,54 @@ plot_period_map <- function(x, main, col, ...) {
     table[table$component != "residual" & !is.na(table$period), ]
   })
   rows <- rep(seq_along(tables), vapply(tables, nrow, 1L))
-  periods <- unlist(lapply(tables, `[[`, "period"), use.names = FALSE)
+  axis <- period_axis(x)
+  periods <- unlist(lapply(tables, `[[`, "period"), use.names = FALSE) *
+    rep(axis$scale, vapply(tables, nrow, 1L))
   shares <- unlist(lapply(tables, `[[`, "variance"), use.names = FALSE)
-  old <- graphics::par(mar = c(4.5, 1 + 0.5 * min(20, max(nchar(names(x)))),
-                               3, 1), las = 1)
+  label_cex <- if (length(x) > 20L) 0.7 else 1
+  labelled <- unique(round(seq(1, length(x), length.out = min(length(x), 40L))))
+  old <- graphics::par(mar = c(4.5, 1, 3, 7.5), las = 1)
   on.exit(graphics::par(old))
+  # The left margin is as wide as the longest name shown, in lines.
+  graphics::par(mar = c(4.5, 1.8 + max(graphics::strwidth(
+    names(x)[labelled], units = "inches", cex = label_cex)) /
+      graphics::par("csi"), 3, 7.5))
   graphics::plot(if (length(periods)) periods else 1, if (length(rows)) rows else 1,
                  type = "n", log = "x", ylim = c(length(x) + 0.5, 0.5),
-                 yaxt = "n", xlab = "mean period", ylab = "",
+                 yaxt = "n", xlab = axis$label, ylab = "",
                  main = main, ...)
-  labelled <- unique(round(seq(1, length(x), length.out = min(length(x), 40L))))
   graphics::axis(2L, at = labelled, labels = names(x)[labelled],
-                 cex.axis = if (length(x) > 20L) 0.7 else 1)
+                 cex.axis = label_cex)
   graphics::abline(h = seq_along(x), col = "grey90")
-  graphics::points(periods, rows, cex = 0.4 + 3 * sqrt(shares / 100),
-                   col = col)
+  graphics::points(periods, rows, cex = share_cex(shares), col = col)
+  legend_shares <- c(1, 10, 50)
+  graphics::legend(10^graphics::par("usr")[2L], graphics::par("usr")[4L], xpd = TRUE,
+                   legend = paste0(legend_shares, "%"), pch = 1, col = col,
+                   pt.cex = share_cex(legend_shares), bty = "n",
+                   title = "variance", y.intersp = 1.4)
+}
+
+# The size of a point for an IMF with `share` percent of its signal's
+# variance: its area grows with the share.
+share_cex <- function(share) 0.4 + 3 * sqrt(share / 100)
+
+# The axis of periods of a set's map: the label and, per signal, the factor
+# that puts its periods on the axis.  Signals in the same unit of time keep
+# it; signals in different units (years and samples, say) are all drawn in
+# samples.
+period_axis <- function(x) {
+  units <- vapply(unclass(x), samples_per_unit, 1)
+  timed <- vapply(unclass(x), function(d) stats::is.ts(d$residual), TRUE)
+  if (length(x) == 0L || (!any(timed))) {
+    return(list(label = "mean period (samples)", scale = rep(1, length(x))))
+  }
+  if (all(timed) && all(units == units[1L])) {
+    return(list(label = sprintf("mean period (units of time, %s samples each)",
+                                format(units[1L])),
+                scale = rep(1, length(x))))
+  }
+  list(label = "mean period (samples; the signals differ in their units of time)",
+       scale = units)
 }
 
 #' A set of decompositions in long form

@@ -12,7 +12,8 @@ fif(
   max_iterations = 200,
   mask_factor = 1.6,
   growth_factor = 1.3,
-  boundary = boundary_treatments,
+  boundary = c("predict", "periodic", "ends", "linear", "quadratic", "mirror",
+    "mirror_taper", "odd", "odd_taper"),
   progress = interactive(),
   bad_signals = c("error", "skip")
 )
@@ -45,11 +46,12 @@ an IMF is made when the rule would not lengthen it, a number > 1.}
 \item{boundary}{How the ends of the record are treated: one of
 \code{"predict"} (the default), \code{"periodic"}, \code{"ends"}, \code{"linear"},
 \code{"quadratic"}, \code{"mirror"}, \code{"mirror_taper"}, \code{"odd"} and \code{"odd_taper"};
-see Details.
-For a set of signals, whether to report one step per signal through
-the progressr package (see \link{fif_set}).}
+see Details.}
 
-\item{progress}{Whether to show a progress bar for long decompositions.}
+\item{progress}{Whether to show a progress bar for long decompositions
+(see Interrupting, progress and parallel workers).  For a set of
+signals, whether to report one step per signal through the progressr
+package (see \link{fif_set}).}
 
 \item{bad_signals}{What to do when some signals of a set cannot be
 decomposed (missing values, not numeric, fewer than two samples):

@@ -229,6 +229,21 @@ test_that("plot draws the map of the set or one signal", {
   expect_error(plot(d, signal = 0), "name or position")
 })
 
+test_that("the map's axis of periods has one unit: the signals' own when they share it, else samples", {
+  monthly <- ts(sin(1:60), frequency = 12)
+  cases <- list(
+    vectors = list(list(a = sin(1:50), b = cos(1:60)), "samples", c(1, 1)),
+    monthly = list(list(a = monthly, b = monthly), "units of time, 12 samples", c(1, 1)),
+    mixed = list(list(a = monthly, b = sin(1:50)), "samples; the signals differ", c(12, 1)),
+    frequencies = list(list(a = monthly, b = ts(sin(1:50), frequency = 4)), "samples;", c(12, 4))
+  )
+  for (case in names(cases)) {
+    axis <- ONDO:::period_axis(fif(cases[[case]][[1]], max_imfs = 1))
+    expect_match(axis$label, cases[[case]][[2]], fixed = TRUE, info = case)
+    expect_identical(unname(axis$scale), cases[[case]][[3]], info = case)
+  }
+})
+
 test_that("a set goes through hilbert() and combine() signal by signal", {
   x <- ts(three_signals(), frequency = 4, start = 2001)
   d <- fif(x)
