@@ -26,7 +26,9 @@
 #'   the amplitude, which makes the strong oscillations stand out.
 #' @param log_frequency Whether to draw the frequency on a logarithmic axis,
 #'   which gives each octave the same height: for IMFs spread over many
-#'   scales.
+#'   scales.  By default, chosen from where the amplitude lies: a log axis
+#'   when the frequencies that carry 99% of it span more than a decade, so
+#'   that slow IMFs are not squashed at the bottom of the image.
 #' @param frequency_range The lowest and highest frequency drawn, in the
 #'   unit of `x$frequency`.  By default from 0 (or, on a log axis, about the
 #'   lowest frequency that carries amplitude, at least one cycle per record)
@@ -65,7 +67,7 @@
 #' plot(hilbert(fif(detrended)), log_frequency = TRUE, time_bins = 120)
 #' @export
 plot.fif_hilbert <- function(x, which = NULL, energy = FALSE,
-                             log_frequency = FALSE, frequency_range = NULL,
+                             log_frequency = NULL, frequency_range = NULL,
                              time_bins = 400L, frequency_bins = 200L,
                              marginal = TRUE, zlim = NULL,
                              col = grDevices::hcl.colors(64, "YlOrRd", rev = TRUE),
@@ -76,6 +78,11 @@ plot.fif_hilbert <- function(x, which = NULL, energy = FALSE,
   if (length(chosen) == 0L) stop("nothing to draw: no IMF chosen.", call. = FALSE)
   frequency <- x$frequency[, chosen, drop = FALSE]
   amplitude <- x$amplitude[, chosen, drop = FALSE]
+  log_frequency <- if (is.null(log_frequency)) {
+    spans_decades(frequency, amplitude, frequency_range)
+  } else {
+    checked_flag(log_frequency, "log_frequency")
+  }
   if (is.null(frequency_range)) {
     frequency_range <- default_frequency_range(frequency, amplitude, x$sampling_rate,
                                                log_frequency)
@@ -114,14 +121,26 @@ check_frequency_range <- function(range, log_frequency) {
   }
 }
 
+# Whether the frequencies to draw span more than a decade: those of
+# `range` when given, else those that carry the middle 99% of the amplitude.
+spans_decades <- function(frequency, amplitude, range) {
+  if (is.null(range)) range <- amplitude_bounds(frequency, amplitude)
+  range[1L] > 0 && range[2L] / range[1L] > 10
+}
+
+# The frequencies below which 0.5% and 99.5% of the amplitude lie, counting
+# positive frequencies only.
+amplitude_bounds <- function(frequency, amplitude) {
+  positive <- is.finite(frequency) & frequency > 0 & amplitude > 0
+  if (!any(positive)) stop("no IMF has a positive frequency to draw.", call. = FALSE)
+  weighted_quantiles(frequency[positive], amplitude[positive], c(0.005, 0.995))
+}
+
 # From 0 (on a log axis: the frequency below which 0.5% of the amplitude
 # lies, a little lower, and at least one cycle per record) to a little above
 # the frequency below which 99.5% of it lies, at most half the sampling rate.
 default_frequency_range <- function(frequency, amplitude, sampling_rate, log_frequency) {
-  positive <- is.finite(frequency) & frequency > 0 & amplitude > 0
-  if (!any(positive)) stop("no IMF has a positive frequency to draw.", call. = FALSE)
-  f <- frequency[positive]
-  bounds <- weighted_quantiles(f, amplitude[positive], c(0.005, 0.995))
+  bounds <- amplitude_bounds(frequency, amplitude)
   upper <- min(sampling_rate / 2, 1.25 * bounds[2L])
   if (!log_frequency) return(c(0, upper))
   lower <- max(sampling_rate / nrow(frequency), bounds[1L] / 1.25)
@@ -176,7 +195,7 @@ hilbert_spectrum <- function(time, frequency, values, frequency_range, log_frequ
 # marginal spectrum beside it and the colour key under it.
 draw_hilbert_spectrum <- function(s, log_frequency, marginal, zlim, col, main,
                                   time_label, frequency_label, value_label, ...) {
-  old <- graphics::par(mfrow = c(1L, 1L), mar = c(4, 4.5, 3, 1), mgp = c(2.6, 0.7, 0),
+  old <- graphics::par(mfrow = c(1L, 1L), mar = c(4, 4.5, 3, 2), mgp = c(2.6, 0.7, 0),
                        las = 1)
   on.exit(graphics::par(old))
   if (marginal) {
@@ -187,29 +206,37 @@ draw_hilbert_spectrum <- function(s, log_frequency, marginal, zlim, col, main,
   }
   y <- if (log_frequency) log10(s$frequency) else s$frequency
   y_limits <- range(y) + c(-0.5, 0.5) * (y[2L] - y[1L])
+  ticks <- frequency_ticks(y_limits, log_frequency)
+  # The frequency label stands clear of the widest tick label; the colour
+  # key below keeps the same left edge.
+  label_line <- 1 + max(graphics::strwidth(ticks$labels, units = "inches")) /
+    graphics::par("csi")
+  left <- label_line + 1.4
+  graphics::par(mar = c(4, left, 3, 2))
   shown <- pmin(pmax(s$spectrum, zlim[1L]), zlim[2L])
   shown[s$spectrum == 0] <- NA
   graphics::image(s$time, y, shown, col = col, zlim = zlim, xlab = time_label,
-                  ylab = frequency_label, main = main, yaxt = "n", ylim = y_limits, ...)
-  frequency_axis(y_limits, log_frequency)
+                  ylab = "", main = main, yaxt = "n", ylim = y_limits, ...)
+  graphics::axis(2L, at = ticks$at, labels = ticks$labels)
+  graphics::mtext(frequency_label, side = 2L, line = label_line, las = 0,
+                  cex = graphics::par("cex") * graphics::par("cex.lab"))
   graphics::box()
   if (marginal) {
-    graphics::par(mar = c(4, 0.5, 3, 1))
+    graphics::par(mar = c(4, 1, 3, 1))
     graphics::plot(s$marginal, y, type = "l", ylim = y_limits, yaxs = "i", yaxt = "n",
                    xlab = paste("mean", value_label), ylab = "", main = "marginal",
                    font.main = 1)
-    frequency_axis(y_limits, log_frequency, labels = FALSE)
+    graphics::axis(2L, at = ticks$at, labels = FALSE)
   }
-  graphics::par(mar = c(3.4, 4.5, 0.6, 1), mgp = c(2, 0.7, 0))
+  graphics::par(mar = c(3.4, left, 0.6, 2), mgp = c(2, 0.7, 0))
   levels <- seq(zlim[1L], zlim[2L], length.out = length(col) + 1L)
   graphics::image(levels[-1L] - diff(levels) / 2, 0, matrix(levels[-1L]), col = col,
                   zlim = zlim, yaxt = "n", xlab = value_label, ylab = "")
 }
 
-# The frequency axis on the left: plain, or frequencies at their log10
-# positions.
-frequency_axis <- function(limits, log_frequency, labels = TRUE) {
-  if (!log_frequency) return(graphics::axis(2L, labels = labels))
-  ticks <- grDevices::axisTicks(limits, log = TRUE)
-  graphics::axis(2L, at = log10(ticks), labels = if (labels) format(ticks) else FALSE)
+# The ticks of the frequency axis on the left: plain, or frequencies at
+# their log10 positions (`limits` are log10 frequencies then).
+frequency_ticks <- function(limits, log_frequency) {
+  ticks <- grDevices::axisTicks(limits, log = log_frequency)
+  list(at = if (log_frequency) log10(ticks) else ticks, labels = format(ticks))
 }

@@ -42,9 +42,9 @@
 #'       amplitude, the unwrapped phase in radians and the instantaneous
 #'       frequency in cycles per unit of time;}
 #'     \item{time}{the time of each sample: the time of a time series
-#'       (counted from its start at `sampling_rate` when that is given),
-#'       else the sample number (or the time from the first sample, 0, when
-#'       `sampling_rate` is given);}
+#'       (whatever `sampling_rate` says of its frequencies), else the sample
+#'       number (or the time from the first sample, 0, when `sampling_rate`
+#'       is given);}
 #'     \item{sampling_rate}{samples per unit of time;}
 #'     \item{frequency_unit}{`"cycles per unit of time"` or
 #'       `"cycles per sample"`.}
@@ -105,12 +105,12 @@ check_sampling_rate <- function(sampling_rate, x) {
   as.double(sampling_rate)
 }
 
-# The time of each sample for hilbert(): as sample_times(), or counted at
-# sampling_rate from the start of a time series (from 0 for a vector).
+# The time of each sample for hilbert(): a time series keeps its own
+# (sample_times()); a vector's samples are numbered, or counted from 0 at
+# sampling_rate when that is given.
 hilbert_times <- function(x, sampling_rate) {
-  if (is.null(sampling_rate)) return(sample_times(x))
-  start <- if (stats::is.ts(x$residual)) stats::tsp(x$residual)[1L] else 0
-  start + (seq_along(x$residual) - 1) / sampling_rate
+  if (is.null(sampling_rate) || stats::is.ts(x$residual)) return(sample_times(x))
+  (seq_along(x$residual) - 1) / sampling_rate
 }
 
 #' @rdname print.fif_hilbert

@@ -295,6 +295,14 @@ device_keeps_pages <- function() {
                                        "cairo_pdf", "cairo_ps")
 }
 
+# The width, in lines of text, of the widest label that axis() would put
+# on a vertical axis through the values v.
+tick_label_lines <- function(v) {
+  ticks <- pretty(range(v, finite = TRUE))
+  max(graphics::strwidth(format(ticks), units = "inches",
+                         cex = graphics::par("cex.axis"))) / graphics::par("csi")
+}
+
 # How many panels of plot.fif() fit the current device's height: about 0.7
 # inch each below the outer margins, at least 3.
 panels_that_fit <- function() {
@@ -305,9 +313,14 @@ panels_that_fit <- function() {
 # labelled under the last one.
 draw_panels <- function(at, panels, time_label, main, col, ...) {
   graphics::par(mfrow = c(ncol(panels), 1L))
+  # Each panel's name stands clear of the widest tick label of any panel.
+  label_line <- 0.9 + max(apply(panels, 2L, tick_label_lines))
+  graphics::par(mar = c(0.3, label_line + 1.4, 0.3, 1))
   for (j in seq_len(ncol(panels))) {
     graphics::plot(at, panels[, j], type = "l", col = col, xaxt = "n",
-                   xlab = "", ylab = colnames(panels)[j], ...)
+                   xlab = "", ylab = "", ...)
+    graphics::mtext(colnames(panels)[j], side = 2L, line = label_line,
+                    las = 0, cex = graphics::par("cex") * graphics::par("cex.lab"))
     graphics::axis(1L, labels = j == ncol(panels))
   }
   graphics::mtext(time_label, side = 1L, line = 2.2, outer = TRUE, cex = 0.8)
