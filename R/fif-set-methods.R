@@ -218,15 +218,11 @@ signal_position <- function(x, signal) {
 }
 
 plot_period_map <- function(x, main, col, ...) {
-  tables <- lapply(unclass(x), function(d) {
-    table <- summary(d)$components
-    table[table$component != "residual" & !is.na(table$period), ]
-  })
-  rows <- rep(seq_along(tables), vapply(tables, nrow, 1L))
+  map <- period_map(x)
+  rows <- as.integer(map$signal)
+  periods <- map$period
+  shares <- map$variance
   axis <- period_axis(x)
-  periods <- unlist(lapply(tables, `[[`, "period"), use.names = FALSE) *
-    rep(axis$scale, vapply(tables, nrow, 1L))
-  shares <- unlist(lapply(tables, `[[`, "variance"), use.names = FALSE)
   label_cex <- if (length(x) > 20L) 0.7 else 1
   labelled <- unique(round(seq(1, length(x), length.out = min(length(x), 40L))))
   old <- graphics::par(mar = c(4.5, 1, 3, 7.5), las = 1)
@@ -248,6 +244,23 @@ plot_period_map <- function(x, main, col, ...) {
                    legend = paste0(legend_shares, "%"), pch = 1, col = col,
                    pt.cex = share_cex(legend_shares), bty = "n",
                    title = "variance", y.intersp = 1.4)
+}
+
+# The points of the map of set x: one row per IMF that changes sign, with
+# its signal (a factor in the order of the set), its mean period on the
+# map's axis (see period_axis()) and its share of the signal's variance.
+period_map <- function(x) {
+  tables <- lapply(unclass(x), function(d) {
+    table <- summary(d)$components
+    table[table$component != "residual" & !is.na(table$period), ]
+  })
+  counts <- vapply(tables, nrow, 1L)
+  data.frame(
+    signal = factor(rep(seq_along(x), counts), levels = seq_along(x),
+                    labels = make.unique(names(x))),
+    period = unlist(lapply(tables, `[[`, "period"), use.names = FALSE) *
+      rep(period_axis(x)$scale, counts),
+    variance = unlist(lapply(tables, `[[`, "variance"), use.names = FALSE))
 }
 
 # The size of a point for an IMF with `share` percent of its signal's

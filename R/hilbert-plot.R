@@ -73,6 +73,29 @@ plot.fif_hilbert <- function(x, which = NULL, energy = FALSE,
                              col = grDevices::hcl.colors(64, "YlOrRd", rev = TRUE),
                              main = "Hilbert spectrum", xlab = NULL, ylab = NULL,
                              ...) {
+  binned <- binned_hilbert(x, which, energy, log_frequency, frequency_range,
+                           time_bins, frequency_bins)
+  spectrum <- binned$spectrum
+  if (is.null(zlim)) zlim <- c(0, default_top(spectrum$spectrum))
+  if (!is.numeric(zlim) || length(zlim) != 2L || !all(is.finite(zlim)) ||
+      zlim[1L] >= zlim[2L]) {
+    stop("`zlim` must be two increasing numbers.", call. = FALSE)
+  }
+  draw_hilbert_spectrum(spectrum, binned$log_frequency, marginal, zlim, col, main,
+                        time_label = if (!is.null(xlab)) xlab else binned$time_label,
+                        frequency_label = if (!is.null(ylab)) ylab else
+                          binned$frequency_label,
+                        value_label = binned$value_label, ...)
+  invisible(spectrum)
+}
+
+# The Hilbert spectrum of the IMFs of x chosen by `which`, binned as
+# plot.fif_hilbert() says (its arguments, checked, with their defaults
+# filled in): a list of the binned `spectrum`, whether the frequency axis
+# is logarithmic, the frequency range, and the labels of the axes and of the
+# values.
+binned_hilbert <- function(x, which, energy, log_frequency, frequency_range,
+                           time_bins, frequency_bins) {
   components <- colnames(x$amplitude)
   chosen <- imf_positions(components, if (is.null(which)) seq_along(components) else which)
   if (length(chosen) == 0L) stop("nothing to draw: no IMF chosen.", call. = FALSE)
@@ -88,22 +111,16 @@ plot.fif_hilbert <- function(x, which = NULL, energy = FALSE,
                                                log_frequency)
   }
   check_frequency_range(frequency_range, log_frequency)
-  spectrum <- hilbert_spectrum(x$time, frequency, if (energy) amplitude^2 else amplitude,
-                               frequency_range, log_frequency,
-                               check_bins(time_bins, "time_bins"),
-                               check_bins(frequency_bins, "frequency_bins"))
-  if (is.null(zlim)) zlim <- c(0, default_top(spectrum$spectrum))
-  if (!is.numeric(zlim) || length(zlim) != 2L || !all(is.finite(zlim)) ||
-      zlim[1L] >= zlim[2L]) {
-    stop("`zlim` must be two increasing numbers.", call. = FALSE)
-  }
-  draw_hilbert_spectrum(spectrum, log_frequency, marginal, zlim, col, main,
-                        time_label = if (!is.null(xlab)) xlab else
-                          if (x$frequency_unit == "cycles per sample") "sample" else "time",
-                        frequency_label = if (!is.null(ylab)) ylab else
-                          paste0("frequency (", x$frequency_unit, ")"),
-                        value_label = if (energy) "energy" else "amplitude", ...)
-  invisible(spectrum)
+  energy <- checked_flag(energy, "energy")
+  list(spectrum = hilbert_spectrum(x$time, frequency,
+                                   if (energy) amplitude^2 else amplitude,
+                                   frequency_range, log_frequency,
+                                   check_bins(time_bins, "time_bins"),
+                                   check_bins(frequency_bins, "frequency_bins")),
+       log_frequency = log_frequency, frequency_range = frequency_range,
+       time_label = if (x$frequency_unit == "cycles per sample") "sample" else "time",
+       frequency_label = paste0("frequency (", x$frequency_unit, ")"),
+       value_label = if (energy) "energy" else "amplitude")
 }
 
 check_bins <- function(bins, name) {

@@ -258,11 +258,7 @@ format_share <- function(share, digits) {
 plot.fif <- function(x, which = seq_len(x$nimf), signal = TRUE, residual = TRUE,
                      per_page = NULL, ask = NULL, main = "FIF decomposition",
                      col = "black", ...) {
-  panels <- as.matrix(x)[, c(imf_positions(colnames(x$imfs), which),
-                             if (residual) x$nimf + 1L), drop = FALSE]
-  if (signal) panels <- cbind(signal = reconstructed_signal(x), panels)
-  if (ncol(panels) == 0L) stop("nothing to draw: no IMF, signal or residual chosen.",
-                               call. = FALSE)
+  panels <- chosen_panels(x, which, signal, residual)
   if (is.null(per_page)) {
     per_page <- if (device_keeps_pages()) panels_that_fit() else ncol(panels)
   }
@@ -284,6 +280,17 @@ plot.fif <- function(x, which = seq_len(x$nimf), signal = TRUE, residual = TRUE,
                 main = title, col = col, ...)
   }
   invisible(x)
+}
+
+# The panels of plot.fif() as the columns of a matrix: the signal, the IMFs
+# chosen by `which` and the residual, as asked; an error when none is.
+chosen_panels <- function(x, which, signal, residual) {
+  panels <- as.matrix(x)[, c(imf_positions(colnames(x$imfs), which),
+                             if (residual) x$nimf + 1L), drop = FALSE]
+  if (signal) panels <- cbind(signal = reconstructed_signal(x), panels)
+  if (ncol(panels) == 0L) stop("nothing to draw: no IMF, signal or residual chosen.",
+                               call. = FALSE)
+  panels
 }
 
 # Whether the current device shows or keeps every page drawn: a screen, a
