@@ -57,7 +57,7 @@ autoplot.fif <- function(object, which = seq_len(object$nimf), signal = TRUE,
     ggplot2::facet_grid(rows = ggplot2::vars(!!as.name("component")),
                         scales = "free_y", switch = "y") +
     ggplot2::labs(title = "FIF decomposition", y = NULL,
-                  x = if (stats::is.ts(object$residual)) "time" else "sample") +
+                  x = if (has_times(object)) "time" else "sample") +
     ggplot2::theme(strip.placement = "outside")
 }
 

@@ -122,7 +122,8 @@
 #' threads do not survive a fork, so in a forked child each decomposition
 #' runs on one thread, with the same result bits.
 #'
-#' @param x A numeric vector or a univariate time series (`ts`) of at least
+#' @param x A numeric vector, a univariate time series (`ts`) or a zoo
+#'   series (of the zoo package, an xts series among them) of at least
 #'   two finite samples.  Integer and logical vectors are converted to double.
 #'   Or a set of such signals: a numeric matrix or multivariate time series
 #'   (`mts`) with one signal per column, a data frame of numeric columns, or
@@ -156,10 +157,11 @@
 #'   \describe{
 #'     \item{imfs}{the IMFs, one column per IMF named `IMF1` (the fastest) to
 #'       `IMFk`, one row per sample; a time series (`ts`, or `mts` with two
-#'       IMFs or more) on the time base of `x` when `x` is one, else a
-#'       matrix;}
-#'     \item{residual}{the signal minus the sum of the IMFs, a `ts` with the
-#'       time base of `x` when `x` is one, else a vector;}
+#'       IMFs or more) with the very `tsp()` of `x` when `x` is one (so that
+#'       [window()] and [time()] work on it as on `x`), a zoo series on the
+#'       index of `x` when `x` is one, else a matrix;}
+#'     \item{residual}{the signal minus the sum of the IMFs, a `ts` or a zoo
+#'       series like `x` when `x` is one, else a vector;}
 #'     \item{nimf}{the number of IMFs, the number of columns of `imfs`;}
 #'     \item{iterations}{the filter iterations applied for each IMF;}
 #'     \item{mask_length}{the mask half-length, in samples, of each IMF;}
@@ -227,7 +229,7 @@ fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
 # Decomposes one checked signal (a double vector, or a ts of doubles) with
 # checked controls, its ends treated as controls$boundary says.
 decompose_one <- function(x, controls) {
-  prepared <- boundary_prepare(x, controls$boundary)
+  prepared <- boundary_prepare(filtered_samples(x), controls$boundary)
   bar <- NULL
   if (isTRUE(controls$progress)) {
     bar <- progress_bar(controls$max_imfs)
@@ -249,16 +251,12 @@ recorded_controls <- function(controls) {
   controls[setdiff(names(controls), "progress")]
 }
 
-# The samples of x as a double vector (a ts keeps its time base), or an
-# error that tells the user what to do.
+# The samples of x as a double vector (a ts keeps its time base, a zoo
+# series its index), or an error that tells the user what to do.
 signal_samples <- function(x) {
   problem <- signal_problem(x)
   if (!is.null(problem)) stop("`x` ", problem, call. = FALSE)
-  time_base <- stats::tsp(x)
-  x <- as.double(x)
-  if (!is.null(time_base)) x <- stats::ts(x, start = time_base[1L],
-                                          frequency = time_base[3L])
-  x
+  with_time_base(as.double(x), x)
 }
 
 # Why x cannot be decomposed as one signal, as the rest of a sentence about

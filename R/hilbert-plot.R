@@ -118,7 +118,8 @@ binned_hilbert <- function(x, which, energy, log_frequency, frequency_range,
                                    check_bins(time_bins, "time_bins"),
                                    check_bins(frequency_bins, "frequency_bins")),
        log_frequency = log_frequency, frequency_range = frequency_range,
-       time_label = if (x$frequency_unit == "cycles per sample") "sample" else "time",
+       time_label = if (x$frequency_unit == "cycles per sample" && is.numeric(x$time))
+         "sample" else "time",
        frequency_label = paste0("frequency (", x$frequency_unit, ")"),
        value_label = if (energy) "energy" else "amplitude")
 }
@@ -202,7 +203,10 @@ hilbert_spectrum <- function(time, frequency, values, frequency_range, log_frequ
   grid[as.integer(rownames(sums))] <- sums
   grid <- matrix(grid, time_bins, frequency_bins)
   centres <- (edges[-1L] + edges[-length(edges)]) / 2
-  list(time = as.vector(tapply(time, time_bin, mean)),
+  bin_times <- as.vector(tapply(as.numeric(time), time_bin, mean))
+  # Dates and date-times (the index of a zoo series) stay what they are.
+  if (!is.numeric(time)) bin_times <- time[1L] + (bin_times - as.numeric(time[1L]))
+  list(time = bin_times,
        frequency = if (log_frequency) 10^centres else centres,
        spectrum = grid / tabulate(time_bin, time_bins),
        marginal = colSums(grid) / n)
@@ -232,8 +236,10 @@ draw_hilbert_spectrum <- function(s, log_frequency, marginal, zlim, col, main,
   graphics::par(mar = c(4, left, 3, 2))
   shown <- pmin(pmax(s$spectrum, zlim[1L]), zlim[2L])
   shown[s$spectrum == 0] <- NA
-  graphics::image(s$time, y, shown, col = col, zlim = zlim, xlab = time_label,
-                  ylab = "", main = main, yaxt = "n", ylim = y_limits, ...)
+  graphics::image(as.numeric(s$time), y, shown, col = col, zlim = zlim,
+                  xlab = time_label, ylab = "", main = main, xaxt = "n", yaxt = "n",
+                  ylim = y_limits, ...)
+  graphics::Axis(s$time, side = 1L)
   graphics::axis(2L, at = ticks$at, labels = ticks$labels)
   graphics::mtext(frequency_label, side = 2L, line = label_line, las = 0,
                   cex = graphics::par("cex") * graphics::par("cex.lab"))

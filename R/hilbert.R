@@ -105,11 +105,11 @@ check_sampling_rate <- function(sampling_rate, x) {
   as.double(sampling_rate)
 }
 
-# The time of each sample for hilbert(): a time series keeps its own
-# (sample_times()); a vector's samples are numbered, or counted from 0 at
+# The time of each sample for hilbert(): a time series or a zoo series keeps
+# its own (sample_times()); a vector's samples are numbered, or counted from 0 at
 # sampling_rate when that is given.
 hilbert_times <- function(x, sampling_rate) {
-  if (is.null(sampling_rate) || stats::is.ts(x$residual)) return(sample_times(x))
+  if (is.null(sampling_rate) || has_times(x)) return(sample_times(x))
   (seq_along(x$residual) - 1) / sampling_rate
 }
 

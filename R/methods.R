@@ -276,7 +276,7 @@ plot.fif <- function(x, which = seq_len(x$nimf), signal = TRUE, residual = TRUE,
   for (page in seq_len(pages)) {
     title <- if (pages > 1L) sprintf("%s (page %d of %d)", main, page, pages) else main
     draw_panels(sample_times(x), panels[, page_of == page, drop = FALSE],
-                time_label = if (stats::is.ts(x$residual)) "time" else "sample",
+                time_label = if (has_times(x)) "time" else "sample",
                 main = title, col = col, ...)
   }
   invisible(x)
@@ -328,7 +328,7 @@ draw_panels <- function(at, panels, time_label, main, col, ...) {
                    xlab = "", ylab = "", ...)
     graphics::mtext(colnames(panels)[j], side = 2L, line = label_line,
                     las = 0, cex = graphics::par("cex") * graphics::par("cex.lab"))
-    graphics::axis(1L, labels = j == ncol(panels))
+    graphics::Axis(at, side = 1L, labels = j == ncol(panels))
   }
   graphics::mtext(time_label, side = 1L, line = 2.2, outer = TRUE, cex = 0.8)
   graphics::mtext(main, side = 3L, line = 0.8, outer = TRUE, font = 2L)

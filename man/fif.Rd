@@ -19,7 +19,8 @@ fif(
 )
 }
 \arguments{
-\item{x}{A numeric vector or a univariate time series (\code{ts}) of at least
+\item{x}{A numeric vector, a univariate time series (\code{ts}) or a zoo
+series (of the zoo package, an xts series among them) of at least
 two finite samples.  Integer and logical vectors are converted to double.
 Or a set of such signals: a numeric matrix or multivariate time series
 (\code{mts}) with one signal per column, a data frame of numeric columns, or
@@ -64,10 +65,11 @@ For a single signal, an object of class \code{"fif"}: a list with
 \describe{
 \item{imfs}{the IMFs, one column per IMF named \code{IMF1} (the fastest) to
 \code{IMFk}, one row per sample; a time series (\code{ts}, or \code{mts} with two
-IMFs or more) on the time base of \code{x} when \code{x} is one, else a
-matrix;}
-\item{residual}{the signal minus the sum of the IMFs, a \code{ts} with the
-time base of \code{x} when \code{x} is one, else a vector;}
+IMFs or more) with the very \code{tsp()} of \code{x} when \code{x} is one (so that
+\code{\link[=window]{window()}} and \code{\link[=time]{time()}} work on it as on \code{x}), a zoo series on the
+index of \code{x} when \code{x} is one, else a matrix;}
+\item{residual}{the signal minus the sum of the IMFs, a \code{ts} or a zoo
+series like \code{x} when \code{x} is one, else a vector;}
 \item{nimf}{the number of IMFs, the number of columns of \code{imfs};}
 \item{iterations}{the filter iterations applied for each IMF;}
 \item{mask_length}{the mask half-length, in samples, of each IMF;}
