@@ -70,9 +70,10 @@ if (requireNamespace("ggplot2", quietly = TRUE)) {
   ggplot_figure("co2-autoplot.png", 200 * (co2_fif$nimf + 2),
                 autoplot(co2_fif) + theme_minimal() +
                   labs(title = "autoplot(fif(co2)): Mauna Loa CO2, ppm"))
-  eustocks <- fif(EuStockMarkets, progress = FALSE)
-  print(eustocks)
-  ggplot_figure("eustocks-autoplot.png", 400,
-                autoplot(eustocks) + theme_minimal() +
-                  labs(title = "autoplot(fif(EuStockMarkets))"))
+  deaths <- fif(cbind(male = mdeaths, female = fdeaths, all = ldeaths),
+                progress = FALSE)
+  print(summary(deaths))
+  ggplot_figure("deaths-autoplot.png", 300,
+                autoplot(deaths) + theme_minimal() +
+                  labs(title = "autoplot(fif(cbind(male = mdeaths, female = fdeaths, all = ldeaths)))"))
 }
