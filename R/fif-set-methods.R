@@ -30,24 +30,17 @@ main_periods <- function(d, k = 3L) {
 #' @export
 print.fif_set <- function(x, n = 20L, ...) {
   check_dots_empty(...)
-  cat(sprintf("Fast Iterative Filtering decompositions of %d signal%s\n",
-              length(x), if (length(x) == 1L) "" else "s"))
-  shown <- utils::head(seq_along(x), n)
-  if (length(shown) > 0L) {
-    names <- format(c("signal", names(x)[shown]))
-    periods <- vapply(unclass(x)[shown], function(d) {
+  print_members(x, n, "Fast Iterative Filtering decompositions of", function(shown) {
+    names <- format(c("signal", names(shown)))
+    periods <- vapply(shown, function(d) {
       paste(format_significant(main_periods(d), 3L), collapse = ", ")
     }, "")
-    samples <- vapply(unclass(x)[shown], function(d) nrow(as.matrix(d)), 1L)
-    imfs <- vapply(unclass(x)[shown], function(d) ncol(as.matrix(d)) - 1L, 1L)
+    samples <- vapply(shown, function(d) nrow(as.matrix(d)), 1L)
+    imfs <- vapply(shown, function(d) ncol(as.matrix(d)) - 1L, 1L)
     cat(sprintf("  %s %9s %5s  %s\n", names,
                 c("samples", samples), c("IMFs", imfs),
                 c("main periods", periods)), sep = "")
-  }
-  if (length(x) > length(shown)) {
-    cat(sprintf("  ... and %d more: print(x, n = Inf) lists them all\n",
-                length(x) - length(shown)))
-  }
+  })
   skipped <- attr(x, "skipped")
   if (!is.null(skipped)) {
     cat(sprintf("  %d signal%s skipped: %s (see attr(x, \"skipped\"))\n",
@@ -344,6 +337,18 @@ long_components <- function(d) {
     stop("no such signal among the ", set_contents(x), ".", call. = FALSE)
   }
   new_fif_set(kept)
+}
+
+# Prints a set's heading ("<what> 3 signals"), the lines that show(members)
+# prints for its first n members (a named list) and how many more there are.
+print_members <- function(x, n, what, show) {
+  cat(sprintf("%s %d signal%s\n", what, length(x), if (length(x) == 1L) "" else "s"))
+  shown <- utils::head(seq_along(x), n)
+  if (length(shown) > 0L) show(unclass(x)[shown])
+  if (length(x) > length(shown)) {
+    cat(sprintf("  ... and %d more: print(x, n = Inf) lists them all\n",
+                length(x) - length(shown)))
+  }
 }
 
 # "3 signals (a, b, c)", naming the first five.

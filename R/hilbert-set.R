@@ -48,24 +48,16 @@ hilbert.fif_set <- function(x, sampling_rate = NULL, ...) {
 #' @export
 print.fif_hilbert_set <- function(x, n = 20L, ...) {
   check_dots_empty(...)
-  cat(sprintf("Instantaneous frequency and amplitude of %d signal%s\n",
-              length(x), if (length(x) == 1L) "" else "s"))
-  shown <- utils::head(seq_along(x), n)
-  if (length(shown) > 0L) {
-    median_frequencies <- vapply(unclass(x)[shown], function(h) {
+  print_members(x, n, "Instantaneous frequency and amplitude of", function(shown) {
+    median_frequencies <- vapply(shown, function(h) {
       paste(format_significant(apply(h$frequency, 2L, stats::median), 3L),
             collapse = ", ")
     }, "")
-    units <- vapply(unclass(x)[shown], `[[`, "", "frequency_unit")
-    print_table(cbind(signal = names(x)[shown],
-                      IMFs = vapply(unclass(x)[shown], function(h) ncol(h$amplitude), 1L),
-                      unit = units,
+    print_table(cbind(signal = names(shown),
+                      IMFs = vapply(shown, function(h) ncol(h$amplitude), 1L),
+                      unit = vapply(shown, `[[`, "", "frequency_unit"),
                       "median frequency of each IMF" = median_frequencies))
-  }
-  if (length(x) > length(shown)) {
-    cat(sprintf("  ... and %d more: print(x, n = Inf) lists them all\n",
-                length(x) - length(shown)))
-  }
+  })
   invisible(x)
 }
 
