@@ -11,6 +11,7 @@ draws_to_png <- function(plot) {
 
 test_that("autoplot draws a decomposition, its Hilbert spectrum and a set as the base plots do", {
   skip_if_not_installed("ggplot2")
+  skip_if_under_valgrind()  # ggplot2's drawing alone takes minutes there
   d <- fif(datasets::co2)
 
   panels <- ggplot2::autoplot(d, which = 2:3)
