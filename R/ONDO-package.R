@@ -40,7 +40,9 @@
 #' [plot.fif()]).  `as.matrix()` and `as.data.frame()` give the components
 #' as columns (see [as.matrix.fif()]).  [hilbert()] follows each IMF's
 #' amplitude and frequency sample by sample, and draws the Hilbert spectrum:
-#' how the oscillations change in time (see [plot.fif_hilbert()]).
+#' how the oscillations change in time (see [plot.fif_hilbert()]).  With
+#' ggplot2 installed, `autoplot()` draws the same figures as ggplot objects
+#' (see [autoplot.fif()]).
 #'
 #' The filtering treats the signal as periodic: the last sample is followed
 #' by the first.  When the two ends differ much, as in a signal with a

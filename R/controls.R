@@ -29,8 +29,13 @@ decomposition_controls <- function(max_imfs, tolerance, max_iterations,
 }
 
 control_error <- function(name, what, value) {
-  shown <- if (is.atomic(value) && length(value) == 1L) format(value) else
+  shown <- if (is.character(value) && length(value) == 1L) {
+    paste0('"', value, '"')
+  } else if (is.atomic(value) && length(value) == 1L) {
+    format(value)
+  } else {
     describe_class(value)
+  }
   stop("`", name, "` must be ", what, "; it is ", shown, ".", call. = FALSE)
 }
 

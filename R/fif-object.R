@@ -28,12 +28,18 @@ imf_names <- function(nimf) {
 }
 
 # values (a vector, or a matrix of one column per series) as a ts on the
-# time base of `like` when `like` is a ts; values unchanged otherwise.
+# time base of `like` when `like` is a ts, with the very tsp() of `like`
+# (ts() would compute an end that may differ in its last bits); values
+# unchanged otherwise.
+# A zoo series (an xts among them) gives its index to a zoo of `values`.
 with_time_base <- function(values, like) {
+  if (is_zoo(like)) return(zoo::zoo(values, zoo::index(like)))
   time_base <- stats::tsp(like)
   if (is.null(time_base)) return(values)
-  stats::ts(values, start = time_base[1L], end = time_base[2L],
-            frequency = time_base[3L], names = colnames(values))
+  values <- stats::ts(values, start = time_base[1L], end = time_base[2L],
+                      frequency = time_base[3L], names = colnames(values))
+  stats::tsp(values) <- time_base
+  values
 }
 
 # The IMFs as a plain n x k matrix with their column names.
@@ -43,11 +49,24 @@ imf_matrix <- function(x) {
          dimnames = list(NULL, colnames(imfs)))
 }
 
-# The time of each sample: the time of a ts, else the sample number.
+# The time of each sample: the time of a ts, the index of a zoo series,
+# else the sample number.
 sample_times <- function(x) {
+  if (is_zoo(x$residual)) return(zoo::index(x$residual))
   if (stats::is.ts(x$residual)) as.vector(stats::time(x$residual)) else
     seq_along(x$residual)
 }
+
+# Whether the samples of decomposition x have times of their own (a ts or a
+# zoo series) rather than numbers.
+has_times <- function(x) stats::is.ts(x$residual) || is_zoo(x$residual)
+
+is_zoo <- function(x) inherits(x, "zoo")
+
+# The samples of a checked signal as the filtering takes them: a double
+# vector or a ts; a zoo series gives its values (its index goes back onto
+# the result).
+filtered_samples <- function(x) if (is_zoo(x)) as.double(zoo::coredata(x)) else x
 
 # Samples per unit of time: the frequency of a ts, else 1.
 samples_per_unit <- function(x) {

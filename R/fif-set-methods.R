@@ -22,31 +22,25 @@ main_periods <- function(d, k = 3L) {
 #' @param x A set of decompositions returned by [fif()] for a set of
 #'   signals (see [fif_set]).
 #' @param n The most signals to list.
-#' @param ... Ignored.
+#' @param ... Not used: an argument given here is an error.
 #' @return `x`, invisibly.
 #' @seealso [fif_set], [summary.fif_set()]
 #' @examples
 #' print(fif(cbind(a = sin(1:200 / 3), b = cos(1:200 / 9) + sin(1:200))))
 #' @export
 print.fif_set <- function(x, n = 20L, ...) {
-  cat(sprintf("Fast Iterative Filtering decompositions of %d signal%s\n",
-              length(x), if (length(x) == 1L) "" else "s"))
-  shown <- utils::head(seq_along(x), n)
-  if (length(shown) > 0L) {
-    names <- format(c("signal", names(x)[shown]))
-    periods <- vapply(unclass(x)[shown], function(d) {
+  check_dots_empty(...)
+  print_members(x, n, "Fast Iterative Filtering decompositions of", function(shown) {
+    names <- format(c("signal", names(shown)))
+    periods <- vapply(shown, function(d) {
       paste(format_significant(main_periods(d), 3L), collapse = ", ")
     }, "")
-    samples <- vapply(unclass(x)[shown], function(d) nrow(as.matrix(d)), 1L)
-    imfs <- vapply(unclass(x)[shown], function(d) ncol(as.matrix(d)) - 1L, 1L)
+    samples <- vapply(shown, function(d) nrow(as.matrix(d)), 1L)
+    imfs <- vapply(shown, function(d) ncol(as.matrix(d)) - 1L, 1L)
     cat(sprintf("  %s %9s %5s  %s\n", names,
                 c("samples", samples), c("IMFs", imfs),
                 c("main periods", periods)), sep = "")
-  }
-  if (length(x) > length(shown)) {
-    cat(sprintf("  ... and %d more: print(x, n = Inf) lists them all\n",
-                length(x) - length(shown)))
-  }
+  })
   skipped <- attr(x, "skipped")
   if (!is.null(skipped)) {
     cat(sprintf("  %d signal%s skipped: %s (see attr(x, \"skipped\"))\n",
@@ -69,7 +63,7 @@ print.fif_set <- function(x, n = 20L, ...) {
 #'   signals (see [fif_set]).
 #' @param x A summary returned by `summary()`.
 #' @param n The most signals to show.
-#' @param ... Ignored.
+#' @param ... Not used: an argument given here is an error.
 #' @return An object of class `"summary.fif_set"`: a list with
 #'   \describe{
 #'     \item{signals}{a data frame with one row per signal: `signal`,
@@ -86,6 +80,7 @@ print.fif_set <- function(x, n = 20L, ...) {
 #' s$components[s$components$variance > 10, ]
 #' @export
 summary.fif_set <- function(object, ...) {
+  check_dots_empty(...)
   decompositions <- unclass(object)
   tables <- lapply(decompositions, function(d) summary(d)$components)
   signals <- data.frame(
@@ -110,6 +105,7 @@ empty_component_table <- function() {
 #' @rdname summary.fif_set
 #' @export
 print.summary.fif_set <- function(x, n = 20L, ...) {
+  check_dots_empty(...)
   signals <- x$signals
   cat(sprintf("Fast Iterative Filtering decompositions of %d signal%s",
               nrow(signals), if (nrow(signals) == 1L) "" else "s"))
@@ -158,9 +154,12 @@ signal_by_component <- function(components, text, signal_names, nimf) {
 #' Plot a set of decompositions
 #'
 #' Without `signal`, a map of the whole set: one row per signal (the first
-#' at the top) and one point per IMF at its mean period (in the signals'
-#' unit of time, samples for plain vectors), on a logarithmic axis, with an area proportional to the IMF's share of the
-#' signal's variance.  Bands that run through many signals line up as
+#' at the top) and one point per IMF at its mean period, on a logarithmic
+#' axis, with an area that grows with the IMF's share of the signal's
+#' variance (the key on the right gives the sizes of 1%, 10% and 50%).  The
+#' periods are in the signals' unit of time when they share one, else (time
+#' series of different frequencies, or time series and plain vectors) all
+#' in samples; the axis says which.  Bands that run through many signals line up as
 #' columns of points; a channel that differs stands out.  With `signal`,
 #' that signal's decomposition drawn by [plot.fif()].
 #'
@@ -212,26 +211,72 @@ signal_position <- function(x, signal) {
 }
 
 plot_period_map <- function(x, main, col, ...) {
+  map <- period_map(x)
+  rows <- as.integer(map$signal)
+  periods <- map$period
+  shares <- map$variance
+  axis <- period_axis(x)
+  label_cex <- if (length(x) > 20L) 0.7 else 1
+  labelled <- unique(round(seq(1, length(x), length.out = min(length(x), 40L))))
+  old <- graphics::par(mar = c(4.5, 1, 3, 7.5), las = 1)
+  on.exit(graphics::par(old))
+  # The left margin is as wide as the longest name shown, in lines.
+  graphics::par(mar = c(4.5, 1.8 + max(graphics::strwidth(
+    names(x)[labelled], units = "inches", cex = label_cex)) /
+      graphics::par("csi"), 3, 7.5))
+  graphics::plot(if (length(periods)) periods else 1, if (length(rows)) rows else 1,
+                 type = "n", log = "x", ylim = c(length(x) + 0.5, 0.5),
+                 yaxt = "n", xlab = axis$label, ylab = "",
+                 main = main, ...)
+  graphics::axis(2L, at = labelled, labels = names(x)[labelled],
+                 cex.axis = label_cex)
+  graphics::abline(h = seq_along(x), col = "grey90")
+  graphics::points(periods, rows, cex = share_cex(shares), col = col)
+  legend_shares <- c(1, 10, 50)
+  graphics::legend(10^graphics::par("usr")[2L], graphics::par("usr")[4L], xpd = TRUE,
+                   legend = paste0(legend_shares, "%"), pch = 1, col = col,
+                   pt.cex = share_cex(legend_shares), bty = "n",
+                   title = "variance", y.intersp = 1.4)
+}
+
+# The points of the map of set x: one row per IMF that changes sign, with
+# its signal (a factor in the order of the set), its mean period on the
+# map's axis (see period_axis()) and its share of the signal's variance.
+period_map <- function(x) {
   tables <- lapply(unclass(x), function(d) {
     table <- summary(d)$components
     table[table$component != "residual" & !is.na(table$period), ]
   })
-  rows <- rep(seq_along(tables), vapply(tables, nrow, 1L))
-  periods <- unlist(lapply(tables, `[[`, "period"), use.names = FALSE)
-  shares <- unlist(lapply(tables, `[[`, "variance"), use.names = FALSE)
-  old <- graphics::par(mar = c(4.5, 1 + 0.5 * min(20, max(nchar(names(x)))),
-                               3, 1), las = 1)
-  on.exit(graphics::par(old))
-  graphics::plot(if (length(periods)) periods else 1, if (length(rows)) rows else 1,
-                 type = "n", log = "x", ylim = c(length(x) + 0.5, 0.5),
-                 yaxt = "n", xlab = "mean period", ylab = "",
-                 main = main, ...)
-  labelled <- unique(round(seq(1, length(x), length.out = min(length(x), 40L))))
-  graphics::axis(2L, at = labelled, labels = names(x)[labelled],
-                 cex.axis = if (length(x) > 20L) 0.7 else 1)
-  graphics::abline(h = seq_along(x), col = "grey90")
-  graphics::points(periods, rows, cex = 0.4 + 3 * sqrt(shares / 100),
-                   col = col)
+  counts <- vapply(tables, nrow, 1L)
+  data.frame(
+    signal = factor(rep(seq_along(x), counts), levels = seq_along(x),
+                    labels = make.unique(names(x))),
+    period = unlist(lapply(tables, `[[`, "period"), use.names = FALSE) *
+      rep(period_axis(x)$scale, counts),
+    variance = unlist(lapply(tables, `[[`, "variance"), use.names = FALSE))
+}
+
+# The size of a point for an IMF with `share` percent of its signal's
+# variance: its area grows with the share.
+share_cex <- function(share) 0.4 + 3 * sqrt(share / 100)
+
+# The axis of periods of a set's map: the label and, per signal, the factor
+# that puts its periods on the axis.  Signals in the same unit of time keep
+# it; signals in different units (years and samples, say) are all drawn in
+# samples.
+period_axis <- function(x) {
+  units <- vapply(unclass(x), samples_per_unit, 1)
+  timed <- vapply(unclass(x), function(d) stats::is.ts(d$residual), TRUE)
+  if (length(x) == 0L || (!any(timed))) {
+    return(list(label = "mean period (samples)", scale = rep(1, length(x))))
+  }
+  if (all(timed) && all(units == units[1L])) {
+    return(list(label = sprintf("mean period (units of time, %s samples each)",
+                                format(units[1L])),
+                scale = rep(1, length(x))))
+  }
+  list(label = "mean period (samples; the signals differ in their units of time)",
+       scale = units)
 }
 
 #' A set of decompositions in long form
@@ -241,8 +286,9 @@ plot_period_map <- function(x, main, col, ...) {
 #'
 #' @param x A set of decompositions returned by [fif()] for a set of
 #'   signals (see [fif_set]).
-#' @param row.names,optional,... Ignored; for compatibility with
+#' @param row.names,optional Ignored; for compatibility with
 #'   [as.data.frame()].
+#' @param ... Not used: an argument given here is an error.
 #' @return A data frame with the columns `signal` (a factor, in the order of
 #'   the set), `component` (a factor: `IMF1`, `IMF2`, ..., `residual`),
 #'   `time` (the time of the sample for a time series, else the sample
@@ -258,6 +304,7 @@ plot_period_map <- function(x, main, col, ...) {
 #' head(aggregate(value ~ signal + time, data = long, FUN = sum))
 #' @export
 as.data.frame.fif_set <- function(x, row.names = NULL, optional = FALSE, ...) {
+  check_dots_empty(..., ignored = "stringsAsFactors")
   parts <- lapply(unclass(x), long_components)
   sizes <- vapply(parts, function(p) length(p$value), 1L)
   nimf <- max(0L, vapply(unclass(x), function(d) ncol(as.matrix(d)) - 1L, 1L))
@@ -292,9 +339,29 @@ long_components <- function(d) {
   new_fif_set(kept)
 }
 
+# Prints a set's heading ("<what> 3 signals"), the lines that show(members)
+# prints for its first n members (a named list) and how many more there are.
+print_members <- function(x, n, what, show) {
+  cat(sprintf("%s %d signal%s\n", what, length(x), if (length(x) == 1L) "" else "s"))
+  shown <- utils::head(seq_along(x), n)
+  if (length(shown) > 0L) show(unclass(x)[shown])
+  if (length(x) > length(shown)) {
+    cat(sprintf("  ... and %d more: print(x, n = Inf) lists them all\n",
+                length(x) - length(shown)))
+  }
+}
+
 # "3 signals (a, b, c)", naming the first five.
 set_contents <- function(x) {
   paste0(length(x), " signals (", paste(utils::head(names(x), 5L),
                                         collapse = ", "),
          if (length(x) > 5L) ", ..." else "", ")")
+}
+
+#' @rdname combine
+#' @export
+combine.fif_set <- function(x, tolerance = 0.1, ...) {
+  check_dots_empty(...)
+  new_fif_set(lapply(unclass(x), combine, tolerance = tolerance),
+              attr(x, "skipped"))
 }

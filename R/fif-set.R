@@ -214,7 +214,8 @@ decompose_signals <- function(signals, controls, tick, one_per_thread_below) {
   names(decompositions) <- names(signals)
   short <- lengths(signals) < one_per_thread_below
   if (any(short)) {
-    prepared <- lapply(signals[short], boundary_prepare, controls$boundary)
+    prepared <- lapply(lapply(signals[short], filtered_samples), boundary_prepare,
+                       controls$boundary)
     results <- .Call(ondo_r$ondo_decompose_set,
                      lapply(prepared, `[[`, "signal"), controls,
                      lapply(prepared, `[[`, "window"))

@@ -107,15 +107,23 @@
 #' A long decomposition stops within about a second when you press Ctrl-C
 #' (or Esc in the R GUI): everything is released and R's interrupt is
 #' raised, as for any R function.  With `progress = TRUE` a progress bar
-#' from the cli package appears once the call has run for two seconds,
-#' ticking once per IMF with the time elapsed.
+#' from the cli package shows how far the decomposition has come and the
+#' time it still needs, with the IMFs extracted so far.  The number of IMFs
+#' is not known in advance, but the decomposition ends when the mask nears
+#' the signal's length or the extrema of what is left run out, and both
+#' move steadily (on a log scale) from one IMF to the next: the bar follows
+#' whichever is further.  It appears once the call has run for two seconds
+#' (one when it is less than half done; cli's option
+#' `cli.progress_show_after` changes that).  Where the output cannot redraw
+#' a line, as in a log file, it moves in tenths, a line each.
 #'
 #' Decompositions can run in forked workers ([parallel::mclapply()],
 #' future's multicore plan) also after one has run in the parent: OpenMP's
 #' threads do not survive a fork, so in a forked child each decomposition
 #' runs on one thread, with the same result bits.
 #'
-#' @param x A numeric vector or a univariate time series (`ts`) of at least
+#' @param x A numeric vector, a univariate time series (`ts`) or a zoo
+#'   series (of the zoo package, an xts series among them) of at least
 #'   two finite samples.  Integer and logical vectors are converted to double.
 #'   Or a set of such signals: a numeric matrix or multivariate time series
 #'   (`mts`) with one signal per column, a data frame of numeric columns, or
@@ -132,13 +140,14 @@
 #' @param mask_factor The factor of the mask-length rule, a number > 0.
 #' @param growth_factor How much longer than the previous IMF's the mask of
 #'   an IMF is made when the rule would not lengthen it, a number > 1.
-#' @param progress Whether to show a progress bar for long decompositions.
+#' @param progress Whether to show a progress bar for long decompositions
+#'   (see Interrupting, progress and parallel workers).  For a set of
+#'   signals, whether to report one step per signal through the progressr
+#'   package (see [fif_set]).
 #' @param boundary How the ends of the record are treated: one of
 #'   `"predict"` (the default), `"periodic"`, `"ends"`, `"linear"`,
 #'   `"quadratic"`, `"mirror"`, `"mirror_taper"`, `"odd"` and `"odd_taper"`;
 #'   see Details.
-#'   For a set of signals, whether to report one step per signal through
-#'   the progressr package (see [fif_set]).
 #' @param threads The most threads the native work of the call may use, a
 #'   whole number >= 1.  By default `getOption("ondo.threads")`, else
 #'   [parallelly::availableCores()]: the cores this R process is granted
@@ -157,10 +166,11 @@
 #'   \describe{
 #'     \item{imfs}{the IMFs, one column per IMF named `IMF1` (the fastest) to
 #'       `IMFk`, one row per sample; a time series (`ts`, or `mts` with two
-#'       IMFs or more) on the time base of `x` when `x` is one, else a
-#'       matrix;}
-#'     \item{residual}{the signal minus the sum of the IMFs, a `ts` with the
-#'       time base of `x` when `x` is one, else a vector;}
+#'       IMFs or more) with the very `tsp()` of `x` when `x` is one (so that
+#'       [window()] and [time()] work on it as on `x`), a zoo series on the
+#'       index of `x` when `x` is one, else a matrix;}
+#'     \item{residual}{the signal minus the sum of the IMFs, a `ts` or a zoo
+#'       series like `x` when `x` is one, else a vector;}
 #'     \item{nimf}{the number of IMFs, the number of columns of `imfs`;}
 #'     \item{iterations}{the filter iterations applied for each IMF;}
 #'     \item{mask_length}{the mask half-length, in samples, of each IMF;}
@@ -205,7 +215,10 @@
 #' @export
 fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
                 tolerance = 1e-4, max_iterations = 200, mask_factor = 1.6,
-                growth_factor = 1.3, boundary = boundary_treatments,
+                growth_factor = 1.3,
+                boundary = c("predict", "periodic", "ends", "linear",
+                             "quadratic", "mirror", "mirror_taper", "odd",
+                             "odd_taper"),
                 progress = interactive(), bad_signals = c("error", "skip"),
                 threads = NULL) {
   bad_signals <- match.arg(bad_signals)
@@ -231,29 +244,35 @@ fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
 # controls$threads threads.
 decompose_one <- function(x, controls) {
   with_threads(controls$threads, {
-    prepared <- boundary_prepare(x, controls$boundary)
+    prepared <- boundary_prepare(filtered_samples(x), controls$boundary)
+    bar <- NULL
+    if (isTRUE(controls$progress)) {
+      bar <- progress_bar(controls$max_imfs)
+      controls$progress <- bar$report
+      on.exit(bar$done("failed"))
+    }
     raw <- .Call(ondo_r$ondo_decompose, prepared$signal, controls,
                  prepared$window)
+    if (!is.null(bar)) bar$done("done")
     new_fif(boundary_undo(raw, prepared), x,
             controls = recorded_controls(controls))
   })
 }
 
-# The controls a decomposition records: all but the progress bar's.
+# The controls a decomposition records: all but the progress bar's, with
+# max_imfs as asked for: Inf stays Inf, though the native side is given the
+# most IMFs it can extract.
 recorded_controls <- function(controls) {
+  if (controls$max_imfs >= imf_limit) controls$max_imfs <- Inf
   controls[setdiff(names(controls), "progress")]
 }
 
-# The samples of x as a double vector (a ts keeps its time base), or an
-# error that tells the user what to do.
+# The samples of x as a double vector (a ts keeps its time base, a zoo
+# series its index), or an error that tells the user what to do.
 signal_samples <- function(x) {
   problem <- signal_problem(x)
   if (!is.null(problem)) stop("`x` ", problem, call. = FALSE)
-  time_base <- stats::tsp(x)
-  x <- as.double(x)
-  if (!is.null(time_base)) x <- stats::ts(x, start = time_base[1L],
-                                          frequency = time_base[3L])
-  x
+  with_time_base(as.double(x), x)
 }
 
 # Why x cannot be decomposed as one signal, as the rest of a sentence about

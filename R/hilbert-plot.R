@@ -26,7 +26,9 @@
 #'   the amplitude, which makes the strong oscillations stand out.
 #' @param log_frequency Whether to draw the frequency on a logarithmic axis,
 #'   which gives each octave the same height: for IMFs spread over many
-#'   scales.
+#'   scales.  By default, chosen from where the amplitude lies: a log axis
+#'   when the frequencies that carry 99% of it span more than a decade, so
+#'   that slow IMFs are not squashed at the bottom of the image.
 #' @param frequency_range The lowest and highest frequency drawn, in the
 #'   unit of `x$frequency`.  By default from 0 (or, on a log axis, about the
 #'   lowest frequency that carries amplitude, at least one cycle per record)
@@ -65,38 +67,61 @@
 #' plot(hilbert(fif(detrended)), log_frequency = TRUE, time_bins = 120)
 #' @export
 plot.fif_hilbert <- function(x, which = NULL, energy = FALSE,
-                             log_frequency = FALSE, frequency_range = NULL,
+                             log_frequency = NULL, frequency_range = NULL,
                              time_bins = 400L, frequency_bins = 200L,
                              marginal = TRUE, zlim = NULL,
                              col = grDevices::hcl.colors(64, "YlOrRd", rev = TRUE),
                              main = "Hilbert spectrum", xlab = NULL, ylab = NULL,
                              ...) {
-  components <- colnames(x$amplitude)
-  chosen <- imf_positions(components, if (is.null(which)) seq_along(components) else which)
-  if (length(chosen) == 0L) stop("nothing to draw: no IMF chosen.", call. = FALSE)
-  frequency <- x$frequency[, chosen, drop = FALSE]
-  amplitude <- x$amplitude[, chosen, drop = FALSE]
-  if (is.null(frequency_range)) {
-    frequency_range <- default_frequency_range(frequency, amplitude, x$sampling_rate,
-                                               log_frequency)
-  }
-  check_frequency_range(frequency_range, log_frequency)
-  spectrum <- hilbert_spectrum(x$time, frequency, if (energy) amplitude^2 else amplitude,
-                               frequency_range, log_frequency,
-                               check_bins(time_bins, "time_bins"),
-                               check_bins(frequency_bins, "frequency_bins"))
+  binned <- binned_hilbert(x, which, energy, log_frequency, frequency_range,
+                           time_bins, frequency_bins)
+  spectrum <- binned$spectrum
   if (is.null(zlim)) zlim <- c(0, default_top(spectrum$spectrum))
   if (!is.numeric(zlim) || length(zlim) != 2L || !all(is.finite(zlim)) ||
       zlim[1L] >= zlim[2L]) {
     stop("`zlim` must be two increasing numbers.", call. = FALSE)
   }
-  draw_hilbert_spectrum(spectrum, log_frequency, marginal, zlim, col, main,
-                        time_label = if (!is.null(xlab)) xlab else
-                          if (x$frequency_unit == "cycles per sample") "sample" else "time",
+  draw_hilbert_spectrum(spectrum, binned$log_frequency, marginal, zlim, col, main,
+                        time_label = if (!is.null(xlab)) xlab else binned$time_label,
                         frequency_label = if (!is.null(ylab)) ylab else
-                          paste0("frequency (", x$frequency_unit, ")"),
-                        value_label = if (energy) "energy" else "amplitude", ...)
+                          binned$frequency_label,
+                        value_label = binned$value_label, ...)
   invisible(spectrum)
+}
+
+# The Hilbert spectrum of the IMFs of x chosen by `which`, binned as
+# plot.fif_hilbert() says (its arguments, checked, with their defaults
+# filled in): a list of the binned `spectrum`, whether the frequency axis
+# is logarithmic, the frequency range, and the labels of the axes and of the
+# values.
+binned_hilbert <- function(x, which, energy, log_frequency, frequency_range,
+                           time_bins, frequency_bins) {
+  components <- colnames(x$amplitude)
+  chosen <- imf_positions(components, if (is.null(which)) seq_along(components) else which)
+  if (length(chosen) == 0L) stop("nothing to draw: no IMF chosen.", call. = FALSE)
+  frequency <- x$frequency[, chosen, drop = FALSE]
+  amplitude <- x$amplitude[, chosen, drop = FALSE]
+  log_frequency <- if (is.null(log_frequency)) {
+    spans_decades(frequency, amplitude, frequency_range)
+  } else {
+    checked_flag(log_frequency, "log_frequency")
+  }
+  if (is.null(frequency_range)) {
+    frequency_range <- default_frequency_range(frequency, amplitude, x$sampling_rate,
+                                               log_frequency)
+  }
+  check_frequency_range(frequency_range, log_frequency)
+  energy <- checked_flag(energy, "energy")
+  list(spectrum = hilbert_spectrum(x$time, frequency,
+                                   if (energy) amplitude^2 else amplitude,
+                                   frequency_range, log_frequency,
+                                   check_bins(time_bins, "time_bins"),
+                                   check_bins(frequency_bins, "frequency_bins")),
+       log_frequency = log_frequency, frequency_range = frequency_range,
+       time_label = if (x$frequency_unit == "cycles per sample" && is.numeric(x$time))
+         "sample" else "time",
+       frequency_label = paste0("frequency (", x$frequency_unit, ")"),
+       value_label = if (energy) "energy" else "amplitude")
 }
 
 check_bins <- function(bins, name) {
@@ -114,14 +139,26 @@ check_frequency_range <- function(range, log_frequency) {
   }
 }
 
+# Whether the frequencies to draw span more than a decade: those of
+# `range` when given, else those that carry the middle 99% of the amplitude.
+spans_decades <- function(frequency, amplitude, range) {
+  if (is.null(range)) range <- amplitude_bounds(frequency, amplitude)
+  range[1L] > 0 && range[2L] / range[1L] > 10
+}
+
+# The frequencies below which 0.5% and 99.5% of the amplitude lie, counting
+# positive frequencies only.
+amplitude_bounds <- function(frequency, amplitude) {
+  positive <- is.finite(frequency) & frequency > 0 & amplitude > 0
+  if (!any(positive)) stop("no IMF has a positive frequency to draw.", call. = FALSE)
+  weighted_quantiles(frequency[positive], amplitude[positive], c(0.005, 0.995))
+}
+
 # From 0 (on a log axis: the frequency below which 0.5% of the amplitude
 # lies, a little lower, and at least one cycle per record) to a little above
 # the frequency below which 99.5% of it lies, at most half the sampling rate.
 default_frequency_range <- function(frequency, amplitude, sampling_rate, log_frequency) {
-  positive <- is.finite(frequency) & frequency > 0 & amplitude > 0
-  if (!any(positive)) stop("no IMF has a positive frequency to draw.", call. = FALSE)
-  f <- frequency[positive]
-  bounds <- weighted_quantiles(f, amplitude[positive], c(0.005, 0.995))
+  bounds <- amplitude_bounds(frequency, amplitude)
   upper <- min(sampling_rate / 2, 1.25 * bounds[2L])
   if (!log_frequency) return(c(0, upper))
   lower <- max(sampling_rate / nrow(frequency), bounds[1L] / 1.25)
@@ -166,7 +203,10 @@ hilbert_spectrum <- function(time, frequency, values, frequency_range, log_frequ
   grid[as.integer(rownames(sums))] <- sums
   grid <- matrix(grid, time_bins, frequency_bins)
   centres <- (edges[-1L] + edges[-length(edges)]) / 2
-  list(time = as.vector(tapply(time, time_bin, mean)),
+  bin_times <- as.vector(tapply(as.numeric(time), time_bin, mean))
+  # Dates and date-times (the index of a zoo series) stay what they are.
+  if (!is.numeric(time)) bin_times <- time[1L] + (bin_times - as.numeric(time[1L]))
+  list(time = bin_times,
        frequency = if (log_frequency) 10^centres else centres,
        spectrum = grid / tabulate(time_bin, time_bins),
        marginal = colSums(grid) / n)
@@ -176,7 +216,7 @@ hilbert_spectrum <- function(time, frequency, values, frequency_range, log_frequ
 # marginal spectrum beside it and the colour key under it.
 draw_hilbert_spectrum <- function(s, log_frequency, marginal, zlim, col, main,
                                   time_label, frequency_label, value_label, ...) {
-  old <- graphics::par(mfrow = c(1L, 1L), mar = c(4, 4.5, 3, 1), mgp = c(2.6, 0.7, 0),
+  old <- graphics::par(mfrow = c(1L, 1L), mar = c(4, 4.5, 3, 2), mgp = c(2.6, 0.7, 0),
                        las = 1)
   on.exit(graphics::par(old))
   if (marginal) {
@@ -187,29 +227,39 @@ draw_hilbert_spectrum <- function(s, log_frequency, marginal, zlim, col, main,
   }
   y <- if (log_frequency) log10(s$frequency) else s$frequency
   y_limits <- range(y) + c(-0.5, 0.5) * (y[2L] - y[1L])
+  ticks <- frequency_ticks(y_limits, log_frequency)
+  # The frequency label stands clear of the widest tick label; the colour
+  # key below keeps the same left edge.
+  label_line <- 1 + max(graphics::strwidth(ticks$labels, units = "inches")) /
+    graphics::par("csi")
+  left <- label_line + 1.4
+  graphics::par(mar = c(4, left, 3, 2))
   shown <- pmin(pmax(s$spectrum, zlim[1L]), zlim[2L])
   shown[s$spectrum == 0] <- NA
-  graphics::image(s$time, y, shown, col = col, zlim = zlim, xlab = time_label,
-                  ylab = frequency_label, main = main, yaxt = "n", ylim = y_limits, ...)
-  frequency_axis(y_limits, log_frequency)
+  graphics::image(as.numeric(s$time), y, shown, col = col, zlim = zlim,
+                  xlab = time_label, ylab = "", main = main, xaxt = "n", yaxt = "n",
+                  ylim = y_limits, ...)
+  graphics::Axis(s$time, side = 1L)
+  graphics::axis(2L, at = ticks$at, labels = ticks$labels)
+  graphics::mtext(frequency_label, side = 2L, line = label_line, las = 0,
+                  cex = graphics::par("cex") * graphics::par("cex.lab"))
   graphics::box()
   if (marginal) {
-    graphics::par(mar = c(4, 0.5, 3, 1))
+    graphics::par(mar = c(4, 1, 3, 1))
     graphics::plot(s$marginal, y, type = "l", ylim = y_limits, yaxs = "i", yaxt = "n",
                    xlab = paste("mean", value_label), ylab = "", main = "marginal",
                    font.main = 1)
-    frequency_axis(y_limits, log_frequency, labels = FALSE)
+    graphics::axis(2L, at = ticks$at, labels = FALSE)
   }
-  graphics::par(mar = c(3.4, 4.5, 0.6, 1), mgp = c(2, 0.7, 0))
+  graphics::par(mar = c(3.4, left, 0.6, 2), mgp = c(2, 0.7, 0))
   levels <- seq(zlim[1L], zlim[2L], length.out = length(col) + 1L)
   graphics::image(levels[-1L] - diff(levels) / 2, 0, matrix(levels[-1L]), col = col,
                   zlim = zlim, yaxt = "n", xlab = value_label, ylab = "")
 }
 
-# The frequency axis on the left: plain, or frequencies at their log10
-# positions.
-frequency_axis <- function(limits, log_frequency, labels = TRUE) {
-  if (!log_frequency) return(graphics::axis(2L, labels = labels))
-  ticks <- grDevices::axisTicks(limits, log = TRUE)
-  graphics::axis(2L, at = log10(ticks), labels = if (labels) format(ticks) else FALSE)
+# The ticks of the frequency axis on the left: plain, or frequencies at
+# their log10 positions (`limits` are log10 frequencies then).
+frequency_ticks <- function(limits, log_frequency) {
+  ticks <- grDevices::axisTicks(limits, log = log_frequency)
+  list(at = if (log_frequency) log10(ticks) else ticks, labels = format(ticks))
 }

@@ -35,7 +35,7 @@
 #'   (e.g. 12 for a monthly series, giving cycles per year), else 1, giving
 #'   cycles per sample.
 #' @param threads The most threads to use, as in [fif()].
-#' @param ... Ignored.
+#' @param ... Not used: an argument given here is an error.
 #' @return An object of class `"fif_hilbert"`: a list with
 #'   \describe{
 #'     \item{amplitude, phase, frequency}{matrices with one row per sample
@@ -43,9 +43,9 @@
 #'       amplitude, the unwrapped phase in radians and the instantaneous
 #'       frequency in cycles per unit of time;}
 #'     \item{time}{the time of each sample: the time of a time series
-#'       (counted from its start at `sampling_rate` when that is given),
-#'       else the sample number (or the time from the first sample, 0, when
-#'       `sampling_rate` is given);}
+#'       (whatever `sampling_rate` says of its frequencies), else the sample
+#'       number (or the time from the first sample, 0, when `sampling_rate`
+#'       is given);}
 #'     \item{sampling_rate}{samples per unit of time;}
 #'     \item{frequency_unit}{`"cycles per unit of time"` or
 #'       `"cycles per sample"`.}
@@ -77,6 +77,7 @@ hilbert <- function(x, ...) UseMethod("hilbert")
 #' @rdname hilbert
 #' @export
 hilbert.fif <- function(x, sampling_rate = NULL, threads = NULL, ...) {
+  check_dots_empty(...)
   rate <- check_sampling_rate(sampling_rate, x)
   imfs <- imf_matrix(x)
   tracks <- with_threads(granted_threads(requested_threads(threads)),
@@ -106,17 +107,18 @@ check_sampling_rate <- function(sampling_rate, x) {
   as.double(sampling_rate)
 }
 
-# The time of each sample for hilbert(): as sample_times(), or counted at
-# sampling_rate from the start of a time series (from 0 for a vector).
+# The time of each sample for hilbert(): a time series or a zoo series keeps
+# its own (sample_times()); a vector's samples are numbered, or counted from 0 at
+# sampling_rate when that is given.
 hilbert_times <- function(x, sampling_rate) {
-  if (is.null(sampling_rate)) return(sample_times(x))
-  start <- if (stats::is.ts(x$residual)) stats::tsp(x$residual)[1L] else 0
-  start + (seq_along(x$residual) - 1) / sampling_rate
+  if (is.null(sampling_rate) || has_times(x)) return(sample_times(x))
+  (seq_along(x$residual) - 1) / sampling_rate
 }
 
 #' @rdname print.fif_hilbert
 #' @export
 as.data.frame.fif_hilbert <- function(x, row.names = NULL, optional = FALSE, ...) {
+  check_dots_empty(..., ignored = "stringsAsFactors")
   components <- colnames(x$amplitude)
   n <- length(x$time)
   data.frame(component = factor(rep(components, each = n), levels = components),
@@ -139,7 +141,7 @@ as.data.frame.fif_hilbert <- function(x, row.names = NULL, optional = FALSE, ...
 #' @param digits Significant digits of the numbers printed.
 #' @param row.names,optional Passed to [data.frame()] (`optional` is
 #'   ignored).
-#' @param ... Ignored.
+#' @param ... Not used: an argument given here is an error.
 #' @return `print()`: `x`, invisibly.  `as.data.frame()`: a data frame with
 #'   the columns `component` (a factor of the IMF names, in their order),
 #'   `time`, `amplitude`, `phase` (radians, unwrapped) and `frequency`, with
@@ -154,6 +156,7 @@ as.data.frame.fif_hilbert <- function(x, row.names = NULL, optional = FALSE, ...
 #' plot(annual$time, annual$frequency, type = "l", ylim = c(0.5, 1.5))
 #' @export
 print.fif_hilbert <- function(x, digits = 3L, ...) {
+  check_dots_empty(...)
   n <- length(x$time)
   k <- ncol(x$amplitude)
   cat("Instantaneous frequency and amplitude of", k,

@@ -4,14 +4,24 @@
 #'
 #' One column per component, in the order of the decomposition: `IMF1`
 #' (the fastest) to `IMFk`, then `residual`; one row per sample.  Each row
-#' adds up to the signal's sample.
+#' adds up to the signal's sample.  `as.data.frame()` puts the time of each
+#' sample first, or with `long = TRUE` gives one row per component and
+#' sample, the form that ggplot2's facets and dplyr's grouped verbs take.
 #'
 #' @param x A decomposition returned by [fif()].
-#' @param row.names,optional Passed to [as.data.frame()].
-#' @param ... Passed to [as.data.frame()] by `as.data.frame.fif()`; ignored
-#'   by `as.matrix.fif()`.
-#' @return A numeric matrix, or a data frame, of `length(x$residual)` rows
-#'   and `x$nimf + 1` columns.
+#' @param row.names,optional Passed to [data.frame()] (`optional` is
+#'   ignored).
+#' @param long Whether to give one row per component and sample (the
+#'   columns `component`, `time` and `value`) instead of one column per
+#'   component.
+#' @param ... Not used: an argument given here is an error.
+#' @return `as.matrix()`: a numeric matrix of `length(x$residual)` rows and
+#'   `x$nimf + 1` columns.  `as.data.frame()`: a data frame with the column
+#'   `time` (the time of a time series, the index of a zoo series, else the
+#'   sample number) followed by one column per component; with `long =
+#'   TRUE`, the columns `component` (a factor: `IMF1`, ..., `residual`, in
+#'   that order), `time` and `value`, the samples of each component one
+#'   after another.
 #' @seealso [fif()]
 #' @examples
 #' d <- fif(datasets::sunspot.year)
@@ -19,17 +29,31 @@
 #' head(m[, c("IMF1", "IMF2", "residual")])
 #' # Rows add up to the signal.
 #' all.equal(rowSums(m), as.vector(datasets::sunspot.year))
-#' # A data frame, e.g. to join with the time of each sample.
-#' head(cbind(year = as.vector(time(datasets::sunspot.year)), as.data.frame(d)))
+#' # With the year of each sample.
+#' head(as.data.frame(d))
+#' # One row per component and year, e.g. for ggplot2's facets.
+#' long <- as.data.frame(d, long = TRUE)
+#' head(long)
 #' @export
 as.matrix.fif <- function(x, ...) {
+  check_dots_empty(...)
   cbind(imf_matrix(x), residual = as.vector(x$residual))
 }
 
 #' @rdname as.matrix.fif
 #' @export
-as.data.frame.fif <- function(x, row.names = NULL, optional = FALSE, ...) {
-  as.data.frame(as.matrix(x), row.names = row.names, optional = optional, ...)
+as.data.frame.fif <- function(x, row.names = NULL, optional = FALSE, ...,
+                              long = FALSE) {
+  check_dots_empty(..., ignored = "stringsAsFactors")
+  if (long) {
+    parts <- long_components(x)
+    return(data.frame(component = factor(parts$component,
+                                         levels = colnames(as.matrix(x))),
+                      time = parts$time, value = parts$value,
+                      row.names = row.names))
+  }
+  data.frame(time = sample_times(x), as.matrix(x), row.names = row.names,
+             check.names = FALSE)
 }
 
 #' Summarise a decomposition
@@ -70,7 +94,7 @@ as.data.frame.fif <- function(x, row.names = NULL, optional = FALSE, ...) {
 #'   `print.summary.fif()` its summary.
 #' @param digits Significant digits of the periods, amplitudes, shares and
 #'   the orthogonality index.
-#' @param ... Ignored.
+#' @param ... Not used: an argument given here is an error.
 #' @return `summary()`: an object of class `"summary.fif"`, a list with
 #'   `samples` (the signal's length), `time_base` (the `tsp()` of a time
 #'   series, else `NULL`), `nimf`, `components` (a data frame with the
@@ -87,6 +111,7 @@ as.data.frame.fif <- function(x, row.names = NULL, optional = FALSE, ...) {
 #' s$components
 #' @export
 summary.fif <- function(object, ...) {
+  check_dots_empty(...)
   components <- as.matrix(object)
   centred <- sweep(components, 2L, colMeans(components))
   squares <- colSums(centred^2)
@@ -108,6 +133,7 @@ summary.fif <- function(object, ...) {
 #' @rdname summary.fif
 #' @export
 print.summary.fif <- function(x, digits = 3L, ...) {
+  check_dots_empty(...)
   print_overview(x, c("period", "amplitude", "variance"), digits)
   cat(sprintf("  orthogonality index: %s\n",
               format_significant(x$orthogonality, digits)))
@@ -117,6 +143,7 @@ print.summary.fif <- function(x, digits = 3L, ...) {
 #' @rdname summary.fif
 #' @export
 print.fif <- function(x, digits = 3L, ...) {
+  check_dots_empty(...)
   print_overview(summary(x), c("period", "variance"), digits)
   invisible(x)
 }
@@ -195,11 +222,16 @@ format_share <- function(share, digits) {
 #' the curves.  A time series is drawn against its time, a plain vector
 #' against the sample number.
 #'
-#' Panels are kept readable: when there are more than fit the device
-#' (`per_page`), they are spread evenly over several pages, the signal on
-#' the first and the residual on the last; on screen each new page waits
-#' for a click or Enter, as [plot.lm()][stats::plot.lm()] does.  The
-#' graphical parameters are restored afterwards.
+#' Panels are kept readable: on a screen, or on a device that keeps every
+#' page (`pdf()`, `postscript()`, `cairo_pdf()`), when there are more than
+#' fit the device (`per_page`) they are spread evenly over several pages,
+#' the signal on the first and the residual on the last; on screen each new
+#' page waits for a click or Enter, as [plot.lm()][stats::plot.lm()] does.
+#' An image file (`png()`, `jpeg()`, `svg()`, ...) keeps only the last page
+#' drawn unless its name numbers the pages (`png("d%d.png")`), so there all
+#' panels go on one page by default: make the image taller to give each
+#' room, or give `per_page` with a numbered file name for several pages.
+#' The graphical parameters are restored afterwards.
 #'
 #' @param x A decomposition returned by [fif()].
 #' @param which The IMFs to draw, selected as for \code{\link[=[.fif]{d[i]}}: positions,
@@ -207,7 +239,7 @@ format_share <- function(share, digits) {
 #' @param signal,residual Whether to draw the signal and the residual.
 #' @param per_page The largest number of panels on one page.  By default as
 #'   many as fit the device's height at about 0.7 inch each (8 on a 7-inch
-#'   device), at least 3.
+#'   device), at least 3; on an image file, all of them.
 #' @param ask Whether to wait before each new page; by default on an
 #'   interactive device.
 #' @param main The title above the panels.
@@ -226,12 +258,10 @@ format_share <- function(share, digits) {
 plot.fif <- function(x, which = seq_len(x$nimf), signal = TRUE, residual = TRUE,
                      per_page = NULL, ask = NULL, main = "FIF decomposition",
                      col = "black", ...) {
-  panels <- as.matrix(x)[, c(imf_positions(colnames(x$imfs), which),
-                             if (residual) x$nimf + 1L), drop = FALSE]
-  if (signal) panels <- cbind(signal = reconstructed_signal(x), panels)
-  if (ncol(panels) == 0L) stop("nothing to draw: no IMF, signal or residual chosen.",
-                               call. = FALSE)
-  if (is.null(per_page)) per_page <- panels_that_fit()
+  panels <- chosen_panels(x, which, signal, residual)
+  if (is.null(per_page)) {
+    per_page <- if (device_keeps_pages()) panels_that_fit() else ncol(panels)
+  }
   pages <- ceiling(ncol(panels) / per_page)
   if (is.null(ask)) ask <- pages > 1L && grDevices::dev.interactive()
   old <- graphics::par(mfrow = c(1L, 1L), mar = c(0.3, 4.5, 0.3, 1), oma = c(3.5, 0, 2.5, 0),
@@ -246,10 +276,38 @@ plot.fif <- function(x, which = seq_len(x$nimf), signal = TRUE, residual = TRUE,
   for (page in seq_len(pages)) {
     title <- if (pages > 1L) sprintf("%s (page %d of %d)", main, page, pages) else main
     draw_panels(sample_times(x), panels[, page_of == page, drop = FALSE],
-                time_label = if (stats::is.ts(x$residual)) "time" else "sample",
+                time_label = if (has_times(x)) "time" else "sample",
                 main = title, col = col, ...)
   }
   invisible(x)
+}
+
+# The panels of plot.fif() as the columns of a matrix: the signal, the IMFs
+# chosen by `which` and the residual, as asked; an error when none is.
+chosen_panels <- function(x, which, signal, residual) {
+  panels <- as.matrix(x)[, c(imf_positions(colnames(x$imfs), which),
+                             if (residual) x$nimf + 1L), drop = FALSE]
+  if (signal) panels <- cbind(signal = reconstructed_signal(x), panels)
+  if (ncol(panels) == 0L) stop("nothing to draw: no IMF, signal or residual chosen.",
+                               call. = FALSE)
+  panels
+}
+
+# Whether the current device shows or keeps every page drawn: a screen, a
+# document of pages, or none yet (R opens a screen, or Rplots.pdf).  An
+# image file keeps only the last page unless its name numbers them.
+device_keeps_pages <- function() {
+  grDevices::dev.interactive() ||
+    names(grDevices::dev.cur()) %in% c("null device", "pdf", "postscript",
+                                       "cairo_pdf", "cairo_ps")
+}
+
+# The width, in lines of text, of the widest label that axis() would put
+# on a vertical axis through the values v.
+tick_label_lines <- function(v) {
+  ticks <- pretty(range(v, finite = TRUE))
+  max(graphics::strwidth(format(ticks), units = "inches",
+                         cex = graphics::par("cex.axis"))) / graphics::par("csi")
 }
 
 # How many panels of plot.fif() fit the current device's height: about 0.7
@@ -262,10 +320,15 @@ panels_that_fit <- function() {
 # labelled under the last one.
 draw_panels <- function(at, panels, time_label, main, col, ...) {
   graphics::par(mfrow = c(ncol(panels), 1L))
+  # Each panel's name stands clear of the widest tick label of any panel.
+  label_line <- 0.9 + max(apply(panels, 2L, tick_label_lines))
+  graphics::par(mar = c(0.3, label_line + 1.4, 0.3, 1))
   for (j in seq_len(ncol(panels))) {
     graphics::plot(at, panels[, j], type = "l", col = col, xaxt = "n",
-                   xlab = "", ylab = colnames(panels)[j], ...)
-    graphics::axis(1L, labels = j == ncol(panels))
+                   xlab = "", ylab = "", ...)
+    graphics::mtext(colnames(panels)[j], side = 2L, line = label_line,
+                    las = 0, cex = graphics::par("cex") * graphics::par("cex.lab"))
+    graphics::Axis(at, side = 1L, labels = j == ncol(panels))
   }
   graphics::mtext(time_label, side = 1L, line = 2.2, outer = TRUE, cex = 0.8)
   graphics::mtext(main, side = 3L, line = 0.8, outer = TRUE, font = 2L)
@@ -283,22 +346,34 @@ draw_panels <- function(at, panels, time_label, main, col, ...) {
 #' the parts still add up to the signal.  A merged IMF keeps the mask length
 #' and the number of filter iterations of its fastest part.
 #'
-#' @param x A decomposition returned by [fif()].
+#' For a set of decompositions (see [fif_set]) each is combined on its
+#' own.
+#'
+#' @param x A decomposition returned by [fif()], or a set of them.
 #' @param tolerance The largest relative difference of the mean periods of
 #'   two adjacent IMFs that are merged: 0.1 merges periods of 10 and 11
 #'   samples, not 10 and 12.
-#' @return A decomposition like `x` with the merged IMFs.
+#' @param ... Not used: an argument given here is an error.
+#' @return A decomposition like `x` with the merged IMFs, or a set of them.
 #' @seealso [fif()], [print.fif()]
 #' @examples
 #' s <- fif(datasets::sunspot.year)
 #' s
 #' combine(s)
+#' combine(fif(cbind(deaths = datasets::ldeaths, co2 = datasets::co2[1:72])))
 #' @export
-combine <- function(x, tolerance = 0.1) {
-  if (!inherits(x, "fif")) {
+combine <- function(x, ...) {
+  if (!inherits(x, c("fif", "fif_set"))) {
     stop("`x` must be a decomposition returned by fif(), not ",
          describe_class(x), ".", call. = FALSE)
   }
+  UseMethod("combine")
+}
+
+#' @rdname combine
+#' @export
+combine.fif <- function(x, tolerance = 0.1, ...) {
+  check_dots_empty(...)
   if (!is.numeric(tolerance) || length(tolerance) != 1L || is.na(tolerance) ||
       tolerance < 0) {
     stop("`tolerance` must be a single number of at least 0.", call. = FALSE)

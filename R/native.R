@@ -3,11 +3,6 @@
 # routines are kept here by name and called as .Call(ondo_r$<name>, ...).
 ondo_r <- new.env(parent = emptyenv())
 
-# The progress bars are cli's, drawn through its C interface, which needs
-# cli's namespace loaded.
-#' @importFrom cli cli_progress_bar
-NULL
-
 ondo_r_routines <- c("ondo_decompose", "ondo_decompose_set",
                      "ondo_thread_policy", "ondo_set_thread_budget",
                      "ondo_hilbert", "ondo_burg",

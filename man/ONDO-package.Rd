@@ -51,7 +51,9 @@ vertical scale, over several pages when there are many (see
 \code{\link[=plot.fif]{plot.fif()}}).  \code{as.matrix()} and \code{as.data.frame()} give the components
 as columns (see \code{\link[=as.matrix.fif]{as.matrix.fif()}}).  \code{\link[=hilbert]{hilbert()}} follows each IMF's
 amplitude and frequency sample by sample, and draws the Hilbert spectrum:
-how the oscillations change in time (see \code{\link[=plot.fif_hilbert]{plot.fif_hilbert()}}).
+how the oscillations change in time (see \code{\link[=plot.fif_hilbert]{plot.fif_hilbert()}}).  With
+ggplot2 installed, \code{autoplot()} draws the same figures as ggplot objects
+(see \code{\link[=autoplot.fif]{autoplot.fif()}}).
 
 The filtering treats the signal as periodic: the last sample is followed
 by the first.  When the two ends differ much, as in a signal with a

@@ -10,8 +10,10 @@
 \item{x}{A set of decompositions returned by \code{\link[=fif]{fif()}} for a set of
 signals (see \link{fif_set}).}
 
-\item{row.names, optional, ...}{Ignored; for compatibility with
+\item{row.names, optional}{Ignored; for compatibility with
 \code{\link[=as.data.frame]{as.data.frame()}}.}
+
+\item{...}{Not used: an argument given here is an error.}
 }
 \value{
 A data frame with the columns \code{signal} (a factor, in the order of

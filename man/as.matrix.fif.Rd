@@ -7,24 +7,34 @@
 \usage{
 \method{as.matrix}{fif}(x, ...)
 
-\method{as.data.frame}{fif}(x, row.names = NULL, optional = FALSE, ...)
+\method{as.data.frame}{fif}(x, row.names = NULL, optional = FALSE, ..., long = FALSE)
 }
 \arguments{
 \item{x}{A decomposition returned by \code{\link[=fif]{fif()}}.}
 
-\item{...}{Passed to \code{\link[=as.data.frame]{as.data.frame()}} by \code{as.data.frame.fif()}; ignored
-by \code{as.matrix.fif()}.}
+\item{...}{Not used: an argument given here is an error.}
 
-\item{row.names, optional}{Passed to \code{\link[=as.data.frame]{as.data.frame()}}.}
+\item{row.names, optional}{Passed to \code{\link[=data.frame]{data.frame()}} (\code{optional} is
+ignored).}
+
+\item{long}{Whether to give one row per component and sample (the
+columns \code{component}, \code{time} and \code{value}) instead of one column per
+component.}
 }
 \value{
-A numeric matrix, or a data frame, of \code{length(x$residual)} rows
-and \code{x$nimf + 1} columns.
+\code{as.matrix()}: a numeric matrix of \code{length(x$residual)} rows and
+\code{x$nimf + 1} columns.  \code{as.data.frame()}: a data frame with the column
+\code{time} (the time of a time series, the index of a zoo series, else the
+sample number) followed by one column per component; with \code{long = TRUE}, the columns \code{component} (a factor: \code{IMF1}, ..., \code{residual}, in
+that order), \code{time} and \code{value}, the samples of each component one
+after another.
 }
 \description{
 One column per component, in the order of the decomposition: \code{IMF1}
 (the fastest) to \code{IMFk}, then \code{residual}; one row per sample.  Each row
-adds up to the signal's sample.
+adds up to the signal's sample.  \code{as.data.frame()} puts the time of each
+sample first, or with \code{long = TRUE} gives one row per component and
+sample, the form that ggplot2's facets and dplyr's grouped verbs take.
 }
 \examples{
 d <- fif(datasets::sunspot.year)
@@ -32,8 +42,11 @@ m <- as.matrix(d)
 head(m[, c("IMF1", "IMF2", "residual")])
 # Rows add up to the signal.
 all.equal(rowSums(m), as.vector(datasets::sunspot.year))
-# A data frame, e.g. to join with the time of each sample.
-head(cbind(year = as.vector(time(datasets::sunspot.year)), as.data.frame(d)))
+# With the year of each sample.
+head(as.data.frame(d))
+# One row per component and year, e.g. for ggplot2's facets.
+long <- as.data.frame(d, long = TRUE)
+head(long)
 }
 \seealso{
 \code{\link[=fif]{fif()}}

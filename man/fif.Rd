@@ -12,14 +12,16 @@ fif(
   max_iterations = 200,
   mask_factor = 1.6,
   growth_factor = 1.3,
-  boundary = boundary_treatments,
+  boundary = c("predict", "periodic", "ends", "linear", "quadratic", "mirror",
+    "mirror_taper", "odd", "odd_taper"),
   progress = interactive(),
   bad_signals = c("error", "skip"),
   threads = NULL
 )
 }
 \arguments{
-\item{x}{A numeric vector or a univariate time series (\code{ts}) of at least
+\item{x}{A numeric vector, a univariate time series (\code{ts}) or a zoo
+series (of the zoo package, an xts series among them) of at least
 two finite samples.  Integer and logical vectors are converted to double.
 Or a set of such signals: a numeric matrix or multivariate time series
 (\code{mts}) with one signal per column, a data frame of numeric columns, or
@@ -46,11 +48,12 @@ an IMF is made when the rule would not lengthen it, a number > 1.}
 \item{boundary}{How the ends of the record are treated: one of
 \code{"predict"} (the default), \code{"periodic"}, \code{"ends"}, \code{"linear"},
 \code{"quadratic"}, \code{"mirror"}, \code{"mirror_taper"}, \code{"odd"} and \code{"odd_taper"};
-see Details.
-For a set of signals, whether to report one step per signal through
-the progressr package (see \link{fif_set}).}
+see Details.}
 
-\item{progress}{Whether to show a progress bar for long decompositions.}
+\item{progress}{Whether to show a progress bar for long decompositions
+(see Interrupting, progress and parallel workers).  For a set of
+signals, whether to report one step per signal through the progressr
+package (see \link{fif_set}).}
 
 \item{bad_signals}{What to do when some signals of a set cannot be
 decomposed (missing values, not numeric, fewer than two samples):
@@ -63,7 +66,8 @@ whole number >= 1.  By default \code{getOption("ondo.threads")}, else
 \code{\link[parallelly:availableCores]{parallelly::availableCores()}}: the cores this R process is granted
 (it honours \code{options(mc.cores)}, CPU affinity, cgroup quotas and job
 schedulers' allocations, and is 1 inside a future worker, so that
-workers times threads never exceed the cores).  Of these, the call
+workers times threads never exceed the cores) and no more than the
+environment variable \code{OMP_NUM_THREADS} allows.  Of these, the call
 takes only the cores that other programs leave free when it starts.
 The result is the same bits at any number of threads.}
 }
@@ -72,10 +76,11 @@ For a single signal, an object of class \code{"fif"}: a list with
 \describe{
 \item{imfs}{the IMFs, one column per IMF named \code{IMF1} (the fastest) to
 \code{IMFk}, one row per sample; a time series (\code{ts}, or \code{mts} with two
-IMFs or more) on the time base of \code{x} when \code{x} is one, else a
-matrix;}
-\item{residual}{the signal minus the sum of the IMFs, a \code{ts} with the
-time base of \code{x} when \code{x} is one, else a vector;}
+IMFs or more) with the very \code{tsp()} of \code{x} when \code{x} is one (so that
+\code{\link[=window]{window()}} and \code{\link[=time]{time()}} work on it as on \code{x}), a zoo series on the
+index of \code{x} when \code{x} is one, else a matrix;}
+\item{residual}{the signal minus the sum of the IMFs, a \code{ts} or a zoo
+series like \code{x} when \code{x} is one, else a vector;}
 \item{nimf}{the number of IMFs, the number of columns of \code{imfs};}
 \item{iterations}{the filter iterations applied for each IMF;}
 \item{mask_length}{the mask half-length, in samples, of each IMF;}
@@ -204,8 +209,15 @@ afterwards.}
 A long decomposition stops within about a second when you press Ctrl-C
 (or Esc in the R GUI): everything is released and R's interrupt is
 raised, as for any R function.  With \code{progress = TRUE} a progress bar
-from the cli package appears once the call has run for two seconds,
-ticking once per IMF with the time elapsed.
+from the cli package shows how far the decomposition has come and the
+time it still needs, with the IMFs extracted so far.  The number of IMFs
+is not known in advance, but the decomposition ends when the mask nears
+the signal's length or the extrema of what is left run out, and both
+move steadily (on a log scale) from one IMF to the next: the bar follows
+whichever is further.  It appears once the call has run for two seconds
+(one when it is less than half done; cli's option
+\code{cli.progress_show_after} changes that).  Where the output cannot redraw
+a line, as in a log file, it moves in tenths, a line each.
 
 Decompositions can run in forked workers (\code{\link[parallel:mclapply]{parallel::mclapply()}},
 future's multicore plan) also after one has run in the parent: OpenMP's

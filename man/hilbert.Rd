@@ -12,7 +12,7 @@ hilbert(x, ...)
 \arguments{
 \item{x}{A decomposition returned by \code{\link[=fif]{fif()}}.}
 
-\item{...}{Ignored.}
+\item{...}{Not used: an argument given here is an error.}
 
 \item{sampling_rate}{Samples per unit of time: frequencies are given in
 cycles per unit of time.  By default the frequency of a time series
@@ -29,9 +29,9 @@ and one column per IMF (named as the IMFs): the instantaneous
 amplitude, the unwrapped phase in radians and the instantaneous
 frequency in cycles per unit of time;}
 \item{time}{the time of each sample: the time of a time series
-(counted from its start at \code{sampling_rate} when that is given),
-else the sample number (or the time from the first sample, 0, when
-\code{sampling_rate} is given);}
+(whatever \code{sampling_rate} says of its frequencies), else the sample
+number (or the time from the first sample, 0, when \code{sampling_rate}
+is given);}
 \item{sampling_rate}{samples per unit of time;}
 \item{frequency_unit}{\code{"cycles per unit of time"} or
 \code{"cycles per sample"}.}

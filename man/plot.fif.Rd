@@ -26,7 +26,7 @@ names or a logical vector.  All of them by default.}
 
 \item{per_page}{The largest number of panels on one page.  By default as
 many as fit the device's height at about 0.7 inch each (8 on a 7-inch
-device), at least 3.}
+device), at least 3; on an image file, all of them.}
 
 \item{ask}{Whether to wait before each new page; by default on an
 interactive device.}
@@ -35,7 +35,7 @@ interactive device.}
 
 \item{col}{The colour of the curves.}
 
-\item{...}{Further graphical parameters for \code{\link[graphics:plot]{graphics::plot()}}, e.g.
+\item{...}{Further graphical parameters for \code{\link[graphics:plot.default]{graphics::plot()}}, e.g.
 \code{lwd}.}
 }
 \value{
@@ -50,11 +50,16 @@ the curves.  A time series is drawn against its time, a plain vector
 against the sample number.
 }
 \details{
-Panels are kept readable: when there are more than fit the device
-(\code{per_page}), they are spread evenly over several pages, the signal on
-the first and the residual on the last; on screen each new page waits
-for a click or Enter, as \link[stats:plot.lm]{plot.lm()} does.  The
-graphical parameters are restored afterwards.
+Panels are kept readable: on a screen, or on a device that keeps every
+page (\code{pdf()}, \code{postscript()}, \code{cairo_pdf()}), when there are more than
+fit the device (\code{per_page}) they are spread evenly over several pages,
+the signal on the first and the residual on the last; on screen each new
+page waits for a click or Enter, as \link[stats:plot.lm]{plot.lm()} does.
+An image file (\code{png()}, \code{jpeg()}, \code{svg()}, ...) keeps only the last page
+drawn unless its name numbers the pages (\code{png("d\%d.png")}), so there all
+panels go on one page by default: make the image taller to give each
+room, or give \code{per_page} with a numbered file name for several pages.
+The graphical parameters are restored afterwards.
 }
 \examples{
 d <- fif(datasets::co2)

@@ -8,7 +8,7 @@
   x,
   which = NULL,
   energy = FALSE,
-  log_frequency = FALSE,
+  log_frequency = NULL,
   frequency_range = NULL,
   time_bins = 400L,
   frequency_bins = 200L,
@@ -32,7 +32,9 @@ the amplitude, which makes the strong oscillations stand out.}
 
 \item{log_frequency}{Whether to draw the frequency on a logarithmic axis,
 which gives each octave the same height: for IMFs spread over many
-scales.}
+scales.  By default, chosen from where the amplitude lies: a log axis
+when the frequencies that carry 99\% of it span more than a decade, so
+that slow IMFs are not squashed at the bottom of the image.}
 
 \item{frequency_range}{The lowest and highest frequency drawn, in the
 unit of \code{x$frequency}.  By default from 0 (or, on a log axis, about the

@@ -19,16 +19,19 @@ signal's name.}
 \item{col}{The colour of the points, or of the curves of one signal.}
 
 \item{...}{Further arguments for \code{\link[=plot.fif]{plot.fif()}} when one signal is drawn,
-or graphical parameters for \code{\link[graphics:plot]{graphics::plot()}} when the map is.}
+or graphical parameters for \code{\link[graphics:plot.default]{graphics::plot()}} when the map is.}
 }
 \value{
 \code{x}, invisibly.
 }
 \description{
 Without \code{signal}, a map of the whole set: one row per signal (the first
-at the top) and one point per IMF at its mean period (in the signals'
-unit of time, samples for plain vectors), on a logarithmic axis, with an area proportional to the IMF's share of the
-signal's variance.  Bands that run through many signals line up as
+at the top) and one point per IMF at its mean period, on a logarithmic
+axis, with an area that grows with the IMF's share of the signal's
+variance (the key on the right gives the sizes of 1\%, 10\% and 50\%).  The
+periods are in the signals' unit of time when they share one, else (time
+series of different frequencies, or time series and plain vectors) all
+in samples; the axis says which.  Bands that run through many signals line up as
 columns of points; a channel that differs stands out.  With \code{signal},
 that signal's decomposition drawn by \code{\link[=plot.fif]{plot.fif()}}.
 }

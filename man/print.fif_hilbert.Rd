@@ -15,7 +15,7 @@
 \item{row.names, optional}{Passed to \code{\link[=data.frame]{data.frame()}} (\code{optional} is
 ignored).}
 
-\item{...}{Ignored.}
+\item{...}{Not used: an argument given here is an error.}
 
 \item{digits}{Significant digits of the numbers printed.}
 }

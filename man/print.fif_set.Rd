@@ -12,7 +12,7 @@ signals (see \link{fif_set}).}
 
 \item{n}{The most signals to list.}
 
-\item{...}{Ignored.}
+\item{...}{Not used: an argument given here is an error.}
 }
 \value{
 \code{x}, invisibly.

@@ -16,7 +16,7 @@
 \item{object, x}{A decomposition returned by \code{\link[=fif]{fif()}}, or for
 \code{print.summary.fif()} its summary.}
 
-\item{...}{Ignored.}
+\item{...}{Not used: an argument given here is an error.}
 
 \item{digits}{Significant digits of the periods, amplitudes, shares and
 the orthogonality index.}

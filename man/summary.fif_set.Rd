@@ -13,7 +13,7 @@
 \item{object}{A set of decompositions returned by \code{\link[=fif]{fif()}} for a set of
 signals (see \link{fif_set}).}
 
-\item{...}{Ignored.}
+\item{...}{Not used: an argument given here is an error.}
 
 \item{x}{A summary returned by \code{summary()}.}
 

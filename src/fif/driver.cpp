@@ -296,7 +296,7 @@ int decompose_into(double *x, int n, const Options &options,
     // Counted after every IMF, also the one that reaches the limit: whether
     // extrema remain decides between a remainder record and an empty one.
     e = count_residual_extrema(x, n, L, d, extrema, &residual_count);
-    if (observer) observer->imf_done(k + 1);
+    if (observer) observer->imf_done(ImfDone{k + 1, L, e, n});
     if (e == 0) return k + 1;
     record = record->next;
   }

@@ -16,7 +16,7 @@ namespace ondo {
 class InterruptObserver : public Observer {
  public:
   bool keep_going() noexcept override;
-  void imf_done(int) noexcept override {}
+  void imf_done(const ImfDone &) noexcept override {}
   bool interrupted() const noexcept { return interrupted_; }
 
  protected:

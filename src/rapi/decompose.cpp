@@ -50,7 +50,9 @@ extern "C" SEXP ondo_decompose(SEXP x, SEXP controls, SEXP window) {
     Rf_error("ONDO: x must be a double vector of 2 to 2^31 - 1 samples");
   ondo::Options options = ondo::options_from(controls);
   const ondo::Engine engine = ondo::engine_from(controls);
-  const bool progress = Rf_asLogical(ondo::control(controls, "progress")) == TRUE;
+  // An R function to report progress to after each IMF, or FALSE.
+  SEXP report = ondo::control(controls, "progress");
+  const bool progress = Rf_isFunction(report);
   const int n = static_cast<int>(XLENGTH(x));
   const ondo::RecordWindow record = ondo::record_window_from(window, n, "window");
   ondo::keep_window(options, record, n);
@@ -58,7 +60,6 @@ extern "C" SEXP ondo_decompose(SEXP x, SEXP controls, SEXP window) {
 
   // Made before the chain exists, so that no R allocation can strand it.
   SEXP unwind_token = Rf_protect(R_MakeUnwindCont());
-  SEXP bar = Rf_protect(progress ? ondo::new_progress_bar() : R_NilValue);
   const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(double);
   double *f_work = static_cast<double *>(std::malloc(bytes));
   if (!f_work) Rf_error("ONDO: cannot allocate a copy of %d samples", n);
@@ -66,9 +67,8 @@ extern "C" SEXP ondo_decompose(SEXP x, SEXP controls, SEXP window) {
 
   ondo::Outcome out;
   if (progress) {
-    ondo::ProgressObserver observer(bar);
+    ondo::ProgressObserver observer(report);
     out = ondo::decompose_copy(f_work, n, options, engine, observer);
-    observer.done();
   } else {
     ondo::InterruptOnly observer;
     out = ondo::decompose_copy(f_work, n, options, engine, observer);
@@ -76,13 +76,13 @@ extern "C" SEXP ondo_decompose(SEXP x, SEXP controls, SEXP window) {
   std::free(f_work);
   if (out.interrupted) {
     ondo::release_chain(out.decomposition.head);
-    Rf_unprotect(2);
+    Rf_unprotect(1);
     ondo::raise_interrupt();
   }
   SEXP result = ondo::chain_to_record_window(samples, n, record,
                                              out.decomposition.head,
                                              out.decomposition.count,
                                              unwind_token);
-  Rf_unprotect(2);
+  Rf_unprotect(1);
   return result;
 }

@@ -50,7 +50,7 @@ class SetObserver final : public Observer {
     if (interrupt_ && !interrupt_->keep_going()) stop_.store(true);
     return !stop_.load();
   }
-  void imf_done(int) noexcept override {}
+  void imf_done(const ImfDone &) noexcept override {}
 
  private:
   std::atomic<bool> &stop_;

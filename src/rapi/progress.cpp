@@ -2,60 +2,31 @@
 #include "rapi/progress.h"
 
 #include <R.h>
-#include <cli/progress.h>
 
 namespace ondo {
 namespace {
 
-struct Tick {
-  SEXP bar;
-  int k;
+struct Report {
+  SEXP report;
+  const ImfDone *done;
 };
 
-void set_progress(void *data) {
-  const Tick *tick = static_cast<const Tick *>(data);
-  cli_progress_set(tick->bar, tick->k);
-}
-
-void finish_progress(void *bar) { cli_progress_done(static_cast<SEXP>(bar)); }
-
-SEXP named_list(const char **names, SEXP *values, int count) {
-  SEXP list = Rf_protect(Rf_allocVector(VECSXP, count));
-  SEXP list_names = Rf_protect(Rf_allocVector(STRSXP, count));
-  for (int i = 0; i < count; ++i) {
-    SET_VECTOR_ELT(list, i, values[i]);
-    SET_STRING_ELT(list_names, i, Rf_mkChar(names[i]));
-  }
-  Rf_setAttrib(list, R_NamesSymbol, list_names);
-  Rf_unprotect(2);
-  return list;
+void call_report(void *data) {
+  const Report *r = static_cast<const Report *>(data);
+  SEXP imfs = Rf_protect(Rf_ScalarInteger(r->done->imfs));
+  SEXP mask_length = Rf_protect(Rf_ScalarReal(r->done->mask_length));
+  SEXP extrema = Rf_protect(Rf_ScalarInteger(r->done->extrema));
+  SEXP length = Rf_protect(Rf_ScalarInteger(r->done->length));
+  SEXP call = Rf_protect(Rf_lang5(r->report, imfs, mask_length, extrema, length));
+  Rf_eval(call, R_GlobalEnv);
+  Rf_unprotect(5);
 }
 
 }  // namespace
 
-SEXP new_progress_bar() {
-  const char *names[] = {"format", "format_done", "show_after", "clear"};
-  SEXP values[4];
-  values[0] = Rf_protect(Rf_mkString(
-      "{cli::pb_spin} Decomposing: {cli::pb_current} IMFs extracted "
-      "[{cli::pb_elapsed}]"));
-  values[1] = Rf_protect(Rf_mkString(
-      "Decomposed: {cli::pb_current} IMFs in {cli::pb_elapsed}"));
-  values[2] = Rf_protect(Rf_ScalarReal(2));
-  values[3] = Rf_protect(Rf_ScalarLogical(TRUE));
-  SEXP config = Rf_protect(named_list(names, values, 4));
-  SEXP bar = cli_progress_bar(NA_REAL, config);
-  Rf_unprotect(5);
-  return bar;
-}
-
-void ProgressObserver::imf_done(int k) noexcept {
-  Tick tick{bar_, k};
-  R_ToplevelExec(set_progress, &tick);
-}
-
-void ProgressObserver::done() noexcept {
-  R_ToplevelExec(finish_progress, bar_);
+void ProgressObserver::imf_done(const ImfDone &done) noexcept {
+  Report report{report_, &done};
+  R_ToplevelExec(call_report, &report);
 }
 
 }  // namespace ondo

@@ -1,8 +1,9 @@
-// A cli progress bar for a decomposition: one tick per IMF with the IMF
-// number and the elapsed time, shown once the call has run for two seconds.
-// Every R call is made on the calling thread inside R_ToplevelExec, so no
-// long jump crosses the driver's frames; a bar that cannot be updated is
-// left alone.
+// Progress of a decomposition, reported to R: after each IMF the observer
+// calls an R function with how far the decomposition has come (the IMFs so
+// far, the last mask half-length, the extrema left and the signal's
+// length); R turns that into a progress bar.  The call is made on the
+// calling thread inside R_ToplevelExec, so no long jump crosses the
+// driver's frames; a report that fails is left at that.
 #ifndef ONDO_RAPI_PROGRESS_H
 #define ONDO_RAPI_PROGRESS_H
 
@@ -14,18 +15,14 @@ namespace ondo {
 
 class ProgressObserver final : public InterruptObserver {
  public:
-  // `bar` comes from new_progress_bar() and stays protected by the caller.
-  explicit ProgressObserver(SEXP bar) noexcept : bar_(bar) {}
-  void imf_done(int k) noexcept override;
-  // Terminates the bar; call once the driver has returned.
-  void done() noexcept;
+  // `report` is an R function of (imfs, mask_length, extrema, length),
+  // kept protected by the caller.
+  explicit ProgressObserver(SEXP report) noexcept : report_(report) {}
+  void imf_done(const ImfDone &done) noexcept override;
 
  private:
-  SEXP bar_;
+  SEXP report_;
 };
-
-// A new cli progress bar of unknown length; the caller protects it.
-SEXP new_progress_bar();
 
 }  // namespace ondo
 

@@ -31,6 +31,7 @@ struct Outcome {
   Vec x;
   std::vector<Vec> imfs;
   std::vector<int> iterations;
+  std::vector<double> mask_lengths;
 };
 
 Outcome decompose_with(const Vec &signal, const ondo::Options &options,
@@ -46,6 +47,7 @@ Outcome decompose_with(const Vec &signal, const ondo::Options &options,
   for (int k = 0; k < r.d.count; ++k, record = record->next) {
     r.imfs.emplace_back(record->values, record->values + signal.size());
     r.iterations.push_back(record->iterations);
+    r.mask_lengths.push_back(record->mask_length);
   }
   ondo::release_chain(r.d.head);
   return r;
@@ -107,6 +109,12 @@ TEST(Controls, ObserverHearsOfEveryImf) {
                     &observer);
   EXPECT_EQ(observer.imfs_reported(), r.d.count);
   EXPECT_GT(observer.asked(), r.d.count);
+  // The last report says why the decomposition ended: too few extrema left
+  // (at most stop_extrema), with the last IMF's mask, on the whole signal.
+  const ondo::ImfDone &last = observer.last_done();
+  EXPECT_LE(last.extrema, ondo::specified_options(ondo::kImfLimit).stop_extrema);
+  EXPECT_EQ(last.mask_length, r.mask_lengths.back());
+  EXPECT_EQ(last.length, 300);
 }
 
 // The observer says stop at each of its questions in turn: the chain keeps

@@ -64,3 +64,33 @@ test_that("fif() refuses every unusable object with an error naming `x`", {
     expect_identical(x, kept)
   }
 })
+
+test_that("an argument a function does not take is refused, not ignored", {
+  d <- fif(datasets::co2, max_imfs = 3)
+  set <- fif(cbind(a = sin(1:100 / 3), b = cos(1:100 / 7)))
+  calls <- list(
+    "hilbert(d, which = 99)" = function() hilbert(d, which = 99),
+    "hilbert(set, wich = 1)" = function() hilbert(set, wich = 1),
+    "summary(d, digits = 2)" = function() summary(d, digits = 2),
+    "summary(set, 3)" = function() summary(set, 3),
+    "print(d, n = 2)" = function() print(d, n = 2),
+    "print(summary(d), colour = TRUE)" = function() print(summary(d), colour = TRUE),
+    "print(set, digits = 2)" = function() print(set, digits = 2),
+    "print(hilbert(d), n = 1)" = function() print(hilbert(d), n = 1),
+    "print(hilbert(set), digits = 1)" = function() print(hilbert(set), digits = 1),
+    "as.matrix(d, 2)" = function() as.matrix(d, 2),
+    "as.data.frame(d, lng = TRUE)" = function() as.data.frame(d, lng = TRUE),
+    "as.data.frame(set, wide = TRUE)" = function() as.data.frame(set, wide = TRUE),
+    "as.data.frame(hilbert(d), which = 1)" = function() as.data.frame(hilbert(d), which = 1),
+    "as.data.frame(hilbert(set), which = 1)" = function() as.data.frame(hilbert(set), which = 1),
+    "combine(d, 0.1, 2)" = function() combine(d, 0.1, 2),
+    "combine(set, tolerence = 1)" = function() combine(set, tolerence = 1)
+  )
+  for (call in names(calls)) {
+    expect_error(calls[[call]](), "\\(\\)` (has no argument `|takes no further argument by position)",
+                 info = call)
+  }
+  expect_error(summary(d, 3, digits = 2), "has no argument `digits` .* and takes no further")
+  # data.frame() hands every list it is given a stringsAsFactors.
+  expect_identical(data.frame(d), as.data.frame(d))
+})

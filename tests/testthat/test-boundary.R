@@ -29,6 +29,8 @@ test_that("every treatment keeps a time series' time base", {
 test_that("the default is the first treatment listed", {
   x <- boundary_fixture()
   expect_identical(fif(x), fif(x, boundary = ONDO:::boundary_treatments[1L]))
+  # fif()'s usage lists the choices themselves.
+  expect_identical(eval(formals(fif)$boundary), ONDO:::boundary_treatments)
 })
 
 test_that("a signal that is all trend goes whole to the residual", {

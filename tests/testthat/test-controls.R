@@ -10,7 +10,7 @@ test_that("the exact engine with the specified controls gives the specified deco
   raw <- .Call(ONDO:::r_fifc_run, x)
   expect_identical(unname(d$imfs), t(raw$imfs))
   expect_identical(d$residual, raw$residual)
-  expect_identical(d$controls, list(max_imfs = 208L, tolerance = 0.001,
+  expect_identical(d$controls, list(max_imfs = Inf, tolerance = 0.001,
                                     max_iterations = 200L, mask_factor = 1.6,
                                     growth_factor = 1.1, engine = "exact",
                                     boundary = "periodic", threads = 3L))
@@ -34,6 +34,7 @@ test_that("each control changes what it says", {
 
   capped <- fif(x, max_imfs = 2)
   expect_identical(capped$nimf, 2L)
+  expect_identical(capped$controls$max_imfs, 2L)
   expect_identical(capped$imfs, full$imfs[, 1:2])
   expect_equal(rowSums(capped$imfs) + capped$residual, x, tolerance = 1e-12)
   expect_identical(fif(x, max_imfs = 0)$nimf, 0L)
@@ -67,7 +68,8 @@ test_that("bad controls are refused with an error naming the control", {
     list(list(growth_factor = 1), "`growth_factor` must be a single finite number > 1"),
     list(list(growth_factor = Inf), "`growth_factor`"),
     list(list(growth_factor = NA_real_), "`growth_factor`"),
-    list(list(engine = "fast"), '`engine` must be "fft" or "exact"; it is fast'),
+    list(list(engine = "fast"), '`engine` must be "fft" or "exact"; it is "fast"'),
+    list(list(max_imfs = "3"), '`max_imfs` must be a whole number >= 0, or Inf; it is "3"'),
     list(list(engine = c("exact", "fft")), "`engine`"),
     list(list(engine = NA), "`engine`"),
     list(list(progress = NA), "`progress` must be TRUE or FALSE"),
@@ -124,6 +126,7 @@ test_that("Ctrl-C stops a long decomposition within a second or so", {
   skip_if_under_valgrind()
   calls <- list(
     fif = function(x) ONDO::fif(x, engine = "exact", progress = FALSE),
+    "fif with a progress bar" = function(x) ONDO::fif(x, engine = "exact", progress = TRUE),
     r_fifc_run = function(x) .Call(ONDO:::r_fifc_run, x),
     "a set side by side" = function(x) ONDO::fif(matrix(x, ncol = 8), engine = "exact",
                                                  progress = FALSE)

@@ -124,12 +124,23 @@ test_that("plot draws the chosen panels, over as many pages as needed", {
     grDevices::dev.off()
     length(list.files(dir))
   }
+  # The pages of a PDF document (of `height` inches), which keeps them all.
+  pdf_pages <- function(d, height) {
+    file <- tempfile(fileext = ".pdf")
+    on.exit(unlink(file))
+    grDevices::pdf(file, width = 7, height = height, compress = FALSE)
+    plot(d)
+    grDevices::dev.off()
+    sum(grepl("/Type /Page\\b(?!s)", readLines(file, warn = FALSE), perl = TRUE))
+  }
   d22 <- made_up_fif(22)  # 24 panels with the signal and the residual
   expect_identical(pages_drawn(d22, per_page = 8), 3L)
   expect_identical(pages_drawn(d22, per_page = 30), 1L)
-  # By default as many as fit: 900 pixels at 72 per inch hold 16.
-  expect_identical(pages_drawn(d22), 2L)
-  expect_identical(pages_drawn(d22, height = 300), 6L)
+  # By default as many as fit a device that keeps its pages: 12.5 inches
+  # hold 16, 4 inches 4.  An image file gets them all on one page.
+  expect_identical(pdf_pages(d22, height = 12.5), 2L)
+  expect_identical(pdf_pages(d22, height = 4), 6L)
+  expect_identical(pages_drawn(d22), 1L)
   expect_identical(pages_drawn(d22, which = c(1, 5), per_page = 4), 1L)
   expect_identical(pages_drawn(d22, which = 1:12, signal = FALSE, residual = FALSE,
                                per_page = 4), 3L)

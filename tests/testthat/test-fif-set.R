@@ -236,3 +236,41 @@ test_that("plot draws the map of the set or one signal", {
   expect_error(plot(d, signal = "none"), "name or position of one of the 3 signals")
   expect_error(plot(d, signal = 0), "name or position")
 })
+
+test_that("the map's axis of periods has one unit: the signals' own when they share it, else samples", {
+  monthly <- ts(sin(1:60), frequency = 12)
+  cases <- list(
+    vectors = list(list(a = sin(1:50), b = cos(1:60)), "samples", c(1, 1)),
+    monthly = list(list(a = monthly, b = monthly), "units of time, 12 samples", c(1, 1)),
+    mixed = list(list(a = monthly, b = sin(1:50)), "samples; the signals differ", c(12, 1)),
+    frequencies = list(list(a = monthly, b = ts(sin(1:50), frequency = 4)), "samples;", c(12, 4))
+  )
+  for (case in names(cases)) {
+    axis <- ONDO:::period_axis(fif(cases[[case]][[1]], max_imfs = 1))
+    expect_match(axis$label, cases[[case]][[2]], fixed = TRUE, info = case)
+    expect_identical(unname(axis$scale), cases[[case]][[3]], info = case)
+  }
+})
+
+test_that("a set goes through hilbert() and combine() signal by signal", {
+  x <- ts(three_signals(), frequency = 4, start = 2001)
+  d <- fif(x)
+  h <- hilbert(d)
+  expect_s3_class(h, "fif_hilbert_set")
+  expect_named(h, colnames(x))
+  for (name in names(d)) expect_identical(h[[name]], hilbert(d[[name]]))
+  expect_identical(hilbert(d, sampling_rate = 2)$slow, hilbert(d$slow, sampling_rate = 2))
+  long <- as.data.frame(h)
+  expect_named(long, c("signal", "component", "time", "amplitude", "phase", "frequency"))
+  expect_identical(long$frequency[long$signal == "mixed"], as.vector(h$mixed$frequency))
+  out <- capture.output(print(h))
+  expect_match(out[1], "of 3 signals")
+  expect_true(any(grepl("^  slow ", out)))
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  expect_identical(plot(h, signal = "fast"), h)
+
+  merged <- combine(d, tolerance = 0.5)
+  expect_s3_class(merged, "fif_set")
+  for (name in names(d)) expect_identical(merged[[name]], combine(d[[name]], tolerance = 0.5))
+})

@@ -107,8 +107,14 @@ test_that("as.matrix and as.data.frame give one column per component", {
   expect_identical(m[, "residual"], as.vector(d$residual))
   df <- as.data.frame(d)
   expect_s3_class(df, "data.frame")
-  expect_identical(names(df), colnames(m))
-  expect_equal(nrow(df), length(x))
+  expect_identical(names(df), c("time", colnames(m)))
+  expect_identical(df$time, seq_along(x))
+  expect_identical(as.matrix(df[-1L]), m)
+  long <- as.data.frame(d, long = TRUE)
+  expect_named(long, c("component", "time", "value"))
+  expect_identical(levels(long$component), colnames(m))
+  expect_identical(long$value, as.vector(m))
+  expect_identical(long$time, rep(seq_along(x), ncol(m)))
 
   none <- as.matrix(fif(3 + cos(2 * pi * (0:49) / 50)))
   expect_identical(colnames(none), "residual")
@@ -163,4 +169,58 @@ test_that("plot draws the signal, every IMF and the residual", {
   plot(fif(3 + cos(2 * pi * (0:49) / 50)))
   expect_identical(graphics::par("mfrow"), c(1L, 1L))  # restored
   grDevices::dev.off()
+})
+
+test_that("an image file gets every panel on one page, or the pages asked for", {
+  d <- fif(datasets::sunspot.year)
+  expect_gt(d$nimf + 2L, 8L)  # more than fit a 7-inch page
+  pages_drawn <- function(...) {
+    dir <- tempfile()
+    dir.create(dir)
+    on.exit(unlink(dir, recursive = TRUE))
+    grDevices::png(file.path(dir, "page%d.png"), width = 500, height = 900)
+    plot(d, ...)
+    grDevices::dev.off()
+    length(list.files(dir))
+  }
+  expect_identical(pages_drawn(), 1L)
+  expect_identical(pages_drawn(per_page = 4), as.integer(ceiling((d$nimf + 2) / 4)))
+})
+
+test_that("a time series keeps its time base in every part, and window() and time() work on them", {
+  d <- fif(datasets::co2)
+  for (part in list(d$imfs, d$residual, d[2]$imfs, combine(d)$imfs)) {
+    expect_identical(tsp(part), tsp(datasets::co2))
+  }
+  expect_identical(time(d$residual), time(datasets::co2))
+  expect_identical(as.data.frame(d)$time, as.vector(time(datasets::co2)))
+  expect_identical(hilbert(d)$time, as.vector(time(datasets::co2)))
+  seventies <- function(x) window(x, start = 1970, end = c(1979, 12))
+  expect_equal(rowSums(seventies(d$imfs)) + seventies(d$residual),
+               seventies(datasets::co2), tolerance = 1e-12)
+  expect_identical(time(seventies(d$imfs)), time(seventies(datasets::co2)))
+})
+
+test_that("a zoo series is decomposed as its values, its index kept in the result", {
+  skip_if_not_installed("zoo")
+  x <- as.vector(datasets::co2)
+  days <- seq(as.Date("1959-01-01"), by = "month", length.out = length(x))
+  z <- zoo::zoo(x, days)
+  d <- fif(z)
+  plain <- fif(x)
+  expect_identical(unname(zoo::coredata(d$imfs)), unname(plain$imfs))
+  expect_identical(as.vector(zoo::coredata(d$residual)), plain$residual)
+  expect_identical(zoo::index(d$imfs), days)
+  expect_identical(zoo::index(d$residual), days)
+  expect_identical(zoo::index(d[2:3]$imfs), days)
+  expect_identical(as.data.frame(d)$time, days)
+  expect_identical(hilbert(d)$time, days)
+  expect_s3_class(zoo::index(combine(d)$imfs), "Date")
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  expect_identical(plot(d), d)
+  expect_s3_class(plot(hilbert(d))$time, "Date")
+
+  set <- fif(merge(a = z, b = 2 * z))
+  expect_identical(unclass(set$a), unclass(d))
 })

@@ -78,8 +78,13 @@ test_that("frequencies are per unit of time for a time series or a given samplin
   expect_equal(hertz$frequency, per_sample$frequency * 1000)
   expect_equal(hertz$time, (0:119) / 1000)
   expect_identical(hertz$frequency_unit, "cycles per unit of time")
+  # A time series keeps its own time whatever unit the frequencies are in.
   weekly <- hilbert(fif(ts(x, start = 2001, frequency = 12)), sampling_rate = 52)
-  expect_equal(weekly$time, 2001 + (0:119) / 52)
+  expect_identical(weekly$time, monthly$time)
+  expect_equal(weekly$frequency, per_sample$frequency * 52)
+  per_month <- hilbert(fif(ts(x, start = 2001, frequency = 12)), sampling_rate = 1)
+  expect_identical(per_month$time, monthly$time)
+  expect_equal(per_month$frequency, per_sample$frequency)
 
   for (bad in list(0, -1, c(1, 2), NA_real_, Inf, "12")) {
     expect_error(hilbert(fif(x), sampling_rate = bad), "`sampling_rate` must be one positive")
@@ -160,6 +165,18 @@ test_that("plot's options change the spectrum as they say, and bad ones are refu
   only_first <- draws_png(function() plot(h, which = "IMF1"))
   expect_lte(sum(only_first$marginal), sum(fine$marginal))
 
+  # Unless told, the axis is logarithmic when the amplitude spans more than
+  # a decade of frequencies, linear from 0 otherwise.
+  evenly_spaced <- function(v) isTRUE(all.equal(diff(v), rep(diff(v)[1L], length(v) - 1L)))
+  expect_true(evenly_spaced(fine$frequency))
+  expect_equal(fine$frequency[1L], diff(fine$frequency[1:2]) / 2)
+  decades <- hilbert(fif(sin(2 * pi * 0.004 * i) + sin(2 * pi * 0.2 * i), boundary = "periodic"))
+  spread <- draws_png(function() plot(decades))
+  expect_true(evenly_spaced(log10(spread$frequency)))
+  expect_false(evenly_spaced(spread$frequency))
+  expect_true(evenly_spaced(draws_png(function() plot(decades, log_frequency = FALSE))$frequency))
+
+  expect_error(plot(h, log_frequency = NA), "`log_frequency` must be TRUE or FALSE")
   expect_error(plot(h, which = 99), "no IMF 99")
   expect_error(plot(h, time_bins = 0), "`time_bins` must be one whole number")
   expect_error(plot(h, frequency_bins = NA), "`frequency_bins`")

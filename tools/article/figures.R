@@ -59,3 +59,21 @@ figure("sunspots-hilbert.png", 650, function()
        time_bins = 289, frequency_bins = 90, xlab = "year",
        ylab = "frequency (cycles per year)",
        main = "hilbert(fif(sunspot.year)): IMF2-3, the solar cycle"))
+
+# The same decomposition of co2 drawn by ggplot2, and the map of a set.
+if (requireNamespace("ggplot2", quietly = TRUE)) {
+  library(ggplot2)
+  ggplot_figure <- function(name, height, plot) {
+    ggsave(file.path("man", "figures", name), plot, width = 900 / 96,
+           height = height / 96, dpi = 96)
+  }
+  ggplot_figure("co2-autoplot.png", 200 * (co2_fif$nimf + 2),
+                autoplot(co2_fif) + theme_minimal() +
+                  labs(title = "autoplot(fif(co2)): Mauna Loa CO2, ppm"))
+  deaths <- fif(cbind(male = mdeaths, female = fdeaths, all = ldeaths),
+                progress = FALSE)
+  print(summary(deaths))
+  ggplot_figure("deaths-autoplot.png", 300,
+                autoplot(deaths) + theme_minimal() +
+                  labs(title = "autoplot(fif(cbind(male = mdeaths, female = fdeaths, all = ldeaths)))"))
+}

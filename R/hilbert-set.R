@@ -1,0 +1,91 @@
+# hilbert() of a set of decompositions: one "fif_hilbert" per signal, read
+# with the methods below.
+
+#' Instantaneous frequencies of a set of decompositions
+#'
+#' `hilbert()` of a set of decompositions (see [fif_set]) reads the
+#' instantaneous amplitude, phase and frequency of every IMF of every
+#' signal, as [hilbert()] does for one decomposition, and returns them as a
+#' list of class `"fif_hilbert_set"` named after the signals:
+#' `h[["name"]]` is one signal's result, of class `"fif_hilbert"`.
+#' `print()` gives one line per signal, `plot()` one signal's Hilbert
+#' spectrum and `as.data.frame()` every value in long form.
+#'
+#' @param x A set of decompositions, or the result of `hilbert()` of one.
+#' @param sampling_rate As for [hilbert()]: samples per unit of time, the
+#'   same for every signal; by default each signal's own.
+#' @param threads The most threads to use, as in [fif()].
+#' @param signal The name or position of the signal to draw.
+#' @param main The title; by default naming the signal.
+#' @param n The most signals to list.
+#' @param row.names,optional Ignored; for compatibility with
+#'   [as.data.frame()].
+#' @param ... For `plot()`, further arguments for [plot.fif_hilbert()];
+#'   otherwise not used, and an argument given here is an error.
+#' @return `hilbert()`: an object of class `"fif_hilbert_set"`.
+#'   `as.data.frame()`: a data frame with the columns `signal` (a factor, in
+#'   the order of the set) and those of
+#'   [as.data.frame()][as.data.frame.fif_hilbert()] of one signal.
+#'   `print()` and `plot()`: `x`, invisibly.
+#' @seealso [hilbert()], [fif_set]
+#' @examples
+#' d <- fif(cbind(male = datasets::mdeaths, female = datasets::fdeaths))
+#' h <- hilbert(d)
+#' h
+#' plot(h, signal = "female")
+#' head(as.data.frame(h))
+#' @name hilbert_set
+NULL
+
+#' @rdname hilbert_set
+#' @export
+hilbert.fif_set <- function(x, sampling_rate = NULL, threads = NULL, ...) {
+  check_dots_empty(...)
+  threads <- granted_threads(requested_threads(threads))
+  structure(lapply(unclass(x), hilbert, sampling_rate = sampling_rate,
+                   threads = threads),
+            class = "fif_hilbert_set")
+}
+
+#' @rdname hilbert_set
+#' @export
+print.fif_hilbert_set <- function(x, n = 20L, ...) {
+  check_dots_empty(...)
+  print_members(x, n, "Instantaneous frequency and amplitude of", function(shown) {
+    median_frequencies <- vapply(shown, function(h) {
+      paste(format_significant(apply(h$frequency, 2L, stats::median), 3L),
+            collapse = ", ")
+    }, "")
+    print_table(cbind(signal = names(shown),
+                      IMFs = vapply(shown, function(h) ncol(h$amplitude), 1L),
+                      unit = vapply(shown, `[[`, "", "frequency_unit"),
+                      "median frequency of each IMF" = median_frequencies))
+  })
+  invisible(x)
+}
+
+#' @rdname hilbert_set
+#' @export
+plot.fif_hilbert_set <- function(x, signal = 1L, main = NULL, ...) {
+  position <- signal_position(x, signal)
+  if (is.null(main)) main <- paste("Hilbert spectrum of", names(x)[position])
+  graphics::plot(unclass(x)[[position]], main = main, ...)
+  invisible(x)
+}
+
+#' @rdname hilbert_set
+#' @export
+as.data.frame.fif_hilbert_set <- function(x, row.names = NULL, optional = FALSE, ...) {
+  check_dots_empty(..., ignored = "stringsAsFactors")
+  parts <- lapply(unclass(x), as.data.frame)
+  data.frame(signal = factor(rep(seq_along(x), vapply(parts, nrow, 1L)),
+                             levels = seq_along(x),
+                             labels = make.unique(names(x))),
+             do.call(rbind, c(list(empty_hilbert_table()), parts)),
+             row.names = NULL)
+}
+
+empty_hilbert_table <- function() {
+  data.frame(component = factor(), time = numeric(0), amplitude = numeric(0),
+             phase = numeric(0), frequency = numeric(0))
+}

@@ -1,0 +1,41 @@
+# autoplot(): ggplot2 versions of the base plots, from the same data.
+
+draws_to_png <- function(plot) {
+  file <- tempfile(fileext = ".png")
+  on.exit(unlink(file))
+  grDevices::png(file, width = 600, height = 600)
+  print(plot)
+  grDevices::dev.off()
+  expect_gt(file.size(file), 5000)
+}
+
+test_that("autoplot draws a decomposition, its Hilbert spectrum and a set as the base plots do", {
+  skip_if_not_installed("ggplot2")
+  skip_if_under_valgrind()  # ggplot2's drawing alone takes minutes there
+  d <- fif(datasets::co2)
+
+  panels <- ggplot2::autoplot(d, which = 2:3)
+  expect_s3_class(panels, "ggplot")
+  expect_identical(levels(panels$data$component), c("signal", "IMF2", "IMF3", "residual"))
+  expect_identical(panels$data$value[panels$data$component == "IMF2"], as.vector(d$imfs[, 2]))
+  expect_equal(unique(panels$data$time), as.vector(time(datasets::co2)))
+  draws_to_png(panels)
+
+  h <- hilbert(d)
+  spectrum <- ggplot2::autoplot(h, time_bins = 100, frequency_bins = 50)
+  grDevices::pdf(NULL)
+  base <- plot(h, time_bins = 100, frequency_bins = 50)
+  grDevices::dev.off()
+  expect_equal(sum(spectrum$data$value), sum(base$spectrum))
+  expect_setequal(unique(spectrum$data$frequency), base$frequency[colSums(base$spectrum) > 0])
+  draws_to_png(spectrum)
+  draws_to_png(ggplot2::autoplot(h, which = 1, log_frequency = FALSE, energy = TRUE))
+
+  set <- fif(cbind(male = datasets::mdeaths, female = datasets::fdeaths))
+  map <- ggplot2::autoplot(set)
+  expect_identical(map$data, ONDO:::period_map(set))
+  draws_to_png(map)
+
+  expect_error(ggplot2::autoplot(d, colour = "red"), "has no argument `colour`")
+  expect_error(ggplot2::autoplot(d, which = 9), "no IMF 9")
+})
