@@ -57,8 +57,7 @@
 #' order of operations and is compiled without contraction into fused
 #' multiply-adds (the package's `configure` script checks that the compiler
 #' accepts `-ffp-contract=off`), so a decomposition gives the same bits on
-#' every run, whatever the number of OpenMP threads (set by
-#' `OMP_NUM_THREADS` or `OMP_THREAD_LIMIT`).
+#' every run, whatever the number of threads (see `threads` in [fif()]).
 #'
 #' @section Calling the library from C:
 #' The native routines are exported from the package's shared library with C

@@ -118,9 +118,9 @@
 #' a line, as in a log file, it moves in tenths, a line each.
 #'
 #' Decompositions can run in forked workers ([parallel::mclapply()],
-#' future's multicore plan) also after one has run in the parent: OpenMP's
-#' threads do not survive a fork, so in a forked child each decomposition
-#' runs on one thread, with the same result bits.
+#' future's multicore plan) also after one has run in the parent: the
+#' library's threads do not survive a fork, so in a forked child each
+#' decomposition runs on one thread, with the same result bits.
 #'
 #' @param x A numeric vector, a univariate time series (`ts`) or a zoo
 #'   series (of the zoo package, an xts series among them) of at least

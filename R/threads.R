@@ -19,8 +19,8 @@ granted_threads <- function(request) {
   as.integer(min(parallelly::availableCores(), thread_policy()[["threads"]]))
 }
 
-# The native thread policy: c(threads = OpenMP's maximum,
-# one_per_thread_below).
+# The native thread policy: c(threads = the library's default count (the
+# CPU affinity, OMP_NUM_THREADS and OMP_THREAD_LIMIT), one_per_thread_below).
 thread_policy <- function() .Call(ondo_r$ondo_thread_policy)
 
 # Evaluates `code` with the native work limited to `threads` threads (cut

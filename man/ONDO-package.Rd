@@ -70,8 +70,7 @@ The native library computes its transforms, masks and filters in a fixed
 order of operations and is compiled without contraction into fused
 multiply-adds (the package's \code{configure} script checks that the compiler
 accepts \code{-ffp-contract=off}), so a decomposition gives the same bits on
-every run, whatever the number of OpenMP threads (set by
-\code{OMP_NUM_THREADS} or \code{OMP_THREAD_LIMIT}).
+every run, whatever the number of threads (see \code{threads} in \code{\link[=fif]{fif()}}).
 }
 
 \section{Calling the library from C}{

@@ -21,9 +21,10 @@ SEXP ondo_decompose(SEXP x, SEXP controls, SEXP window);
 // list `windows`.
 SEXP ondo_decompose_set(SEXP signals, SEXP controls, SEXP windows);
 
-// The thread policy: c(threads = OpenMP's maximum, which OMP_NUM_THREADS
-// and OMP_THREAD_LIMIT set, one_per_thread_below = the length under which a
-// signal of a set is decomposed on a thread of its own).
+// The thread policy: c(threads = the default count (util/parallel.h: the
+// CPU affinity, OMP_NUM_THREADS and OMP_THREAD_LIMIT), one_per_thread_below
+// = the length under which a signal of a set is decomposed on a thread of
+// its own).
 SEXP ondo_thread_policy(void);
 
 // Sets the thread budget of the R call in progress (the integer `most`,
