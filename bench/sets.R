@@ -7,7 +7,7 @@
 #   side-by-side fif() of the set, the signals one per thread
 #   sequential   fif() of the set under plan(sequential): the thread policy
 #   multisession fif() of the set under plan(multisession, workers = 4)
-#   multisession-omp2   the same, each worker with OMP_NUM_THREADS=2
+#   multisession-2threads   the same, each worker with threads = 2
 #   Rlibeemd     a plain loop over Rlibeemd::emd()
 args <- commandArgs(trailingOnly = TRUE)
 way <- args[1]; count <- as.integer(args[2]); n <- as.integer(args[3])
@@ -19,13 +19,14 @@ signals <- bench_set(count, n)
 # The set's own batch routine with the thread policy's length forced, so
 # that both ways of threading a set can be timed on the same signals.
 batch_forced <- function(one_per_thread_below) function(signals) {
-  controls <- ONDO:::decomposition_controls(Inf, 0.001, 200, 1.6, engine, FALSE)
+  controls <- ONDO:::decomposition_controls(Inf, 1e-4, 200, 1.6, 1.3, engine, FALSE)
+  controls$boundary <- "predict"
   ONDO:::decompose_batch(signals, controls, ONDO:::no_progress, one_per_thread_below)
 }
-multisession <- function(...) {
-  future::plan(future::multisession, workers = 4, ...)
+multisession <- function(threads = NULL) {
+  future::plan(future::multisession, workers = 4)
   future::value(future::future(NULL))  # the workers are up before the clock starts
-  function(signals) ONDO::fif(signals, engine = engine, progress = FALSE)
+  function(signals) ONDO::fif(signals, engine = engine, progress = FALSE, threads = threads)
 }
 decompose <- switch(way,
   loop = function(signals) lapply(signals, ONDO::fif, engine = engine, progress = FALSE),
@@ -33,9 +34,7 @@ decompose <- switch(way,
   "side-by-side" = batch_forced(.Machine$integer.max),
   sequential = function(signals) ONDO::fif(signals, engine = engine, progress = FALSE),
   multisession = multisession(),
-  # OpenMP reads OMP_NUM_THREADS when R starts, so it is set before Rscript.
-  "multisession-omp2" = multisession(rscript = c("env", "OMP_NUM_THREADS=2",
-                                                 file.path(R.home("bin"), "Rscript"))),
+  "multisession-2threads" = multisession(threads = 2),
   Rlibeemd = function(signals) lapply(signals, Rlibeemd::emd),
   stop("unknown way ", way)
 )
