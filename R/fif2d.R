@@ -33,12 +33,18 @@
 #'
 #' @section Edges:
 #' The filtering treats the image as one period of a picture that repeats
-#' in both directions.  `edges = "mirror"` (the default) first mirrors the
-#' image about its last row and its last column, which joins every edge to
-#' itself without a jump (cosine transforms do this without building the
-#' larger picture); `"periodic"` takes the image as it is, for fields that
-#' do repeat (a texture tile, a global field in longitude), where mirroring
-#' would add kinks.  The parts are always the image's own pixels.
+#' in both directions.  `edges = "mirror"` (the default) takes out the
+#' least-squares plane through the image and mirrors what is left about its
+#' last row and its last column, which joins every edge to itself without a
+#' jump (cosine transforms do this without building the larger picture);
+#' the plane goes back into the residual.  A slope left in would be
+#' mirrored into a ridge along every edge, whose kink the masks of the
+#' slower IMFs feel far inside the image: on the two gratings and the slope
+#' of `bench/`, taking the plane out first cuts the error of the slower
+#' grating from 4.4% to 1.5%.  `"periodic"` takes the image as it is,
+#' for fields that do repeat (a texture tile, a global field in longitude),
+#' where mirroring would add kinks.  The parts are always the image's own
+#' pixels.
 #'
 #' @inheritSection fif Interrupting, progress and parallel workers
 #' @param z A numeric matrix of at least 3 rows and 3 columns, without
@@ -81,9 +87,22 @@ fif2d <- function(z, max_imfs = Inf, tolerance = 1e-4, max_iterations = 200,
   controls$engine <- NULL
   controls$edges <- checked_edges(edges)
   controls$threads <- granted_threads(requested_threads(threads))
+  trend <- if (controls$edges == "mirror") fitted_plane(z) else 0
   raw <- with_threads(controls$threads,
-                      .Call(ondo_r$ondo_decompose_image, z, controls))
+                      .Call(ondo_r$ondo_decompose_image, z - trend, controls))
+  raw$residual <- raw$residual + trend
   new_fif2d(raw, z, recorded_controls(controls))
+}
+
+# The least-squares plane a + b * row + c * column through z, as a matrix of
+# its shape.  On a full grid the row and column slopes are independent:
+# each is the slope of the row (column) means.
+fitted_plane <- function(z) {
+  slope <- function(means) {
+    at <- seq_along(means) - (length(means) + 1) / 2
+    at * sum(at * means) / sum(at^2)
+  }
+  mean(z) + outer(slope(rowMeans(z)), slope(colMeans(z)), `+`)
 }
 
 image_edges <- c("mirror", "periodic")
@@ -135,12 +154,12 @@ image_problem <- function(z) {
 }
 
 new_fif2d <- function(raw, z, controls) {
-  names <- paste0("IMF", seq_len(raw$nimf))
   imfs <- raw$imfs
-  spatial <- if (is.null(dimnames(z))) list(NULL, NULL) else dimnames(z)
-  dimnames(imfs) <- c(spatial, list(names))
   residual <- raw$residual
-  dimnames(residual) <- dimnames(z)
+  if (!is.null(dimnames(z))) {
+    dimnames(imfs)[1:2] <- dimnames(z)
+    dimnames(residual) <- dimnames(z)
+  }
   structure(list(imfs = imfs, residual = residual, nimf = raw$nimf,
                  iterations = raw$iterations, mask_length = raw$mask_length,
                  controls = controls),

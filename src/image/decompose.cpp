@@ -12,6 +12,7 @@
 #include "fif/driver_steps.h"
 #include "fif/imf_chain.h"
 #include "image/image.h"
+#include "util/block_cache.h"
 #include "util/heap.h"
 #include "util/parallel.h"
 
@@ -47,15 +48,20 @@ struct Coefficients {
   }
 };
 
-// Y = C T^F (F multiplications, one at a time) and C = C - Y, coefficient
-// by coefficient.
+// t^F by repeated squaring: the same bits wherever it is computed.
+double power_of(double t, int F) noexcept {
+  double result = 1.0;
+  for (double factor = t; F > 0; F /= 2, factor = factor * factor)
+    if (F % 2 == 1) result = result * factor;
+  return result;
+}
+
+// Y = C T^F and C = C - Y, coefficient by coefficient.
 void split_coefficients(const Coefficients &c, double *C, int F, double *Y) noexcept {
   for_each_stretch(c.spectrum.coefficients(), [&c, C, F, Y](std::size_t a, std::size_t b) {
     for (std::size_t k = a; k < b; ++k) {
-      double y = C[k];
       const double t = c.t(k);
-      if (t != 1.0)
-        for (int f = 0; f < F; ++f) y = y * t;
+      const double y = t == 1.0 ? C[k] : C[k] * power_of(t, F);
       Y[k] = y;
       C[k] = C[k] - y;
     }
@@ -175,6 +181,9 @@ ImageDecomposition decompose_image(const double *z, int rows, int cols,
   if (!z || rows < 2 || cols < 2 ||
       static_cast<long long>(rows) * cols > 2147483647LL)
     return out;
+  // Declared first, so that it goes last, when every scratch block of the
+  // decomposition has been released into it.
+  BlockCache long_blocks;
   Run run{ImageSpectrum{rows, cols, edges}, options, observer, {}, nullptr, nullptr};
   const std::size_t pixels = static_cast<std::size_t>(rows) * cols;
   run.x = heap_alloc<double>(pixels);
