@@ -24,7 +24,7 @@
 #' neighbours instead gives nothing for a wave along an axis (its crests are
 #' level) and, for a wave of wavelength 12 pixels, estimates from 8 to 25
 #' pixels depending on its angle; the line rule stays within 2% of it
-#' (see `tests/testthat/test-fif2d.R`).  From the second IMF on, a radius
+#' (see `tests/native/test_image.cpp`).  From the second IMF on, a radius
 #' that would not exceed the previous one is the previous one times
 #' `growth_factor`, rounded up, as in one dimension.  The decomposition
 #' stops after `max_imfs` IMFs, or when the lines of what is left have on

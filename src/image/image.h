@@ -21,9 +21,10 @@ namespace ondo {
 enum class ImageEdges { kMirror, kPeriodic };
 
 // How often the image's lines change direction: along its columns (down,
-// each column a line) and along its rows (across), as extrema per sample of
-// a line's period (2 x its length mirrored, its length periodic), and as
-// the mean number of extrema per period of a line.
+// each column a line) and along its rows (across), as extrema per pixel and
+// as the mean number of extrema per line.  A line is read as its edges
+// make it periodic; mirrored, only the extrema of the line itself count,
+// not the turns where it meets its mirror image.
 struct LineExtrema {
   bool counted;  // false when a scratch line could not be allocated
   double down_rate;

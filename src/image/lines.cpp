@@ -38,6 +38,12 @@ std::size_t period_of_line(const double *line, const Lines &lines,
   return period;
 }
 
+// The extrema of a line of its own, from the `found` of its mirrored
+// period: where the line meets its mirror image the direction always turns,
+// so a line that is not level has an extremum at both joins, which the
+// rule is not to count; the others come in mirrored pairs.
+int own_extrema(int found) noexcept { return found >= 2 ? (found - 2) / 2 : 0; }
+
 // The extrema of each line in counts[l], or -1 for the lines of a stretch
 // that could not allocate its scratch line.  The lines are handed out in
 // stretches of whole lines, sized by the values they hold.
@@ -56,8 +62,9 @@ void count_each_line(const Lines &lines, ImageEdges edges, int *counts) noexcept
       const std::size_t values =
           period_of_line(lines.first + l * lines.line_step, lines, edges,
                          period.get()) + 1;
-      counts[l] = count_maxmins(period.get(), static_cast<unsigned int>(values),
-                                kSignificance);
+      const int found = count_maxmins(period.get(), static_cast<unsigned int>(values),
+                                      kSignificance);
+      counts[l] = edges == ImageEdges::kMirror ? own_extrema(found) : found;
     }
   }, per_stretch * lines.length);
 }
@@ -89,11 +96,10 @@ LineExtrema count_line_extrema(const double *x, int rows, int cols,
   LineExtrema out{};
   out.counted = down >= 0.0 && across >= 0.0;
   if (!out.counted) return out;
-  const double periods = edges == ImageEdges::kMirror ? 2.0 : 1.0;
   out.down_per_line = down / cols;
   out.across_per_line = across / rows;
-  out.down_rate = out.down_per_line / (periods * rows);
-  out.across_rate = out.across_per_line / (periods * cols);
+  out.down_rate = out.down_per_line / rows;
+  out.across_rate = out.across_per_line / cols;
   return out;
 }
 
