@@ -15,6 +15,14 @@ extern "C" {
 // oscillate only outside a shorter window left out.
 SEXP ondo_decompose(SEXP x, SEXP controls, SEXP window);
 
+// fif2d()'s decomposition of the double matrix z (at least 2 x 2, checked
+// in R) with the controls in the named list `controls` (those of
+// ondo_decompose but the engine, and edges = "mirror" or "periodic"):
+// returns list(imfs = rows x cols x nimf array, residual = rows x cols
+// matrix, nimf, iterations, mask_length), the residual being what the
+// IMFs left of z.
+SEXP ondo_decompose_image(SEXP z, SEXP controls);
+
 // Decomposes each double vector of the list `signals` (checked in R) with
 // the same controls, the signals side by side, one per thread; returns the
 // list of their results, each as ondo_decompose's on its window from the
