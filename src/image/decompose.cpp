@@ -168,7 +168,7 @@ int Run::imfs(ImfNode &head, bool &complete) noexcept {
     if (!next) return k + 1;
     record->next = next.release();
     record = record->next;
-    if (observer) observer->imf_done(k + 1);
+    if (observer) observer->imf_done(ImfDone{k + 1, L, 0, static_cast<int>(pixels)});
   }
 }
 

@@ -106,15 +106,15 @@ extern "C" SEXP ondo_decompose_image(SEXP z, SEXP controls) {
   const int cols = INTEGER(dims)[1];
   const ondo::Options options = ondo::options_from(controls);
   const ondo::ImageEdges edges = ondo::edges_from(controls);
-  const bool progress = Rf_asLogical(ondo::control(controls, "progress")) == TRUE;
+  // An R function to report progress to after each IMF, or FALSE.
+  SEXP report = ondo::control(controls, "progress");
+  const bool progress = Rf_isFunction(report);
 
   SEXP unwind_token = Rf_protect(R_MakeUnwindCont());
-  SEXP bar = Rf_protect(progress ? ondo::new_progress_bar() : R_NilValue);
   ondo::ImageOutcome out;
   if (progress) {
-    ondo::ProgressObserver observer(bar);
+    ondo::ProgressObserver observer(report);
     out = ondo::decompose_watched(REAL(z), rows, cols, options, edges, observer);
-    observer.done();
   } else {
     ondo::InterruptOnly observer;
     out = ondo::decompose_watched(REAL(z), rows, cols, options, edges, observer);
@@ -122,13 +122,13 @@ extern "C" SEXP ondo_decompose_image(SEXP z, SEXP controls) {
   ondo::ImageDecomposition &d = out.decomposition;
   if (out.interrupted || !d.complete) {
     ondo::release_chain(d.head);
-    Rf_unprotect(2);
+    Rf_unprotect(1);
     if (out.interrupted) ondo::raise_interrupt();
     Rf_error("ONDO: not enough memory to decompose an image of %d x %d", rows, cols);
   }
   ondo::ImageConversion conversion{&d.head, d.nimf, rows, cols};
   SEXP result = ondo::build_holding_chain(ondo::build_image_result, &conversion,
                                           d.head, unwind_token);
-  Rf_unprotect(2);
+  Rf_unprotect(1);
   return result;
 }
