@@ -179,10 +179,22 @@ int converged_power(const double *B, const double *T, int N,
 }
 
 int converged_power(PowerSums &sums, const FilterControls &controls) noexcept {
+  return converged_power(&sums, 1, controls);
+}
+
+// The steps of all spectra start from 0.0, which adds nothing to a lone
+// spectrum's: one spectrum stops where it would alone.
+int converged_power(PowerSums *sums, int count,
+                    const FilterControls &controls) noexcept {
   PowerStep steps[PowerSums::kMaxPowers];
+  PowerStep own[PowerSums::kMaxPowers];
   for (int F = 1;;) {
     const int powers = std::min(PowerSums::kMaxPowers, controls.max_iterations - F + 1);
-    sums.next(powers, steps);
+    for (int p = 0; p < powers; ++p) steps[p] = PowerStep{};
+    for (int c = 0; c < count; ++c) {
+      sums[c].next(powers, own);
+      for (int p = 0; p < powers; ++p) steps[p].add(own[p]);
+    }
     for (int p = 0; p < powers; ++p, ++F)
       if (filter_converged(steps[p].diff, steps[p].base, F, controls)) return F;
     if (!controls.keep_going()) return 0;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 
+#include "fif/backend.h"
 #include "fif/options.h"
 #include "util/heap.h"
 #include "util/parallel.h"
@@ -18,13 +19,6 @@ namespace ondo {
 // the whole scan would: past N/2 a symmetric spectrum rises again or stays
 // level, and the whole scan never goes beyond N - 2.
 int half_spectrum_scan_end(int N) noexcept;
-
-// The squared norms of one filter iteration's change and of the iterate
-// before it, over all N frequencies.
-struct PowerStep {
-  double diff = 0.0;
-  double base = 0.0;
-};
 
 // The convergence sums of the filter iteration of a half spectrum
 // B[0 .. N/2] of (re, im) pairs by T, power after power, without touching
@@ -138,6 +132,14 @@ int converged_power(const double *B, const double *T, int N,
 
 // The same from sums already started (either way).
 int converged_power(PowerSums &sums, const FilterControls &controls) noexcept;
+
+// The smallest power at which filter_converged() stops the filter iteration
+// of several spectra together, one test on the steps of sums[0 .. count-1]
+// added in that order: the spectra of channels filtered with one transfer
+// function and one power.  With one spectrum, the power converged_power()
+// finds for it.
+int converged_power(PowerSums *sums, int count,
+                    const FilterControls &controls) noexcept;
 
 // Splits the half spectrum B into its filtered part Y and the residual, on
 // every frequency 0 .. N/2: Y[k] = B[k] T[k] ... T[k] (F factors, one

@@ -16,6 +16,22 @@ class ExactBackend final : public SpectralBackend {
                            ImfNode &record) noexcept override;
 };
 
+// The pieces of the exact engine's filter that a filter of several
+// channels with one mask shares.
+
+// The mask spectrum S of the placed mask (taken over and released), its
+// floor written to the record and S lowered by it; null on failure.
+HeapArray<double> lowered_mask_spectrum(HeapArray<double> placed_mask, int N,
+                                        Observer *observer,
+                                        ImfNode &record) noexcept;
+
+// out = X * (1 - S)^power, frequency by frequency (N complex values).
+void filtered_spectrum(const double *X, const double *S, int N, int power,
+                       double *out) noexcept;
+
+// |A - B|^2 and |B|^2 over the N complex values of two iterates.
+PowerStep spectrum_change(const double *A, const double *B, int N) noexcept;
+
 }  // namespace ondo
 
 #endif

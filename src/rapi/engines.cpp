@@ -2,6 +2,7 @@
 
 #include "fftw/fft_backend.h"
 #include "fif/exact_backend.h"
+#include "joint/driver.h"
 #include "util/block_cache.h"
 
 namespace ondo {
@@ -17,6 +18,18 @@ Decomposition decompose_with_engine(double *x, int n, const Options &options,
   }
   ExactBackend exact;
   return decompose(x, n, options, exact, &observer);
+}
+
+Decomposition decompose_joint_with_engine(double *x, int n, int channels,
+                                          const Options &options, Engine engine,
+                                          Observer &observer) noexcept {
+  BlockCache long_blocks;
+  if (engine == Engine::kFft) {
+    FftJointBackend fft;
+    return decompose_joint(x, n, channels, options, fft, &observer);
+  }
+  ExactJointBackend exact;
+  return decompose_joint(x, n, channels, options, exact, &observer);
 }
 
 }  // namespace ondo

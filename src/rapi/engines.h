@@ -16,6 +16,12 @@ enum class Engine { kFft, kExact };
 Decomposition decompose_with_engine(double *x, int n, const Options &options,
                                     Engine engine, Observer &observer) noexcept;
 
+// The same for the channels of x (n samples each, one after another)
+// decomposed together (joint/driver.h).
+Decomposition decompose_joint_with_engine(double *x, int n, int channels,
+                                          const Options &options, Engine engine,
+                                          Observer &observer) noexcept;
+
 }  // namespace ondo
 
 #endif

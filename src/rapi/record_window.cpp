@@ -20,10 +20,7 @@
 #include "util/parallel.h"
 
 namespace ondo {
-namespace {
 
-// The number of records, of the first `count` of the chain, that hold
-// values before one that does not (or the end).
 int records_with_values(const ImfNode &head, int count) {
   const ImfNode *record = &head;
   int k = 0;
@@ -31,14 +28,16 @@ int records_with_values(const ImfNode &head, int count) {
   return k;
 }
 
+namespace {
+
 // Points columns[k] at the values of record k, k < count.
 void gather_columns(const ImfNode &head, int count, const double **columns) {
   const ImfNode *record = &head;
   for (int k = 0; k < count; ++k, record = record->next) columns[k] = record->values;
 }
 
-// out[i] = x[i] - (0.0 + columns[0][i] + ... + columns[count - 1][i]),
-// summing column after column.
+}  // namespace
+
 void subtract_columns(const double *x, const double *const *columns,
                       int count, int length, double *out) {
   for_each_stretch(static_cast<std::size_t>(length), [=](std::size_t a, std::size_t b) {
@@ -49,6 +48,8 @@ void subtract_columns(const double *x, const double *const *columns,
   });
 }
 
+namespace {
+
 // remainder[i] = column[i] + remainder[i] for i < length.
 void add_column(const double *column, int length, double *remainder) {
   for_each_stretch(static_cast<std::size_t>(length), [=](std::size_t a, std::size_t b) {
@@ -56,13 +57,13 @@ void add_column(const double *column, int length, double *remainder) {
   });
 }
 
-// The IMFs a decomposition of an extended signal keeps: those before the
-// first whose remainder (that IMF, the slower ones and the residual) has
-// kRecordStopExtrema extrema or fewer on the window, where the
-// decomposition of the record alone would have stopped.  The remainders
-// start from the residual and add IMF nimf, nimf - 1, ... to it.
+// Extrema a remainder may have on the window and still end the IMFs.
 constexpr int kRecordStopExtrema = 3;
 
+}  // namespace
+
+// The remainders start from the residual and add IMF nimf, nimf - 1, ...
+// to it.
 int imfs_before_fold(const double *const *imfs, int nimf, const double *x,
                      int length) {
   SEXP remainder_sexp = Rf_protect(Rf_allocVector(REALSXP, length));
@@ -76,6 +77,8 @@ int imfs_before_fold(const double *const *imfs, int nimf, const double *x,
   Rf_unprotect(1);
   return kept;
 }
+
+namespace {
 
 // Moves the values of the first `count` records into the columns of the
 // length x count matrix m, releasing each as soon as it is copied, so

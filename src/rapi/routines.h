@@ -23,6 +23,16 @@ SEXP ondo_decompose(SEXP x, SEXP controls, SEXP window);
 // IMFs left of z.
 SEXP ondo_decompose_image(SEXP z, SEXP controls);
 
+// fif(joint = TRUE)'s decomposition of the channels (columns) of the double
+// matrix x together, each IMF with one mask and one filter power for all
+// channels (joint/driver.h), with the controls of ondo_decompose, reported
+// on the record window = c(first, length) of every channel: returns
+// list(imfs = length x nimf x channels array, residual = length x channels
+// matrix, nimf, iterations, mask_length).  The IMFs from the first whose
+// remainder has 3 extrema or fewer on a shorter window in every channel are
+// left out.
+SEXP ondo_decompose_joint(SEXP x, SEXP controls, SEXP window);
+
 // Decomposes each double vector of the list `signals` (checked in R) with
 // the same controls, the signals side by side, one per thread; returns the
 // list of their results, each as ondo_decompose's on its window from the

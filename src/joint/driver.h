@@ -1,0 +1,38 @@
+// The decomposition of several channels together: every IMF is extracted
+// from all channels with one mask and one power of its filter, so that IMF
+// k of every channel is the same band.
+#ifndef ONDO_JOINT_DRIVER_H
+#define ONDO_JOINT_DRIVER_H
+
+#include "fif/driver.h"
+#include "fif/options.h"
+#include "joint/backend.h"
+
+namespace ondo {
+
+// The mask half-length of IMF k (from 0) of channels whose residuals have
+// d[c] significant samples and e[c] extrema: the shortest the rule gives for
+// any channel that has more than options.stop_extrema extrema, unless it
+// would not exceed the previous IMF's, which then grows instead (as
+// mask_half_length() does for one channel).  A channel whose residual has
+// its extrema densest decides: no channel's fastest oscillation left is
+// then taken together with a slower one of its own.
+double joint_half_length(const int *d, const int *e, int channels, int k,
+                         double previous, const Options &options) noexcept;
+
+// Decomposes the channels x[c * n .. c * n + n - 1], c = 0 .. channels - 1
+// (overwritten), each normalised by its own norm, with one mask per IMF
+// from joint_half_length() and one power per IMF from the backend.  The
+// loop goes on while some channel has more than options.stop_extrema
+// extrema and, when options.settled_turns asks for it, some channel has not
+// settled.  Record k of the chain holds IMF k of every channel, kept_length
+// (or n) values per channel one channel after another; the record after the
+// last IMF holds the residuals alike, or no values when every channel ran
+// out of extrema.  With one channel, the chain decompose() gives.
+Decomposition decompose_joint(double *x, int n, int channels,
+                              const Options &options, JointBackend &backend,
+                              Observer *observer) noexcept;
+
+}  // namespace ondo
+
+#endif
