@@ -67,7 +67,7 @@ angle.  Counting the local maxima and minima of the image over its 8
 neighbours instead gives nothing for a wave along an axis (its crests are
 level) and, for a wave of wavelength 12 pixels, estimates from 8 to 25
 pixels depending on its angle; the line rule stays within 2\% of it
-(see \code{tests/testthat/test-fif2d.R}).  From the second IMF on, a radius
+(see \code{tests/native/test_image.cpp}).  From the second IMF on, a radius
 that would not exceed the previous one is the previous one times
 \code{growth_factor}, rounded up, as in one dimension.  The decomposition
 stops after \code{max_imfs} IMFs, or when the lines of what is left have on
@@ -97,8 +97,15 @@ pixels.
 A long decomposition stops within about a second when you press Ctrl-C
 (or Esc in the R GUI): everything is released and R's interrupt is
 raised, as for any R function.  With \code{progress = TRUE} a progress bar
-from the cli package appears once the call has run for two seconds,
-ticking once per IMF with the time elapsed.
+from the cli package shows how far the decomposition has come and the
+time it still needs, with the IMFs extracted so far.  The number of IMFs
+is not known in advance, but the decomposition ends when the mask nears
+the signal's length or the extrema of what is left run out, and both
+move steadily (on a log scale) from one IMF to the next: the bar follows
+whichever is further.  It appears once the call has run for two seconds
+(one when it is less than half done; cli's option
+\code{cli.progress_show_after} changes that).  Where the output cannot redraw
+a line, as in a log file, it moves in tenths, a line each.
 
 Decompositions can run in forked workers (\code{\link[parallel:mclapply]{parallel::mclapply()}},
 future's multicore plan) also after one has run in the parent: OpenMP's
