@@ -168,10 +168,12 @@ hilbert.fif_joint <- function(x, sampling_rate = NULL, threads = NULL, ...) {
 #' phase_b(t)))} over the samples, from the instantaneous phases of
 #' [hilbert()].  1 when the two channels' oscillations in that band keep a
 #' fixed phase difference throughout (whatever it is: a lag is locked too),
-#' near 0 when their phases drift independently.  Over n samples two
-#' unrelated phases give values of about \eqn{1/\sqrt{n}}{1/sqrt(n)} times
-#' the number of independent cycles' worth of smoothing, so compare values
-#' of IMFs with many cycles.
+#' near 0 when their phases drift independently.  Read the values of the
+#' IMFs that carry a real part of both channels' variance (see
+#' [summary.fif_joint()]) and hold many cycles: two unrelated phases over
+#' m cycles still give about \eqn{1/\sqrt{m}}{1/sqrt(m)}, and an IMF in
+#' which a channel has next to nothing has the phases of what leaks into
+#' it.
 #'
 #' @param x A joint decomposition (see [fif_joint]).
 #' @param threads The most threads for the Hilbert transforms, as in [fif()].

@@ -45,10 +45,12 @@ length of the mean of \eqn{e^{i(\phi_a(t) - \phi_b(t))}}{exp(i (phase_a(t) -
 phase_b(t)))} over the samples, from the instantaneous phases of
 \code{\link[=hilbert]{hilbert()}}.  1 when the two channels' oscillations in that band keep a
 fixed phase difference throughout (whatever it is: a lag is locked too),
-near 0 when their phases drift independently.  Over n samples two
-unrelated phases give values of about \eqn{1/\sqrt{n}}{1/sqrt(n)} times
-the number of independent cycles' worth of smoothing, so compare values
-of IMFs with many cycles.
+near 0 when their phases drift independently.  Read the values of the
+IMFs that carry a real part of both channels' variance (see
+\code{\link[=summary.fif_joint]{summary.fif_joint()}}) and hold many cycles: two unrelated phases over
+m cycles still give about \eqn{1/\sqrt{m}}{1/sqrt(m)}, and an IMF in
+which a channel has next to nothing has the phases of what leaks into
+it.
 }
 \examples{
 d <- fif(datasets::EuStockMarkets, joint = TRUE)
