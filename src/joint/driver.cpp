@@ -63,6 +63,15 @@ struct ChannelState {
   int most_extrema(int channels) const noexcept {
     return *std::max_element(e.get(), e.get() + channels);
   }
+
+  // Whether a channel with samples has no extrema counted: none is
+  // significant, or a scratch array was refused.  The decomposition ends
+  // there, as a single channel's does.
+  bool any_run_out(int channels) const noexcept {
+    for (int c = 0; c < channels; ++c)
+      if (norm[c] != 0.0 && e[c] == 0) return true;
+    return false;
+  }
 };
 
 // Whether every channel has settled on the kept stretch.
@@ -153,10 +162,13 @@ int decompose_joint_into(double *x, int n, int channels, const Options &options,
   }
   if (!any) return 0;
   for_each_channel(channels, [&](int c) {
-    state.e[c] = count_extrema(x + c * length, n, length + kWrappedSamples + 1,
-                               false, state.d[c], nullptr);
+    state.d[c] = 0;
+    state.e[c] = state.norm[c] == 0.0
+                     ? 0
+                     : count_extrema(x + c * length, n, length + kWrappedSamples + 1,
+                                     false, state.d[c], nullptr);
   });
-  if (state.most_extrema(channels) == 0) return 0;
+  if (state.any_run_out(channels)) return 0;
 
   const FilterControls controls{options.tolerance, options.max_iterations,
                                 observer};
@@ -210,12 +222,13 @@ int decompose_joint_into(double *x, int n, int channels, const Options &options,
     record->next = next.release();
 
     for_each_channel(channels, [&](int c) {
+      if (state.norm[c] == 0.0) return;
       state.e[c] = count_residual_extrema(x + c * length, n, L, state.d[c],
                                           nullptr, &state.count[c]);
     });
-    const int most = state.most_extrema(channels);
-    if (observer) observer->imf_done(ImfDone{k + 1, L, most, n});
-    if (most == 0) return k + 1;
+    if (observer)
+      observer->imf_done(ImfDone{k + 1, L, state.most_extrema(channels), n});
+    if (state.any_run_out(channels)) return k + 1;
     record = record->next;
   }
 }

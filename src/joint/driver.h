@@ -25,10 +25,13 @@ double joint_half_length(const int *d, const int *e, int channels, int k,
 // from joint_half_length() and one power per IMF from the backend.  The
 // loop goes on while some channel has more than options.stop_extrema
 // extrema and, when options.settled_turns asks for it, some channel has not
-// settled.  Record k of the chain holds IMF k of every channel, kept_length
-// (or n) values per channel one channel after another; the record after the
-// last IMF holds the residuals alike, or no values when every channel ran
-// out of extrema.  With one channel, the chain decompose() gives.
+// settled; it ends, as a single channel's does, when the extrema of a
+// channel that is not all zeros cannot be counted (none is significant, or
+// scratch is refused).  Record k of the chain holds IMF k of every channel,
+// kept_length (or n) values per channel one channel after another; the
+// record after the last IMF holds the residuals alike, or no values when
+// the decomposition ended that way.  With one channel, the chain
+// decompose() gives.
 Decomposition decompose_joint(double *x, int n, int channels,
                               const Options &options, JointBackend &backend,
                               Observer *observer) noexcept;
