@@ -137,7 +137,7 @@ decompose_joint <- function(x, controls) {
     prepared <- aligned_preparations(lapply(
       seq_len(ncol(samples)), function(j) boundary_prepare(samples[, j], controls$boundary)))
     signals <- matrix(unlist(lapply(prepared, `[[`, "signal"), use.names = FALSE),
-                      ncol = length(prepared))
+                      ncol = length(prepared), dimnames = list(NULL, colnames(x)))
     bar <- NULL
     if (isTRUE(controls$progress)) {
       bar <- progress_bar(controls$max_imfs)
@@ -147,11 +147,13 @@ decompose_joint <- function(x, controls) {
     raw <- .Call(ondo_r$ondo_decompose_joint, signals, controls,
                  prepared[[1L]]$window)
     if (!is.null(bar)) bar$done("done")
-    raw$residual <- vapply(seq_along(prepared), function(j) {
-      channel <- list(imfs = matrix(raw$imfs[, , j], nrow = nrow(samples)),
-                      residual = raw$residual[, j])
-      boundary_undo(channel, prepared[[j]])$residual
-    }, numeric(nrow(samples)))
+    # The treatment is the same for every channel: what boundary_undo()
+    # does for one, done for all at once.
+    if (!is.null(prepared[[1L]]$trend) || nrow(signals) != nrow(samples)) {
+      residual <- .Call(ondo_r$ondo_record_residual, samples, raw$imfs)
+      dimnames(residual) <- dimnames(raw$residual)
+      raw$residual <- residual
+    }
     new_fif_joint(raw, x, controls = recorded_controls(controls))
   })
 }
@@ -201,12 +203,10 @@ decompose_joint_batch <- function(records, controls, tick) {
 # them) from the native result `raw` with its residual brought back to x.
 new_fif_joint <- function(raw, x, ...) {
   nimf <- as.integer(raw$nimf)
-  imfs <- raw$imfs
-  dimnames(imfs) <- list(NULL, imf_names(nimf), colnames(x))
-  residual <- raw$residual
-  dimnames(residual) <- list(NULL, colnames(x))
+  # The native result names the IMFs and channels already; naming them
+  # again would copy the array.
   validate_fif_joint(structure(
-    c(list(imfs = imfs, residual = with_time_base(residual, x), nimf = nimf),
+    c(list(imfs = raw$imfs, residual = with_time_base(raw$residual, x), nimf = nimf),
       raw[setdiff(names(raw), c("imfs", "residual", "nimf"))], list(...)),
     class = "fif_joint"))
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <utility>
 
 #include "dft/dft.h"
 #include "util/parallel.h"
@@ -51,16 +50,10 @@ PowerStep spectrum_change(const double *A, const double *B, int N) noexcept {
   return step;
 }
 
-HeapArray<double> lowered_mask_spectrum(HeapArray<double> placed_mask, int N,
-                                        Observer *observer,
-                                        ImfNode &record) noexcept {
-  HeapArray<double> S(real_dft(placed_mask.get(), N, observer));
-  placed_mask.reset();
-  if (!S) return nullptr;
-  record.min_index = spectral_floor_index(S.get(), N - 2);
+void lower_by_floor(double *S, int N, ImfNode &record) noexcept {
+  record.min_index = spectral_floor_index(S, N - 2);
   record.min_value = S[record.min_index];
-  lower_spectrum(S.get(), N, record.min_value);
-  return S;
+  lower_spectrum(S, N, record.min_value);
 }
 
 namespace {
@@ -94,8 +87,8 @@ HeapArray<double> ExactBackend::filter(HeapArray<double> signal,
                                        HeapArray<double> placed_mask, int N,
                                        const FilterControls &controls,
                                        ImfNode &record) noexcept {
-  HeapArray<double> S = lowered_mask_spectrum(std::move(placed_mask), N,
-                                              controls.observer, record);
+  HeapArray<double> S(real_dft(placed_mask.get(), N, controls.observer));
+  placed_mask.reset();
   if (!S) return nullptr;
 
   const std::size_t complex_len = 2 * static_cast<std::size_t>(N);
@@ -105,6 +98,8 @@ HeapArray<double> ExactBackend::filter(HeapArray<double> signal,
   if (!B) return nullptr;
   HeapArray<double> X(forward_dft(signal.get(), N, controls.observer));
   if (!X) return nullptr;
+
+  lower_by_floor(S.get(), N, record);
 
   const int F = filter_power(X.get(), S.get(), N, controls, A, B);
   if (F == 0) return nullptr;

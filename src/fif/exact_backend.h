@@ -19,11 +19,9 @@ class ExactBackend final : public SpectralBackend {
 // The pieces of the exact engine's filter that a filter of several
 // channels with one mask shares.
 
-// The mask spectrum S of the placed mask (taken over and released), its
-// floor written to the record and S lowered by it; null on failure.
-HeapArray<double> lowered_mask_spectrum(HeapArray<double> placed_mask, int N,
-                                        Observer *observer,
-                                        ImfNode &record) noexcept;
+// Writes the floor of the mask spectrum S (N values) to the record and
+// lowers S by it.
+void lower_by_floor(double *S, int N, ImfNode &record) noexcept;
 
 // out = X * (1 - S)^power, frequency by frequency (N complex values).
 void filtered_spectrum(const double *X, const double *S, int N, int power,

@@ -2,7 +2,6 @@
 // channel's steps (fif/exact_backend.h), each channel's iterates kept side
 // by side and the convergence test taken on their sums.
 #include <cstddef>
-#include <utility>
 
 #include "dft/dft.h"
 #include "fif/backend.h"
@@ -40,8 +39,8 @@ bool ExactJointBackend::filter(ChannelBlocks &signals,
                                const FilterControls &controls, ImfNode &record,
                                ChannelBlocks &filtered) noexcept {
   const int channels = signals.count();
-  HeapArray<double> S = lowered_mask_spectrum(std::move(placed_mask), N,
-                                              controls.observer, record);
+  HeapArray<double> S(real_dft(placed_mask.get(), N, controls.observer));
+  placed_mask.reset();
   if (!S) return false;
   ChannelBlocks A, B, X;
   if (!A.reset(channels) || !B.reset(channels) || !X.reset(channels))
@@ -55,6 +54,7 @@ bool ExactJointBackend::filter(ChannelBlocks &signals,
     if (!X[c]) return false;
     signals[c].reset();
   }
+  lower_by_floor(S.get(), N, record);
   const int F = joint_filter_power(X, S.get(), N, controls, A, B);
   if (F == 0) return false;
   S.reset();

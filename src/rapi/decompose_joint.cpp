@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -48,6 +49,7 @@ struct JointConversion {
   const double *x;  // n x channels
   int n;
   int channels;
+  SEXP channel_names;  // x's column names, or NULL
   RecordWindow window;
   ImfNode *head;
   int nimf;
@@ -65,6 +67,22 @@ int imfs_kept_by_any(const double *const *columns, const JointConversion &c) {
                                            c.x + ch * n + c.window.first,
                                            c.window.length));
   return kept;
+}
+
+// Names the IMFs "IMF1" .. and the channels as x's columns, so that R
+// need not copy the array to name them.
+void name_dimensions(SEXP imfs, SEXP channel_names, int nimf) {
+  SEXP names = Rf_protect(Rf_allocVector(STRSXP, nimf));
+  char name[32];
+  for (int k = 0; k < nimf; ++k) {
+    std::snprintf(name, sizeof name, "IMF%d", k + 1);
+    SET_STRING_ELT(names, k, Rf_mkChar(name));
+  }
+  SEXP dimnames = Rf_protect(Rf_allocVector(VECSXP, 3));
+  SET_VECTOR_ELT(dimnames, 1, names);
+  SET_VECTOR_ELT(dimnames, 2, channel_names);
+  Rf_setAttrib(imfs, R_DimNamesSymbol, dimnames);
+  Rf_unprotect(2);
 }
 
 // Runs while the chain is held.  Returns the list, or R_NilValue with
@@ -97,13 +115,17 @@ SEXP build_joint_result(void *data) {
     std::free(record->values);
     record->values = nullptr;
   }
+  name_dimensions(imfs, c.channel_names, kept);
   SEXP residual = Rf_protect(Rf_allocMatrix(REALSXP, length, c.channels));
   for (int ch = 0; ch < c.channels; ++ch)
     subtract_columns(c.x + static_cast<std::size_t>(ch) * c.n + c.window.first,
                      columns + ch * c.nimf, kept, length,
                      REAL(residual) + ch * rows);
+  SEXP residual_names = Rf_protect(Rf_allocVector(VECSXP, 2));
+  SET_VECTOR_ELT(residual_names, 1, c.channel_names);
+  Rf_setAttrib(residual, R_DimNamesSymbol, residual_names);
   SEXP list = with_details(imf_list(imfs, residual, kept), c.head, kept);
-  Rf_unprotect(2);
+  Rf_unprotect(3);
   return list;
 }
 
@@ -146,7 +168,10 @@ extern "C" SEXP ondo_decompose_joint(SEXP x, SEXP controls, SEXP window) {
     ondo::raise_interrupt();
   }
   const int nimf = d.count < 0 || !d.head.values ? 0 : d.count;
-  ondo::JointConversion conversion{samples, n, channels, record, &d.head, nimf, 0};
+  SEXP dimnames = Rf_getAttrib(x, R_DimNamesSymbol);
+  SEXP channel_names = Rf_isNull(dimnames) ? R_NilValue : VECTOR_ELT(dimnames, 1);
+  ondo::JointConversion conversion{samples, n, channels, channel_names, record,
+                                   &d.head, nimf, 0};
   SEXP result = ondo::build_holding_chain(ondo::build_joint_result, &conversion,
                                           d.head, unwind_token);
   if (conversion.records_filled < nimf)

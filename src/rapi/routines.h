@@ -64,7 +64,9 @@ SEXP ondo_burg(SEXP x, SEXP order_max);
 SEXP ondo_ar_forecast(SEXP ar, SEXP recent, SEXP steps);
 
 // x less the row sums of the double matrix imfs (a row per sample of the
-// double vector x), each row summed as rowSums() sums it.
+// double vector x), each row summed as rowSums() sums it; or, for an array
+// imfs of samples x IMFs x channels and a matrix x of samples x channels,
+// the same for each channel, as a matrix like x.
 SEXP ondo_record_residual(SEXP x, SEXP imfs);
 
 // hilbert()'s analysis of the columns of a double matrix `components` (at
