@@ -232,7 +232,8 @@ print.fif_phase_locking <- function(x, digits = 3L, ...) {
 #' @rdname phase_locking
 #' @param which The IMFs to draw: positions, names or a logical vector.
 #' @param main The title above the panels.
-#' @param col The colours from a phase-locking value of 0 to 1.
+#' @param col The colours from a phase-locking value of 0 to 1; each cell
+#'   also shows its value.
 #' @export
 plot.fif_phase_locking <- function(x, which = seq_len(dim(x)[3L]),
                                    main = "Phase locking between channels",
@@ -251,10 +252,14 @@ plot.fif_phase_locking <- function(x, which = seq_len(dim(x)[3L]),
                     main = dimnames(x)[[3L]][k], ...)
     graphics::axis(1L, seq_len(m), channels, tick = FALSE, cex.axis = 0.8)
     graphics::axis(2L, seq_len(m), channels, tick = FALSE, cex.axis = 0.8)
+    # Each pair's value in its cell, dark on the pale cells and white on
+    # the dark ones.
+    cells <- which(lower.tri(diag(m)) | upper.tri(diag(m)), arr.ind = TRUE)
+    values <- unclass(x)[, , k][cells]
+    graphics::text(cells[, 1L], cells[, 2L], format_significant(values, 2L),
+                   col = ifelse(values > 0.6, "white", "black"), cex = 0.8)
   }
-  graphics::mtext(sprintf("%s (from %s at 0 to %s at 1)", main, col[1L],
-                          col[length(col)]),
-                  side = 3L, line = 0.8, outer = TRUE, font = 2L)
+  graphics::mtext(main, side = 3L, line = 0.8, outer = TRUE, font = 2L)
   invisible(x)
 }
 

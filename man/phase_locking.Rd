@@ -31,7 +31,8 @@ phase_locking(x, threads = NULL, ...)
 
 \item{main}{The title above the panels.}
 
-\item{col}{The colours from a phase-locking value of 0 to 1.}
+\item{col}{The colours from a phase-locking value of 0 to 1; each cell
+also shows its value.}
 }
 \value{
 An object of class \code{"fif_phase_locking"}: an array of channels x
