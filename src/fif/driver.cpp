@@ -37,6 +37,11 @@ double mask_half_length(int d, int e, int k, double previous,
   return L;
 }
 
+double *imf_mask(double L, int &mask_len) noexcept {
+  mask_len = 0;
+  return get_mask(prefilter_table, kPrefilterLength, L, &mask_len, kSignificance);
+}
+
 namespace {
 
 inline bool significant(double v) noexcept { return std::fabs(v) > kSignificance; }
@@ -261,8 +266,7 @@ int decompose_into(double *x, int n, const Options &options,
     previous_L = L;
     mask.reset();
     int mask_len = 0;
-    mask.reset(get_mask(prefilter_table, kPrefilterLength, L, &mask_len,
-                        kSignificance));
+    mask.reset(imf_mask(L, mask_len));
     if (!mask) return k;
 
     FilterControls step = controls;

@@ -34,6 +34,10 @@ double grown_half_length(double previous, double growth) noexcept;
 double mask_half_length(int d, int e, int k, double previous,
                         const Options &options) noexcept;
 
+// The mask of half-length L (get_mask() from the prefilter table), its
+// length written to mask_len; null on failure.
+double *imf_mask(double L, int &mask_len) noexcept;
+
 // The significant samples of x[0..n-1] counted in the pieces of
 // piece_starts(): starts[p] is where piece p's go in a compacted copy.
 struct SignificantCount {

@@ -8,7 +8,6 @@
 
 #include "fif/driver_steps.h"
 #include "fif/filter_step.h"
-#include "mask/mask.h"
 #include "util/heap.h"
 #include "util/pages.h"
 #include "util/parallel.h"
@@ -193,8 +192,7 @@ int decompose_joint_into(double *x, int n, int channels, const Options &options,
     previous_L = L;
     mask.reset();
     int mask_len = 0;
-    mask.reset(get_mask(prefilter_table, kPrefilterLength, L, &mask_len,
-                        kSignificance));
+    mask.reset(imf_mask(L, mask_len));
     if (!mask) return k;
 
     FilterControls step = controls;

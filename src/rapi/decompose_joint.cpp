@@ -3,7 +3,7 @@
 // channels cut to the record window.
 //
 // R's errors longjmp past C++ destructors: every object with a destructor
-// lives in decompose_channels(), which returns before anything can raise an
+// lives in run_watched(), which returns before anything can raise an
 // error; the chain is released by build_holding_chain.
 #define R_NO_REMAP
 #include <R.h>
@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstddef>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,29 +20,13 @@
 #include "host/result.h"
 #include "rapi/controls.h"
 #include "rapi/engines.h"
-#include "rapi/progress.h"
 #include "rapi/record_window.h"
 #include "rapi/routines.h"
+#include "rapi/watched.h"
 #include "util/parallel.h"
 
 namespace ondo {
 namespace {
-
-struct Outcome {
-  Decomposition decomposition;
-  bool interrupted;
-};
-
-template <class Watcher>
-Outcome decompose_channels(double *work, int n, int channels,
-                           const Options &options, Engine engine,
-                           Watcher &observer) noexcept {
-  Outcome out{};
-  out.decomposition =
-      decompose_joint_with_engine(work, n, channels, options, engine, observer);
-  out.interrupted = observer.interrupted();
-  return out;
-}
 
 struct JointConversion {
   const double *x;  // n x channels
@@ -72,12 +55,7 @@ int imfs_kept_by_any(const double *const *columns, const JointConversion &c) {
 // Names the IMFs "IMF1" .. and the channels as x's columns, so that R
 // need not copy the array to name them.
 void name_dimensions(SEXP imfs, SEXP channel_names, int nimf) {
-  SEXP names = Rf_protect(Rf_allocVector(STRSXP, nimf));
-  char name[32];
-  for (int k = 0; k < nimf; ++k) {
-    std::snprintf(name, sizeof name, "IMF%d", k + 1);
-    SET_STRING_ELT(names, k, Rf_mkChar(name));
-  }
+  SEXP names = Rf_protect(imf_names(nimf));
   SEXP dimnames = Rf_protect(Rf_allocVector(VECSXP, 3));
   SET_VECTOR_ELT(dimnames, 1, names);
   SET_VECTOR_ELT(dimnames, 2, channel_names);
@@ -140,7 +118,6 @@ extern "C" SEXP ondo_decompose_joint(SEXP x, SEXP controls, SEXP window) {
   ondo::Options options = ondo::options_from(controls);
   const ondo::Engine engine = ondo::engine_from(controls);
   SEXP report = ondo::control(controls, "progress");
-  const bool progress = Rf_isFunction(report);
   const ondo::RecordWindow record = ondo::record_window_from(window, n, "window");
   ondo::keep_window(options, record, n);
   const double *samples = REAL(x);
@@ -152,14 +129,10 @@ extern "C" SEXP ondo_decompose_joint(SEXP x, SEXP controls, SEXP window) {
   if (!work) Rf_error("ONDO: cannot allocate a copy of %d x %d samples", n, channels);
   std::memcpy(work, samples, bytes);
 
-  ondo::Outcome out;
-  if (progress) {
-    ondo::ProgressObserver observer(report);
-    out = ondo::decompose_channels(work, n, channels, options, engine, observer);
-  } else {
-    ondo::InterruptOnly observer;
-    out = ondo::decompose_channels(work, n, channels, options, engine, observer);
-  }
+  ondo::Outcome out = ondo::run_watched(report, [&](ondo::Observer &observer) {
+    return ondo::decompose_joint_with_engine(work, n, channels, options, engine,
+                                             observer);
+  });
   std::free(work);
   ondo::Decomposition &d = out.decomposition;
   if (out.interrupted) {

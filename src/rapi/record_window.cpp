@@ -100,12 +100,7 @@ void move_into_columns(double *m, ImfNode &head, int count, int length,
 // Names the columns of the IMF matrix "IMF1" .. "IMFk", as fif()'s object
 // shows them, so that R need not copy the matrix to name them.
 void name_imf_columns(SEXP imfs, int nimf) {
-  SEXP names = Rf_protect(Rf_allocVector(STRSXP, nimf));
-  char name[32];
-  for (int k = 0; k < nimf; ++k) {
-    std::snprintf(name, sizeof name, "IMF%d", k + 1);
-    SET_STRING_ELT(names, k, Rf_mkChar(name));
-  }
+  SEXP names = Rf_protect(imf_names(nimf));
   SEXP dimnames = Rf_protect(Rf_allocVector(VECSXP, 2));
   SET_VECTOR_ELT(dimnames, 1, names);
   Rf_setAttrib(imfs, R_DimNamesSymbol, dimnames);
@@ -150,6 +145,17 @@ SEXP build_window_result(void *data) {
 }
 
 }  // namespace
+
+SEXP imf_names(int nimf) {
+  SEXP names = Rf_protect(Rf_allocVector(STRSXP, nimf));
+  char name[32];
+  for (int k = 0; k < nimf; ++k) {
+    std::snprintf(name, sizeof name, "IMF%d", k + 1);
+    SET_STRING_ELT(names, k, Rf_mkChar(name));
+  }
+  Rf_unprotect(1);
+  return names;
+}
 
 void keep_window(Options &options, RecordWindow window, int n) noexcept {
   options.kept_first = window.first;
