@@ -59,3 +59,9 @@ figure("sunspots-hilbert.png", 650, function()
        time_bins = 289, frequency_bins = 90, xlab = "year",
        ylab = "frequency (cycles per year)",
        main = "hilbert(fif(sunspot.year)): IMF2-3, the solar cycle"))
+
+# An image: the volcano's elevation grid, its IMFs and residual.
+volcano_fif2d <- fif2d(volcano, progress = FALSE)
+print(volcano_fif2d)
+figure("volcano-fif2d.png", 560, function()
+  plot(volcano_fif2d, main = "fif2d(volcano): Maunga Whau, elevation in metres"))
