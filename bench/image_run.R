@@ -6,6 +6,7 @@
 # image recovered by the best group of adjacent parts (NA above).
 args <- commandArgs(trailingOnly = TRUE)
 method <- args[1]; n <- as.integer(args[2])
+here <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)))
 
 # Two gratings, of wavelengths 6 and 40 pixels at 20 and 70 degrees, and a
 # slope rising by 1.5 across the image.
@@ -57,10 +58,7 @@ decompose <- switch(method,
   },
   stop("unknown method ", method)
 )
-peak_mib <- function() {
-  status <- readLines("/proc/self/status")
-  as.numeric(gsub("[^0-9]", "", grep("^VmHWM", status, value = TRUE))) / 1024
-}
+source(file.path(here, "peak_memory.R"))
 invisible(loadNamespace(if (startsWith(method, "ONDO")) "ONDO" else method))
 before <- peak_mib()
 seconds <- system.time(parts <- decompose(z))[["elapsed"]]
