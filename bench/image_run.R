@@ -48,9 +48,10 @@ decompose <- switch(method,
   "ONDO-periodic" = function(z) as.array(ONDO::fif2d(z, edges = "periodic", progress = FALSE)),
   VMDecomp = function(z) {
     set.seed(1)
-    # The settings of the method's authors' two-dimensional example.
+    # The settings of the method's authors' two-dimensional example, with
+    # the tolerance VMDecomp suggests (1e-6 to 1e-7; the looser one).
     VMDecomp::vmd(z, alpha = 5000, tau = 0.25, K = 3, DC = TRUE, init = 1,
-                  tol = 1e-7)$u
+                  tol = 1e-6)$u
   },
   EMD = function(z) {
     d <- EMD::emd2d(z)
