@@ -54,6 +54,9 @@ decompose <- switch(method,
                   tol = 1e-6)$u
   },
   EMD = function(z) {
+    # emd2d() fits its envelopes with fields::mKrig(), which looks its
+    # covariance function up by name: fields must be attached.
+    suppressPackageStartupMessages(library(fields))
     d <- EMD::emd2d(z)
     array(c(unlist(d$imf), d$residue), dim = c(dim(z), d$nimf + 1L))
   },
