@@ -173,7 +173,7 @@ plot.fif2d <- function(x, which = seq_len(x$nimf), image = TRUE,
     m <- shown[[name]]
     graphics::image(seq_len(ncol(m)), seq_len(nrow(m)), t(m[nrow(m):1L, , drop = FALSE]),
                     zlim = if (is.null(limits)) range(m) else limits, col = col,
-                    axes = FALSE, xlab = "", ylab = "", asp = 1, ...)
+                    axes = FALSE, xlab = "", ylab = "", asp = 1, useRaster = TRUE, ...)
     graphics::title(name, line = 0.5)
   }
   graphics::mtext(main, side = 3L, line = 0.8, outer = TRUE, font = 2L)

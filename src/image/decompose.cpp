@@ -3,6 +3,7 @@
 // residual's spectrum carried from one IMF to the next.  Per IMF: the
 // extrema of the residual's lines, the mask's transform, the convergence
 // sums, and one inverse transform.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -94,6 +95,18 @@ bool oscillates(const LineExtrema &lines, int stop_extrema) noexcept {
   return lines.down_per_line > stop_extrema || lines.across_per_line > stop_extrema;
 }
 
+// The largest |x[i]|, i < n (NaN never counts).
+double largest_magnitude(const double *x, std::size_t n) noexcept {
+  double largest = 0.0;
+  for (std::size_t i = 0; i < n; ++i) largest = std::fmax(largest, std::fabs(x[i]));
+  return largest;
+}
+
+// Mask radii are held to this many of the image's periods (twice its size
+// mirrored): folded onto the image, a longer mask is all but level already,
+// so its filter takes all but the mean, and its cost grows with its area.
+constexpr double kLongestMaskPeriods = 2.0;
+
 struct Run {
   const ImageSpectrum spectrum;
   const Options &options;
@@ -101,6 +114,9 @@ struct Run {
   FftPlans plans;
   HeapArray<double> x;  // the residual's pixels
   HeapArray<double> C;  // the residual's coefficients
+  // Pixels of the residual at most this large are rounding: one without
+  // any larger is not decomposed further.
+  double negligible;
 
   // Takes the IMF of the residual with a mask of half-length L into the
   // record; false on failure or a stop.
@@ -147,11 +163,16 @@ int Run::imfs(ImfNode &head, bool &complete) noexcept {
   const std::size_t pixels = static_cast<std::size_t>(spectrum.rows) * spectrum.cols;
   ImfNode *record = &head;
   double previous_L = 0.0;
+  const double periods = spectrum.edges == ImageEdges::kMirror ? 2.0 : 1.0;
+  const double longest_mask =
+      std::round(kLongestMaskPeriods * periods * std::max(spectrum.rows, spectrum.cols));
   for (int k = 0;; ++k) {
     const LineExtrema lines = count_line_extrema(x.get(), spectrum.rows, spectrum.cols,
                                                  spectrum.edges);
     if (!lines.counted) return k;
-    if (!(k < options.max_imfs && oscillates(lines, options.stop_extrema))) {
+    const bool significant = largest_magnitude(x.get(), pixels) > negligible;
+    if (!(k < options.max_imfs && significant &&
+          oscillates(lines, options.stop_extrema))) {
       record->values = heap_alloc_exact<double>(pixels).release();
       if (!record->values) return k;
       copy_spread(x.get(), pixels, record->values);
@@ -161,6 +182,7 @@ int Run::imfs(ImfNode &head, bool &complete) noexcept {
     if (observer && !observer->keep_going()) return k;
     double L = image_half_length(lines, options.mask_factor);
     if (k > 0 && !(L > previous_L)) L = grown_half_length(previous_L, options.growth_factor);
+    L = std::fmin(L, longest_mask);
     previous_L = L;
     record->mask_length = L;
     if (!take_imf(L, *record)) return k;
@@ -184,12 +206,14 @@ ImageDecomposition decompose_image(const double *z, int rows, int cols,
   // Declared first, so that it goes last, when every scratch block of the
   // decomposition has been released into it.
   BlockCache long_blocks;
-  Run run{ImageSpectrum{rows, cols, edges}, options, observer, {}, nullptr, nullptr};
+  Run run{ImageSpectrum{rows, cols, edges}, options, observer, {}, nullptr, nullptr,
+          0.0};
   const std::size_t pixels = static_cast<std::size_t>(rows) * cols;
   run.x = heap_alloc<double>(pixels);
   run.C = heap_alloc<double>(run.spectrum.coefficients());
   if (!run.x || !run.C) return out;
   copy_spread(z, pixels, run.x.get());
+  run.negligible = kSignificance * largest_magnitude(z, pixels);
   if (!forward(run.spectrum, run.x.get(), run.C.get(), run.plans)) return out;
   out.nimf = run.imfs(out.head, out.complete);
   return out;

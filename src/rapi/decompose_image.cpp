@@ -10,7 +10,6 @@
 #include <Rinternals.h>
 
 #include <cstddef>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -58,21 +57,6 @@ struct ImageConversion {
   int cols;
 };
 
-// Names the IMFs "IMF1" .. along the array's third dimension, so that R
-// need not copy the array to name them.
-void name_imfs(SEXP imfs, int nimf) {
-  SEXP names = Rf_protect(Rf_allocVector(STRSXP, nimf));
-  char name[32];
-  for (int k = 0; k < nimf; ++k) {
-    std::snprintf(name, sizeof name, "IMF%d", k + 1);
-    SET_STRING_ELT(names, k, Rf_mkChar(name));
-  }
-  SEXP dimnames = Rf_protect(Rf_allocVector(VECSXP, 3));
-  SET_VECTOR_ELT(dimnames, 2, names);
-  Rf_setAttrib(imfs, R_DimNamesSymbol, dimnames);
-  Rf_unprotect(2);
-}
-
 // Moves the records' values into the IMF array and the residual matrix,
 // releasing each as it is copied.  Runs while the chain is held.
 SEXP build_image_result(void *data) {
@@ -87,7 +71,7 @@ SEXP build_image_result(void *data) {
     std::free(record->values);
     record->values = nullptr;
   }
-  name_imfs(imfs, c.nimf);
+  name_imfs(imfs, c.nimf, 2, 3);
   SEXP list = with_details(imf_list(imfs, residual, c.nimf), c.head, c.nimf);
   Rf_unprotect(2);
   return list;

@@ -55,12 +55,8 @@ int imfs_kept_by_any(const double *const *columns, const JointConversion &c) {
 // Names the IMFs "IMF1" .. and the channels as x's columns, so that R
 // need not copy the array to name them.
 void name_dimensions(SEXP imfs, SEXP channel_names, int nimf) {
-  SEXP names = Rf_protect(imf_names(nimf));
-  SEXP dimnames = Rf_protect(Rf_allocVector(VECSXP, 3));
-  SET_VECTOR_ELT(dimnames, 1, names);
-  SET_VECTOR_ELT(dimnames, 2, channel_names);
-  Rf_setAttrib(imfs, R_DimNamesSymbol, dimnames);
-  Rf_unprotect(2);
+  name_imfs(imfs, nimf, 1, 3);
+  SET_VECTOR_ELT(Rf_getAttrib(imfs, R_DimNamesSymbol), 2, channel_names);
 }
 
 // Runs while the chain is held.  Returns the list, or R_NilValue with

@@ -11,7 +11,6 @@
 #include <Rinternals.h>
 
 #include <cstddef>
-#include <cstdio>
 #include <cstdlib>
 
 #include "extrema/turns.h"
@@ -97,16 +96,6 @@ void move_into_columns(double *m, ImfNode &head, int count, int length,
   }
 }
 
-// Names the columns of the IMF matrix "IMF1" .. "IMFk", as fif()'s object
-// shows them, so that R need not copy the matrix to name them.
-void name_imf_columns(SEXP imfs, int nimf) {
-  SEXP names = Rf_protect(imf_names(nimf));
-  SEXP dimnames = Rf_protect(Rf_allocVector(VECSXP, 2));
-  SET_VECTOR_ELT(dimnames, 1, names);
-  Rf_setAttrib(imfs, R_DimNamesSymbol, dimnames);
-  Rf_unprotect(2);
-}
-
 struct WindowConversion {
   const double *x;
   RecordWindow window;
@@ -136,7 +125,7 @@ SEXP build_window_result(void *data) {
     return R_NilValue;
   }
   move_into_columns(REAL(imfs), *c.head, kept, length, columns);
-  name_imf_columns(imfs, kept);
+  name_imfs(imfs, kept, 1, 2);
   SEXP residual = Rf_protect(Rf_allocVector(REALSXP, length));
   subtract_columns(x, columns, kept, length, REAL(residual));
   SEXP list = with_details(imf_list(imfs, residual, kept), c.head, kept);
@@ -145,17 +134,6 @@ SEXP build_window_result(void *data) {
 }
 
 }  // namespace
-
-SEXP imf_names(int nimf) {
-  SEXP names = Rf_protect(Rf_allocVector(STRSXP, nimf));
-  char name[32];
-  for (int k = 0; k < nimf; ++k) {
-    std::snprintf(name, sizeof name, "IMF%d", k + 1);
-    SET_STRING_ELT(names, k, Rf_mkChar(name));
-  }
-  Rf_unprotect(1);
-  return names;
-}
 
 void keep_window(Options &options, RecordWindow window, int n) noexcept {
   options.kept_first = window.first;

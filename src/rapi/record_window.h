@@ -42,9 +42,6 @@ void keep_window(Options &options, RecordWindow window, int n) noexcept;
 SEXP chain_to_record_window(const double *x, int n, RecordWindow window,
                             ImfNode head, int nimf, SEXP unwind_token);
 
-// "IMF1" .. "IMF<nimf>", as fif()'s objects name the IMFs.
-SEXP imf_names(int nimf);
-
 // The number of records, of the first `count` of the chain, that hold
 // values before one that does not (or the end).
 int records_with_values(const ImfNode &head, int count);

@@ -93,3 +93,9 @@ figure("eustock-joint.png", 1000, function()
 figure("eustock-locking.png", 700, function()
   plot(stocks_locking, which = 1:9,
        main = "phase_locking(): IMFs 1-9"))
+
+# An image: the volcano's elevation grid, its IMFs and residual.
+volcano_fif2d <- fif2d(volcano, progress = FALSE)
+print(volcano_fif2d)
+figure("volcano-fif2d.png", 560, function()
+  plot(volcano_fif2d, main = "fif2d(volcano): Maunga Whau, elevation in metres"))
