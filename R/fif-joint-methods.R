@@ -320,6 +320,7 @@ plot.fif_joint <- function(x, which = seq_len(x$nimf), channel = NULL,
 
 #' @rdname fif_joint
 #' @param n The most records to list.
+#' @param ... Not used: an argument given here is an error.
 #' @export
 print.fif_joint_set <- function(x, n = 20L, ...) {
   check_dots_empty(...)

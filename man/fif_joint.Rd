@@ -16,6 +16,8 @@ each decomposed jointly, spread over the future plan as \link{fif_set}
 describes.}
 
 \item{n}{The most records to list.}
+
+\item{...}{Not used: an argument given here is an error.}
 }
 \value{
 An object of class \code{"fif_joint"}: a list with
