@@ -18,9 +18,15 @@ joint_controls <- function(engine = "fft", boundary = "periodic", threads = 1L) 
 }
 
 test_that("one channel decomposed jointly is fif() of that channel, bit for bit", {
-  x <- shared_rhythm_record(600)[, "b"]
+  set.seed(5)
+  # The last masks of the short walk are longer than it: the signal is
+  # repeated for them.
+  walk <- cumsum(rnorm(80)) + sin(1:80)
+  tones <- shared_rhythm_record(600)[, "b"]
   for (case in list(c("fft", "periodic"), c("fft", "predict"), c("exact", "periodic"),
-                    c("exact", "ends"))) {
+                    c("exact", "ends"), c("fft", "periodic", "walk"),
+                    c("exact", "periodic", "walk"))) {
+    x <- if (length(case) == 3L) walk else tones
     single <- fif(x, engine = case[1], boundary = case[2], progress = FALSE)
     joint <- ONDO:::decompose_joint(cbind(b = x),
                                     joint_controls(case[1], case[2], threads = 2L))
@@ -29,6 +35,7 @@ test_that("one channel decomposed jointly is fif() of that channel, bit for bit"
     expect_identical(joint$iterations, single$iterations)
     expect_identical(joint$mask_length, single$mask_length)
   }
+  expect_gt(2 * max(single$mask_length) + 1, length(walk))
 })
 
 test_that("every IMF takes the shortest mask the channels' extrema give", {
