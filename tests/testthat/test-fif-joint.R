@@ -65,6 +65,7 @@ test_that("the shared rhythm lands in one IMF of every channel", {
 })
 
 test_that("the same bits at any thread count, in both engines", {
+  skip_if_under_valgrind()
   x <- shared_rhythm_record(500)
   for (engine in c("fft", "exact")) {
     one <- fif(x, joint = TRUE, engine = engine, threads = 1, progress = FALSE)
