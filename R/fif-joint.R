@@ -129,9 +129,12 @@ is_joint_set <- function(x) {
 
 # Decomposes the checked channels (a double matrix, or an mts) together
 # with checked controls, each channel's ends treated as controls$boundary
-# says, on at most controls$threads threads.
-decompose_joint <- function(x, controls) {
+# says, on at most controls$threads threads.  `rule` picks the mask of each
+# IMF among the channels' (see ?fif_joint); other than fif()'s "shortest"
+# only for bench/joint's comparison.
+decompose_joint <- function(x, controls, rule = "shortest") {
   with_threads(controls$threads, {
+    controls$joint_rule <- rule
     samples <- unclass(x)
     attr(samples, "tsp") <- NULL
     prepared <- aligned_preparations(lapply(
@@ -154,6 +157,7 @@ decompose_joint <- function(x, controls) {
       dimnames(residual) <- dimnames(raw$residual)
       raw$residual <- residual
     }
+    controls$joint_rule <- NULL
     new_fif_joint(raw, x, controls = recorded_controls(controls))
   })
 }

@@ -51,19 +51,33 @@ for (j in seq_len(3L)) {
 cat(sprintf("  IMFs: joint %d; one by one %s\n", d$nimf,
             paste(vapply(alone_imfs(first$x), ncol, 1L), collapse = ", ")))
 
+# The mask rules fif() could take: of the half-lengths the rule gives for
+# the channels, the shortest (fif()'s), the median or the longest.
+controls <- ONDO:::decomposition_controls(Inf, 1e-4, 200, 1.6, 1.3, "fft", FALSE)
+controls$boundary <- "predict"
+controls$threads <- as.integer(parallelly::availableCores())
+by_rule <- function(x, rule) ONDO:::decompose_joint(x, controls, rule)
 results <- replicate(draws, {
   r <- record()
   j <- closest(joint_imfs(fif(r$x, joint = TRUE, progress = FALSE)), r$shared)
   a <- closest(alone_imfs(r$x), r$shared)
+  median_rule <- closest(joint_imfs(by_rule(r$x, "median")), r$shared)
+  longest_rule <- closest(joint_imfs(by_rule(r$x, "longest")), r$shared)
   c(joint = aligned(j), joint_error = max(j[, "error"]),
     alone_same = length(unique(a[, "imf"])) == 1L, alone = aligned(a),
-    alone_error = max(a[, "error"]))
+    alone_error = max(a[, "error"]),
+    median = aligned(median_rule), median_error = max(median_rule[, "error"]),
+    longest = aligned(longest_rule), longest_error = max(longest_rule[, "error"]))
 })
 cat(sprintf("  %d random draws: aligned (same IMF, error <= 5%% in each) jointly %.0f%%, median worst error %.2f%%;\n",
             draws, 100 * mean(results["joint", ]), 100 * stats::median(results["joint_error", ])))
-cat(sprintf("  one by one: same IMF number in every channel %.0f%%, aligned %.0f%%, median worst error %.2f%%\n\n",
+cat(sprintf("  one by one: same IMF number in every channel %.0f%%, aligned %.0f%%, median worst error %.2f%%\n",
             100 * mean(results["alone_same", ]), 100 * mean(results["alone", ]),
             100 * stats::median(results["alone_error", ])))
+cat("  jointly with another mask rule (the median or the longest of the channels' half-lengths):\n")
+cat(sprintf("    median: aligned %.0f%%, median worst error %.2f%%; longest: aligned %.0f%%, median worst error %.2f%%\n\n",
+            100 * mean(results["median", ]), 100 * stats::median(results["median_error", ]),
+            100 * mean(results["longest", ]), 100 * stats::median(results["longest_error", ])))
 
 set.seed(7)
 m <- 4000L

@@ -14,20 +14,30 @@
 
 namespace ondo {
 
+// The channel of the given rank (from 0) among those still oscillating,
+// ordered by their rule's half-length and then by position: each channel's
+// rank is counted, the channels being few.
 double joint_half_length(const int *d, const int *e, int channels, int k,
-                         double previous, const Options &options) noexcept {
-  int densest = -1;
-  double shortest = 0.0;
+                         double previous, const Options &options,
+                         JointRule rule) noexcept {
+  auto open = [e, &options](int c) { return e[c] > options.stop_extrema; };
+  auto length = [d, e, &options](int c) {
+    return rule_half_length(d[c], e[c], options.mask_factor);
+  };
+  int count = 0;
+  for (int c = 0; c < channels; ++c) count += open(c);
+  const int rank = rule == JointRule::kShortest ? 0
+                   : rule == JointRule::kMedian ? count / 2
+                                                : count - 1;
   for (int c = 0; c < channels; ++c) {
-    if (e[c] <= options.stop_extrema) continue;
-    const double L = rule_half_length(d[c], e[c], options.mask_factor);
-    if (densest < 0 || L < shortest) {
-      densest = c;
-      shortest = L;
-    }
+    if (!open(c)) continue;
+    const double L = length(c);
+    int before = 0;
+    for (int j = 0; j < channels; ++j)
+      if (open(j) && (length(j) < L || (length(j) == L && j < c))) ++before;
+    if (before == rank) return mask_half_length(d[c], e[c], k, previous, options);
   }
-  if (densest < 0) densest = 0;
-  return mask_half_length(d[densest], e[densest], k, previous, options);
+  return mask_half_length(d[0], e[0], k, previous, options);
 }
 
 namespace {
@@ -145,7 +155,7 @@ bool channel_signals(const double *x, int n, int channels,
 
 int decompose_joint_into(double *x, int n, int channels, const Options &options,
                          JointBackend &backend, Observer *observer,
-                         ImfNode &head) noexcept {
+                         JointRule rule, ImfNode &head) noexcept {
   if (n <= 0 || !x || channels < 1) return 0;
   ChannelState state;
   if (!state.allocate(channels)) return 0;
@@ -187,7 +197,7 @@ int decompose_joint_into(double *x, int n, int channels, const Options &options,
     if (!channel_signals(x, n, channels, backend, signals)) return k;
 
     const double L = joint_half_length(state.d.get(), state.e.get(), channels,
-                                       k, previous_L, options);
+                                       k, previous_L, options, rule);
     record->mask_length = L;
     previous_L = L;
     mask.reset();
@@ -235,10 +245,10 @@ int decompose_joint_into(double *x, int n, int channels, const Options &options,
 
 Decomposition decompose_joint(double *x, int n, int channels,
                               const Options &options, JointBackend &backend,
-                              Observer *observer) noexcept {
+                              Observer *observer, JointRule rule) noexcept {
   Decomposition result{};
   result.count = decompose_joint_into(x, n, channels, options, backend,
-                                      observer, result.head);
+                                      observer, rule, result.head);
   return result;
 }
 

@@ -10,15 +10,22 @@
 
 namespace ondo {
 
+// Which of the half-lengths the rule gives for the channels an IMF takes.
+// kShortest is fif()'s: the channel whose residual has its extrema densest
+// decides, and no channel's fastest oscillation left is then taken together
+// with a slower one of its own.  The median and the longest are there for
+// bench/joint to show what they would do instead.
+enum class JointRule { kShortest, kMedian, kLongest };
+
 // The mask half-length of IMF k (from 0) of channels whose residuals have
-// d[c] significant samples and e[c] extrema: the shortest the rule gives for
-// any channel that has more than options.stop_extrema extrema, unless it
-// would not exceed the previous IMF's, which then grows instead (as
-// mask_half_length() does for one channel).  A channel whose residual has
-// its extrema densest decides: no channel's fastest oscillation left is
-// then taken together with a slower one of its own.
+// d[c] significant samples and e[c] extrema: of the half-lengths the rule
+// gives for the channels that have more than options.stop_extrema extrema,
+// the one `rule` picks (the upper median of an even count), unless it would
+// not exceed the previous IMF's, which then grows instead (as
+// mask_half_length() does for one channel).
 double joint_half_length(const int *d, const int *e, int channels, int k,
-                         double previous, const Options &options) noexcept;
+                         double previous, const Options &options,
+                         JointRule rule = JointRule::kShortest) noexcept;
 
 // Decomposes the channels x[c * n .. c * n + n - 1], c = 0 .. channels - 1
 // (overwritten), each normalised by its own norm, with one mask per IMF
@@ -34,7 +41,8 @@ double joint_half_length(const int *d, const int *e, int channels, int k,
 // decompose() gives.
 Decomposition decompose_joint(double *x, int n, int channels,
                               const Options &options, JointBackend &backend,
-                              Observer *observer) noexcept;
+                              Observer *observer,
+                              JointRule rule = JointRule::kShortest) noexcept;
 
 }  // namespace ondo
 

@@ -28,6 +28,19 @@
 namespace ondo {
 namespace {
 
+// The mask rule of the control "joint_rule": "shortest" (fif()'s), or
+// "median" and "longest" for bench/joint's comparison.
+JointRule joint_rule_from(SEXP controls) {
+  SEXP value = control(controls, "joint_rule");
+  if (Rf_isString(value) && XLENGTH(value) == 1) {
+    const char *name = CHAR(STRING_ELT(value, 0));
+    if (std::strcmp(name, "shortest") == 0) return JointRule::kShortest;
+    if (std::strcmp(name, "median") == 0) return JointRule::kMedian;
+    if (std::strcmp(name, "longest") == 0) return JointRule::kLongest;
+  }
+  Rf_error("ONDO: control `joint_rule` must be \"shortest\", \"median\" or \"longest\"");
+}
+
 struct JointConversion {
   const double *x;  // n x channels
   int n;
@@ -113,6 +126,7 @@ extern "C" SEXP ondo_decompose_joint(SEXP x, SEXP controls, SEXP window) {
   const int channels = Rf_ncols(x);
   ondo::Options options = ondo::options_from(controls);
   const ondo::Engine engine = ondo::engine_from(controls);
+  const ondo::JointRule rule = ondo::joint_rule_from(controls);
   SEXP report = ondo::control(controls, "progress");
   const ondo::RecordWindow record = ondo::record_window_from(window, n, "window");
   ondo::keep_window(options, record, n);
@@ -127,7 +141,7 @@ extern "C" SEXP ondo_decompose_joint(SEXP x, SEXP controls, SEXP window) {
 
   ondo::Outcome out = ondo::run_watched(report, [&](ondo::Observer &observer) {
     return ondo::decompose_joint_with_engine(work, n, channels, options, engine,
-                                             observer);
+                                             observer, rule);
   });
   std::free(work);
   ondo::Decomposition &d = out.decomposition;

@@ -2,7 +2,6 @@
 
 #include "fftw/fft_backend.h"
 #include "fif/exact_backend.h"
-#include "joint/driver.h"
 #include "util/block_cache.h"
 
 namespace ondo {
@@ -22,14 +21,15 @@ Decomposition decompose_with_engine(double *x, int n, const Options &options,
 
 Decomposition decompose_joint_with_engine(double *x, int n, int channels,
                                           const Options &options, Engine engine,
-                                          Observer &observer) noexcept {
+                                          Observer &observer,
+                                          JointRule rule) noexcept {
   BlockCache long_blocks;
   if (engine == Engine::kFft) {
     FftJointBackend fft;
-    return decompose_joint(x, n, channels, options, fft, &observer);
+    return decompose_joint(x, n, channels, options, fft, &observer, rule);
   }
   ExactJointBackend exact;
-  return decompose_joint(x, n, channels, options, exact, &observer);
+  return decompose_joint(x, n, channels, options, exact, &observer, rule);
 }
 
 }  // namespace ondo

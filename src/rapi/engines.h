@@ -4,6 +4,7 @@
 
 #include "fif/driver.h"
 #include "fif/options.h"
+#include "joint/driver.h"
 
 namespace ondo {
 
@@ -17,10 +18,11 @@ Decomposition decompose_with_engine(double *x, int n, const Options &options,
                                     Engine engine, Observer &observer) noexcept;
 
 // The same for the channels of x (n samples each, one after another)
-// decomposed together (joint/driver.h).
+// decomposed together (joint/driver.h) with the mask rule `rule`.
 Decomposition decompose_joint_with_engine(double *x, int n, int channels,
                                           const Options &options, Engine engine,
-                                          Observer &observer) noexcept;
+                                          Observer &observer,
+                                          JointRule rule) noexcept;
 
 }  // namespace ondo
 

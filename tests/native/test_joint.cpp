@@ -84,6 +84,7 @@ TEST(JointHalfLength, TheDensestChannelStillOscillatingDecides) {
     int k;
     double previous;
     double expected;
+    ondo::JointRule rule = ondo::JointRule::kShortest;
   } cases[] = {
       // round(1.6 * floor(2d / (e + 1))): 1.6 * 20 = 32 beats 1.6 * 66 = 106.
       {{1000, 1000}, {99, 29}, 0, 0.0, 32},
@@ -94,11 +95,16 @@ TEST(JointHalfLength, TheDensestChannelStillOscillatingDecides) {
       {{1000, 1000}, {99, 29}, 1, 40.0, 52},
       // Fewer significant samples in the denser channel.
       {{200, 1000}, {19, 29}, 0, 0.0, 32},
+      // The rules bench/joint compares: 1.6 * {20, 66, 40} and one ended.
+      {{1000, 1000, 1000, 1000}, {99, 29, 49, 2}, 0, 0.0, 64, ondo::JointRule::kMedian},
+      {{1000, 1000, 1000, 1000}, {99, 29, 49, 2}, 0, 0.0, 106, ondo::JointRule::kLongest},
+      {{1000, 1000, 1000, 1000}, {99, 29, 49, 2}, 0, 0.0, 32, ondo::JointRule::kShortest},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(testing::Message() << "e = " << c.e[0] << ", " << c.e[1]);
-    EXPECT_EQ(ondo::joint_half_length(c.d.data(), c.e.data(), 2, c.k, c.previous,
-                                      options),
+    EXPECT_EQ(ondo::joint_half_length(c.d.data(), c.e.data(),
+                                      static_cast<int>(c.e.size()), c.k, c.previous,
+                                      options, c.rule),
               c.expected);
   }
 }
