@@ -52,9 +52,14 @@ any channel's own never takes a channel's fastest oscillation left
 together with a slower one of the same channel, so a band holds one
 rhythm of each channel; the price is that a channel with nothing at
 that scale gets a small IMF there.  A longer mask (the median or the
-longest channel's) would merge the fast rhythm of one channel with a
-slower one it also holds (see \code{bench/joint} in the source package for
-the alignment this rule gives).  The filter of each IMF is applied as
+longest channel's) merges the fast rhythm of one channel with a slower
+one it also holds: in \code{bench/joint} (in the source package), three
+channels sharing a rhythm of period 40, each with one of its own of
+period 9, 15 or 150, have the shared rhythm in one IMF of all three,
+within 5\%, in all of 50 random draws with this rule, and in 1 and 0 of
+them with the median and the longest: there the mask of the IMF before
+the rhythm's, set by a channel whose extrema are sparser, is too long
+and takes some 12\% of the shared rhythm in every channel.  The filter of each IMF is applied as
 many times as the channels together need: its convergence test adds the
 channels' changes and norms, each channel scaled to a unit sum of
 absolute values first.  Each channel's ends are treated as \code{boundary}
