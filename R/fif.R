@@ -162,6 +162,8 @@
 #'   `"error"` names each of them in one error before any work starts;
 #'   `"skip"` decomposes the others and warns with the same list.  Not used
 #'   for a single signal, which is always checked with an error.
+#' @param joint Whether to decompose the channels (columns) of `x`
+#'   together, IMF k the same band in every channel; see [fif_joint].
 #' @return For a single signal, an object of class `"fif"`: a list with
 #'   \describe{
 #'     \item{imfs}{the IMFs, one column per IMF named `IMF1` (the fastest) to
@@ -183,7 +185,8 @@
 #'   \code{\link[=[.fif]{d[i]}}.
 #'
 #'   For a set, an object of class `"fif_set"` holding one `"fif"` per
-#'   signal, named after the signals (see [fif_set]).
+#'   signal, named after the signals (see [fif_set]).  With `joint = TRUE`,
+#'   an object of class `"fif_joint"` (see [fif_joint]).
 #' @seealso [ONDO-package] for how to read a decomposition.
 #' @examples
 #' d <- fif(datasets::co2)
@@ -220,7 +223,7 @@ fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
                              "quadratic", "mirror", "mirror_taper", "odd",
                              "odd_taper"),
                 progress = interactive(), bad_signals = c("error", "skip"),
-                threads = NULL) {
+                threads = NULL, joint = FALSE) {
   bad_signals <- match.arg(bad_signals)
   checked_controls <- function() {
     controls <- decomposition_controls(max_imfs, tolerance, max_iterations,
@@ -229,6 +232,13 @@ fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
     controls$boundary <- match_boundary(boundary)
     controls["threads"] <- list(requested_threads(threads))
     controls
+  }
+  if (checked_flag(joint, "joint")) {
+    if (is_joint_set(x)) return(decompose_joint_set(x, checked_controls()))
+    x <- joint_channels(x)
+    controls <- checked_controls()
+    controls$threads <- granted_threads(controls$threads)
+    return(decompose_joint(x, controls))
   }
   if (is_signal_set(x)) {
     return(decompose_set(x, checked_controls(), bad_signals))

@@ -4,6 +4,8 @@
 ondo_r <- new.env(parent = emptyenv())
 
 ondo_r_routines <- c("ondo_decompose", "ondo_decompose_set",
+                     "ondo_decompose_joint",
+                     "ondo_decompose_image",
                      "ondo_thread_policy", "ondo_set_thread_budget",
                      "ondo_hilbert", "ondo_burg",
                      "ondo_ar_forecast", "ondo_record_residual")

@@ -16,10 +16,7 @@ decompose <- switch(method,
   Rlibeemd = function(x) ncol(Rlibeemd::emd(x)) - 1L,
   stop("unknown method ", method)
 )
-peak_mib <- function() {
-  status <- readLines("/proc/self/status")
-  as.numeric(gsub("[^0-9]", "", grep("^VmHWM", status, value = TRUE))) / 1024
-}
+source(file.path(here, "peak_memory.R"))
 # The package is loaded before the clock starts: the time is the
 # decomposition's, not the loading of a namespace and its libraries.
 invisible(loadNamespace(if (startsWith(method, "ONDO")) "ONDO" else method))

@@ -16,7 +16,8 @@ fif(
     "mirror_taper", "odd", "odd_taper"),
   progress = interactive(),
   bad_signals = c("error", "skip"),
-  threads = NULL
+  threads = NULL,
+  joint = FALSE
 )
 }
 \arguments{
@@ -70,6 +71,9 @@ workers times threads never exceed the cores) and no more than the
 environment variable \code{OMP_NUM_THREADS} allows.  Of these, the call
 takes only the cores that other programs leave free when it starts.
 The result is the same bits at any number of threads.}
+
+\item{joint}{Whether to decompose the channels (columns) of \code{x}
+together, IMF k the same band in every channel; see \link{fif_joint}.}
 }
 \value{
 For a single signal, an object of class \code{"fif"}: a list with
@@ -93,7 +97,8 @@ Read it with \link[=print.fif]{print()}, \link[=summary.fif]{summary()},
 \code{\link[=[.fif]{d[i]}}.
 
 For a set, an object of class \code{"fif_set"} holding one \code{"fif"} per
-signal, named after the signals (see \link{fif_set}).
+signal, named after the signals (see \link{fif_set}).  With \code{joint = TRUE},
+an object of class \code{"fif_joint"} (see \link{fif_joint}).
 }
 \description{
 Fast Iterative Filtering splits a real signal into intrinsic mode

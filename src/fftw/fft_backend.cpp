@@ -26,14 +26,16 @@ bool resize(HeapArray<double> &a, std::size_t n) noexcept {
   return true;
 }
 
-// N real samples made into their half spectrum, in their own block grown to
-// hold it.  Null when the block cannot grow or the transform fails.
+}  // namespace
+
 HeapArray<double> half_spectrum(HeapArray<double> samples, int N,
                                 FftPlans &plans) noexcept {
   if (!resize(samples, 2 * half_spectrum_length(N))) return nullptr;
   if (!plans.real_forward(N, samples.get(), samples.get())) return nullptr;
   return samples;
 }
+
+namespace {
 
 // Moves the real part of each of the H frequencies of the half spectrum B
 // down to its frequency's index: B[k] = B[2k].  Done in rounds, the indices
@@ -50,10 +52,10 @@ void real_parts_down(double *B, std::size_t H) noexcept {
   }
 }
 
-// The transfer function 1 - S on frequencies 0 .. N/2, S being the mask's
-// spectrum lowered by its floor, which is written to the record.  The
-// placed mask is circularly symmetric, so its spectrum is the real parts of
-// its transform.
+}  // namespace
+
+// The placed mask is circularly symmetric, so its spectrum is the real
+// parts of its transform.
 HeapArray<double> transfer_function(HeapArray<double> placed_mask, int N,
                                     ImfNode &record, FftPlans &plans) noexcept {
   HeapArray<double> T = half_spectrum(std::move(placed_mask), N, plans);
@@ -69,8 +71,6 @@ HeapArray<double> transfer_function(HeapArray<double> placed_mask, int N,
   });
   return T;
 }
-
-}  // namespace
 
 HeapArray<double> FftBackend::starting_spectrum(
     HeapArray<double> signal, int N, const FilterControls &controls) noexcept {

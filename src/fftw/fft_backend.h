@@ -15,6 +15,17 @@
 
 namespace ondo {
 
+// N real samples made into their half spectrum, in their own block grown to
+// hold it.  Null when the block cannot grow or the transform fails.
+HeapArray<double> half_spectrum(HeapArray<double> samples, int N,
+                                FftPlans &plans) noexcept;
+
+// The transfer function 1 - S on frequencies 0 .. N/2 of the placed mask
+// (taken over), S being the mask's spectrum lowered by its floor, which is
+// written to the record.  Null on failure.
+HeapArray<double> transfer_function(HeapArray<double> placed_mask, int N,
+                                    ImfNode &record, FftPlans &plans) noexcept;
+
 class FftBackend final : public SpectralBackend {
  public:
   HeapArray<double> filter(HeapArray<double> signal,

@@ -47,16 +47,32 @@ bool jobs_ready_locked() {
 // The number of jobs a plan for length n is made of.  It depends on n
 // alone: FFTW factorises a length differently for different job counts,
 // so a count that followed the number of threads would change the bits.
-void set_jobs_locked(int n) {
+void set_jobs_locked(long long n) {
   const bool split = n >= kMinLengthForJobs && jobs_ready_locked();
   fftw_plan_with_nthreads(split ? kJobs : 1);
 }
 #else
-void set_jobs_locked(int) {}
+void set_jobs_locked(long long) {}
 #endif
 
 fftw_complex *as_complex(double *p) {
   return reinterpret_cast<fftw_complex *>(p);
+}
+
+fftw_r2r_kind cosine_kind(Cosine kind) {
+  switch (kind) {
+    case Cosine::kEven: return FFTW_REDFT10;
+    case Cosine::kEvenInverse: return FFTW_REDFT01;
+    case Cosine::kWhole: break;
+  }
+  return FFTW_REDFT00;
+}
+
+// Whether an array of slow x fast values can be planned: both lengths at
+// least 1 and their product an int.
+bool plannable(int slow, int fast) {
+  return slow >= 1 && fast >= 1 &&
+         static_cast<long long>(slow) * fast <= 2147483647LL;
 }
 
 }  // namespace
@@ -70,19 +86,20 @@ FftPlans::~FftPlans() {
 // The cached plan for this transform on arrays like these (FFTW reuses a plan
 // on other arrays only when they are placed and aligned alike), made now if
 // there is none.  When every slot is taken, the oldest plan makes room.
-void *FftPlans::plan_for(Kind kind, int n, double *in, double *out) noexcept {
+void *FftPlans::plan_for(Kind kind, int n, double *in, double *out,
+                         int fast) noexcept {
   if (n < 1) return nullptr;
   const bool in_place = in == out;
   const int in_alignment = fftw_alignment_of(in);
   const int out_alignment = fftw_alignment_of(out);
   for (const Entry &e : entries_)
-    if (e.plan && e.kind == kind && e.n == n &&
+    if (e.plan && e.kind == kind && e.n == n && e.fast == fast &&
         e.in_place == in_place && e.in_alignment == in_alignment &&
         e.out_alignment == out_alignment)
       return e.plan;
 
   std::lock_guard<std::mutex> guard(planner_lock());
-  set_jobs_locked(n);
+  set_jobs_locked(static_cast<long long>(n) * (fast > 0 ? fast : 1));
   fftw_plan plan = nullptr;
   switch (kind) {
     case Kind::kRealForward:
@@ -99,13 +116,30 @@ void *FftPlans::plan_for(Kind kind, int n, double *in, double *out) noexcept {
       plan = fftw_plan_dft_1d(n, as_complex(in), as_complex(out),
                               FFTW_BACKWARD, FFTW_ESTIMATE);
       break;
+    case Kind::kRealForward2d:
+      plan = fftw_plan_dft_r2c_2d(n, fast, in, as_complex(out), FFTW_ESTIMATE);
+      break;
+    case Kind::kRealInverse2d:
+      plan = fftw_plan_dft_c2r_2d(n, fast, as_complex(in), out, FFTW_ESTIMATE);
+      break;
+    case Kind::kCosineEven2d:
+    case Kind::kCosineEvenInverse2d:
+    case Kind::kCosineWhole2d: {
+      const Cosine cosine = kind == Kind::kCosineEven2d ? Cosine::kEven
+                            : kind == Kind::kCosineEvenInverse2d
+                                ? Cosine::kEvenInverse
+                                : Cosine::kWhole;
+      plan = fftw_plan_r2r_2d(n, fast, in, out, cosine_kind(cosine),
+                              cosine_kind(cosine), FFTW_ESTIMATE);
+      break;
+    }
   }
   if (!plan) return nullptr;
 
   Entry &slot = entries_[next_slot_];
   next_slot_ = (next_slot_ + 1) % kSlots;
   if (slot.plan) fftw_destroy_plan(static_cast<fftw_plan>(slot.plan));
-  slot = Entry{plan, kind, n, in_place, in_alignment, out_alignment};
+  slot = Entry{plan, kind, n, fast, in_place, in_alignment, out_alignment};
   return plan;
 }
 
@@ -139,6 +173,38 @@ bool FftPlans::samples_from_hartley(int n, double *h, double *x) noexcept {
       if (s >= 1 && s <= mirrored_last) x[n - s] = (re + im) / length;
     }
   });
+  return true;
+}
+
+bool FftPlans::real_forward_2d(int slow, int fast, double *x,
+                               double *half) noexcept {
+  if (!plannable(slow, fast)) return false;
+  void *plan = plan_for(Kind::kRealForward2d, slow, x, half, fast);
+  if (!plan) return false;
+  fftw_execute_dft_r2c(static_cast<fftw_plan>(plan), x, as_complex(half));
+  return true;
+}
+
+bool FftPlans::real_inverse_2d(int slow, int fast, double *half,
+                               double *x) noexcept {
+  if (!plannable(slow, fast)) return false;
+  void *plan = plan_for(Kind::kRealInverse2d, slow, half, x, fast);
+  if (!plan) return false;
+  fftw_execute_dft_c2r(static_cast<fftw_plan>(plan), as_complex(half), x);
+  return true;
+}
+
+bool FftPlans::cosine_2d(Cosine kind, int slow, int fast, double *in,
+                         double *out) noexcept {
+  if (!plannable(slow, fast)) return false;
+  if (kind == Cosine::kWhole && (slow < 2 || fast < 2)) return false;
+  const Kind plan_kind = kind == Cosine::kEven ? Kind::kCosineEven2d
+                         : kind == Cosine::kEvenInverse
+                             ? Kind::kCosineEvenInverse2d
+                             : Kind::kCosineWhole2d;
+  void *plan = plan_for(plan_kind, slow, in, out, fast);
+  if (!plan) return false;
+  fftw_execute_r2r(static_cast<fftw_plan>(plan), in, out);
   return true;
 }
 

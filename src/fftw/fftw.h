@@ -24,6 +24,15 @@ constexpr std::size_t half_spectrum_length(int n) noexcept {
 
 enum class Direction { kForward, kInverse };
 
+// The cosine transforms of a two-dimensional array, each along both axes:
+// kEven (FFTW's REDFT10, the DCT-II) y[k] = 2 Σ_s x[s] cos(π(s + 1/2)k/n);
+// kEvenInverse (REDFT01, the DCT-III) y[s] = x[0] + 2 Σ_{k>=1} x[k]
+// cos(πk(s + 1/2)/n), which undoes kEven up to 2n; kWhole (REDFT00, the
+// DCT-I, n >= 2) y[k] = x[0] + (-1)^k x[n-1] + 2 Σ_{s=1}^{n-2} x[s]
+// cos(πsk/(n-1)), the spectrum of an even sequence of period 2(n - 1) given
+// by its first n values.
+enum class Cosine { kEven, kEvenInverse, kWhole };
+
 // Plans made on first use and kept until the owner goes: one owner per
 // decomposition.  Planning is serialised over the whole process (FFTW's
 // planner is not thread-safe); executing a plan is not, so owners on
@@ -61,6 +70,17 @@ class FftPlans {
   // is another array.
   bool samples_from_hartley(int n, double *h, double *x) noexcept;
 
+  // The two-dimensional transforms of an array of `slow` x `fast` values,
+  // the fast index contiguous (a column-major matrix of `fast` rows and
+  // `slow` columns).  Plans are kept by shape.  The half spectrum holds
+  // slow x half_spectrum_length(fast) complex values, the fast frequency
+  // contiguous; real_inverse_2d() overwrites it.  Out of place, and false
+  // when slow * fast does not fit an int.
+  bool real_forward_2d(int slow, int fast, double *x, double *half) noexcept;
+  bool real_inverse_2d(int slow, int fast, double *half, double *x) noexcept;
+  bool cosine_2d(Cosine kind, int slow, int fast, double *in,
+                 double *out) noexcept;
+
   // Destroys the plans of every length but n (a decomposition's working
   // length only grows, so they would not be used again).
   void release_other_lengths(int n) noexcept;
@@ -72,18 +92,21 @@ class FftPlans {
 
  private:
   enum class Kind { kRealForward, kRealInverse, kComplexForward,
-                    kComplexInverse };
+                    kComplexInverse, kRealForward2d, kRealInverse2d,
+                    kCosineEven2d, kCosineEvenInverse2d, kCosineWhole2d };
   struct Entry {
     void *plan = nullptr;  // an fftw_plan
     Kind kind = Kind::kRealForward;
     int n = 0;
+    int fast = 0;  // two-dimensional plans: n is the slow length
     bool in_place = false;
     int in_alignment = 0;
     int out_alignment = 0;
   };
   static constexpr int kSlots = 8;
 
-  void *plan_for(Kind kind, int n, double *in, double *out) noexcept;
+  void *plan_for(Kind kind, int n, double *in, double *out,
+                 int fast = 0) noexcept;
 
   Entry entries_[kSlots];
   int next_slot_ = 0;  // the slot to fill, or to evict, next

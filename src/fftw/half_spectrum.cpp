@@ -79,6 +79,15 @@ struct Lanes {
 
 }  // namespace
 
+bool PowerSums::allocate_moving() noexcept {
+  blocks_ = (moving_ + kBlock - 1) / kBlock;
+  const std::size_t room = std::max<std::size_t>(1, moving_);
+  power_ = heap_alloc<double>(room);
+  transfer_ = heap_alloc<double>(room);
+  partial_ = heap_alloc<PowerStep>(std::max<std::size_t>(1, blocks_) * kMaxPowers);
+  return power_ && transfer_ && partial_;
+}
+
 // The interior frequencies are sorted in pieces side by side: each piece's
 // moving ones are counted, then copied to where those of the pieces before
 // it end, while its still ones are summed in four interleaved partial sums
@@ -92,12 +101,7 @@ bool PowerSums::start(const double *B, const double *T, int N) noexcept {
     for (std::size_t k = 1 + a; k < 1 + b; ++k) moving += T[k] != 1.0;  // NaN included
     return moving;
   }, starts);
-  blocks_ = (moving_ + kBlock - 1) / kBlock;
-  const std::size_t room = std::max<std::size_t>(1, moving_);
-  power_ = heap_alloc<double>(room);
-  transfer_ = heap_alloc<double>(room);
-  partial_ = heap_alloc<PowerStep>(std::max<std::size_t>(1, blocks_) * kMaxPowers);
-  if (!power_ || !transfer_ || !partial_) return false;
+  if (!allocate_moving()) return false;
 
   double *power = power_.get();
   double *transfer = transfer_.get();
@@ -120,6 +124,7 @@ bool PowerSums::start(const double *B, const double *T, int N) noexcept {
   still_base_ = 0.0;
   for (std::size_t p = 0; p < pieces; ++p) still_base_ += still[p];
 
+  interior_factor_ = 2.0;
   singles_ = 0;
   if (N < 1) return true;
   single_power_[singles_] = squared_norm(B, 0);
@@ -161,8 +166,8 @@ void PowerSums::next(int powers, PowerStep *out) noexcept {
     PowerStep once;
     for (int s = 0; s < singles_; ++s)
       add_and_carry(single_power_[s], single_t_[s], once.diff, once.base);
-    out[p].diff = once.diff + 2.0 * twice.diff;
-    out[p].base = once.base + 2.0 * twice.base;
+    out[p].diff = once.diff + interior_factor_ * twice.diff;
+    out[p].base = once.base + interior_factor_ * twice.base;
   }
 }
 
@@ -170,10 +175,26 @@ int converged_power(const double *B, const double *T, int N,
                     const FilterControls &controls) noexcept {
   PowerSums sums;
   if (!sums.start(B, T, N)) return 0;
+  return converged_power(sums, controls);
+}
+
+int converged_power(PowerSums &sums, const FilterControls &controls) noexcept {
+  return converged_power(&sums, 1, controls);
+}
+
+// The steps of all spectra start from 0.0, which adds nothing to a lone
+// spectrum's: one spectrum stops where it would alone.
+int converged_power(PowerSums *sums, int count,
+                    const FilterControls &controls) noexcept {
   PowerStep steps[PowerSums::kMaxPowers];
+  PowerStep own[PowerSums::kMaxPowers];
   for (int F = 1;;) {
     const int powers = std::min(PowerSums::kMaxPowers, controls.max_iterations - F + 1);
-    sums.next(powers, steps);
+    for (int p = 0; p < powers; ++p) steps[p] = PowerStep{};
+    for (int c = 0; c < count; ++c) {
+      sums[c].next(powers, own);
+      for (int p = 0; p < powers; ++p) steps[p].add(own[p]);
+    }
     for (int p = 0; p < powers; ++p, ++F)
       if (filter_converged(steps[p].diff, steps[p].base, F, controls)) return F;
     if (!controls.keep_going()) return 0;

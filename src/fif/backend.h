@@ -48,6 +48,19 @@ inline double lowered(double s, double floor_value) noexcept {
 // Lowers S[0..count-1] by the floor.
 void lower_spectrum(double *S, int count, double floor_value) noexcept;
 
+// The squared norms of one filter iteration's change and of the iterate
+// before it, over all N frequencies.
+struct PowerStep {
+  double diff = 0.0;
+  double base = 0.0;
+
+  // Adds another spectrum's norms of the same step.
+  void add(const PowerStep &other) noexcept {
+    diff += other.diff;
+    base += other.base;
+  }
+};
+
 // Whether the filter iteration stops at power F, given the squared norms
 // of the last change and of the previous iterate: the ratio is at most the
 // tolerance (or NaN, as for a zero signal), or F is the last power allowed.

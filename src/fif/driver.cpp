@@ -37,6 +37,11 @@ double mask_half_length(int d, int e, int k, double previous,
   return L;
 }
 
+double *imf_mask(double L, int &mask_len) noexcept {
+  mask_len = 0;
+  return get_mask(prefilter_table, kPrefilterLength, L, &mask_len, kSignificance);
+}
+
 namespace {
 
 inline bool significant(double v) noexcept { return std::fabs(v) > kSignificance; }
@@ -171,14 +176,14 @@ int count_residual_extrema(const double *x, int n, double L, int &d,
                        L >= kSmoothingHalfLength, d, extrema, count);
 }
 
-namespace {
-
 // Sum of |x[i]| in index order.
 double l1_norm(const double *x, int n) noexcept {
   double sum = 0.0;
   for (int i = 0; i < n; ++i) sum += std::fabs(x[i]);
   return sum;
 }
+
+namespace {
 
 // A new array of x[i] * norm, or null.
 double *rescaled_copy(const double *x, int n, double norm) noexcept {
@@ -191,16 +196,8 @@ double *rescaled_copy(const double *x, int n, double norm) noexcept {
   return out.release();
 }
 
-// The stretch of the n samples the records keep: the options' one when it
-// lies inside them, else all.
-struct Kept {
-  int first;
-  int length;
-};
+}  // namespace
 
-// One pass over the IMF y just extracted from x: the record takes y[i] *
-// norm for the kept samples, x[i] -= y[i] for all n, and the significant
-// samples of the new x are counted for the next extremum count.
 void take_imf(double *x, const double *y, int n, Kept kept, double norm,
               double *record, SignificantCount &count) noexcept {
   const std::size_t first = static_cast<std::size_t>(kept.first);
@@ -219,12 +216,12 @@ Kept kept_samples(const Options &options, int n) noexcept {
   return inside ? Kept{options.kept_first, options.kept_length} : Kept{0, n};
 }
 
-// Whether the residual x has settled on the kept stretch, as the options
-// ask to stop there.
 bool settled(const double *x, Kept kept, const Options &options) noexcept {
   return options.settled_turns >= 0 &&
          turns_at_most(x + kept.first, kept.length, options.settled_turns);
 }
+
+namespace {
 
 // The whole decomposition after the head has been zeroed and the extremum
 // list (if any) emptied; returns the number of IMF records at the head of
@@ -269,8 +266,7 @@ int decompose_into(double *x, int n, const Options &options,
     previous_L = L;
     mask.reset();
     int mask_len = 0;
-    mask.reset(get_mask(prefilter_table, kPrefilterLength, L, &mask_len,
-                        kSignificance));
+    mask.reset(imf_mask(L, mask_len));
     if (!mask) return k;
 
     FilterControls step = controls;

@@ -34,6 +34,10 @@ double grown_half_length(double previous, double growth) noexcept;
 double mask_half_length(int d, int e, int k, double previous,
                         const Options &options) noexcept;
 
+// The mask of half-length L (get_mask() from the prefilter table), its
+// length written to mask_len; null on failure.
+double *imf_mask(double L, int &mask_len) noexcept;
+
 // The significant samples of x[0..n-1] counted in the pieces of
 // piece_starts(): starts[p] is where piece p's go in a compacted copy.
 struct SignificantCount {
@@ -72,6 +76,28 @@ int count_extrema(const double *x, int n, std::size_t room, bool smooth,
 int count_residual_extrema(const double *x, int n, double L, int &d,
                            MaxMinList *extrema,
                            const SignificantCount *count = nullptr) noexcept;
+
+// Sum of |x[i]| in index order: the norm a signal is divided by before it
+// is decomposed.
+double l1_norm(const double *x, int n) noexcept;
+
+// The stretch of the n samples the records keep: the options' one when it
+// lies inside them, else all.
+struct Kept {
+  int first;
+  int length;
+};
+Kept kept_samples(const Options &options, int n) noexcept;
+
+// One pass over the IMF y just extracted from x: the record takes y[i] *
+// norm for the kept samples, x[i] -= y[i] for all n, and the significant
+// samples of the new x are counted for the next extremum count.
+void take_imf(double *x, const double *y, int n, Kept kept, double norm,
+              double *record, SignificantCount &count) noexcept;
+
+// Whether the residual x has settled on the kept stretch, as the options
+// ask to stop there.
+bool settled(const double *x, Kept kept, const Options &options) noexcept;
 
 // Releases the list's positions and leaves it {nullptr, 0}.
 void clear_extrema(MaxMinList &extrema) noexcept;

@@ -14,8 +14,9 @@ inline double transfer_power(double s, int power) noexcept {
   return std::pow(1.0 - s, static_cast<double>(power));
 }
 
-// out = X * (1 - S)^power, frequency by frequency.  Each frequency is
-// independent, so they may be spread over threads.
+}  // namespace
+
+// Each frequency is independent, so they may be spread over threads.
 void filtered_spectrum(const double *X, const double *S, int N, int power,
                        double *out) noexcept {
   // Four stretches per thread, so that a thread the system pauses holds up
@@ -35,21 +36,33 @@ void filtered_spectrum(const double *X, const double *S, int N, int power,
   });
 }
 
-// Whether X * (1 - S)^F in A has converged against X * (1 - S)^(F-1) in B:
-// |A - B|^2 and |B|^2, both sums taken from 0.0 in index order.
-bool converged(const double *A, const double *B, int N, int F,
-               const FilterControls &controls) noexcept {
-  double diff = 0.0;
-  double base = 0.0;
+// Both sums taken from 0.0 in index order.
+PowerStep spectrum_change(const double *A, const double *B, int N) noexcept {
+  PowerStep step;
   for (std::size_t i = 0; i < static_cast<std::size_t>(N); ++i) {
     const double d_re = A[2 * i] - B[2 * i];
     const double d_im = A[2 * i + 1] - B[2 * i + 1];
     const double d_norm = d_re * d_re + d_im * d_im;
-    diff += d_norm;
+    step.diff += d_norm;
     const double b_norm = B[2 * i] * B[2 * i] + B[2 * i + 1] * B[2 * i + 1];
-    base += b_norm;
+    step.base += b_norm;
   }
-  return filter_converged(diff, base, F, controls);
+  return step;
+}
+
+void lower_by_floor(double *S, int N, ImfNode &record) noexcept {
+  record.min_index = spectral_floor_index(S, N - 2);
+  record.min_value = S[record.min_index];
+  lower_spectrum(S, N, record.min_value);
+}
+
+namespace {
+
+// Whether X * (1 - S)^F in A has converged against X * (1 - S)^(F-1) in B.
+bool converged(const double *A, const double *B, int N, int F,
+               const FilterControls &controls) noexcept {
+  const PowerStep step = spectrum_change(A, B, N);
+  return filter_converged(step.diff, step.base, F, controls);
 }
 
 // Raises the transfer function until the convergence test stops it, leaving
@@ -86,9 +99,7 @@ HeapArray<double> ExactBackend::filter(HeapArray<double> signal,
   HeapArray<double> X(forward_dft(signal.get(), N, controls.observer));
   if (!X) return nullptr;
 
-  record.min_index = spectral_floor_index(S.get(), N - 2);
-  record.min_value = S[record.min_index];
-  lower_spectrum(S.get(), N, record.min_value);
+  lower_by_floor(S.get(), N, record);
 
   const int F = filter_power(X.get(), S.get(), N, controls, A, B);
   if (F == 0) return nullptr;

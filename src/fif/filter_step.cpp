@@ -33,9 +33,6 @@ int repetition_count(int n, int mask_len) noexcept {
   return r * n > INT_MAX ? 0 : static_cast<int>(r);
 }
 
-namespace {
-
-// r copies of the signal, end to end.
 HeapArray<double> periodic_extension(const double *signal, int n,
                                      int r) noexcept {
   const std::size_t len = static_cast<std::size_t>(n);
@@ -46,9 +43,7 @@ HeapArray<double> periodic_extension(const double *signal, int n,
   return out;
 }
 
-// N zeros receiving the mask's centre at index 0, its right half after it
-// and its left half wrapped round to the end, so that P[j] = P[N - j].  The
-// zeros are written here rather than left to calloc: a long array from
+// The zeros are written here rather than left to calloc: a long array from
 // calloc is mapped on first use, and when that use is a transform's threads
 // reading it and then writing it in place, the threads fault page by page
 // against each other.
@@ -66,9 +61,6 @@ HeapArray<double> placed_mask(const double *mask, int mask_len,
   return placed;
 }
 
-// Moves the central one of r repetitions to the front and shrinks the array
-// to it; if the heap refuses, the larger array stays and its first n values
-// are the result.
 HeapArray<double> central_repetition(HeapArray<double> y, int n,
                                      int r) noexcept {
   const std::size_t len = static_cast<std::size_t>(n);
@@ -81,8 +73,6 @@ HeapArray<double> central_repetition(HeapArray<double> y, int n,
   }
   return y;
 }
-
-}  // namespace
 
 HeapArray<double> filter_imf(const double *x, HeapArray<double> signal, int n,
                              const double *mask, int mask_len,

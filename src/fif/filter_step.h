@@ -3,6 +3,7 @@
 #define ONDO_FIF_FILTER_STEP_H
 
 #include "fif/backend.h"
+#include "fif/working_length.h"
 #include "ondo.h"
 #include "util/heap.h"
 
@@ -21,6 +22,24 @@ HeapArray<double> filter_imf(const double *x, HeapArray<double> signal, int n,
                              SpectralBackend &backend,
                              const FilterControls &controls,
                              ImfNode &record) noexcept;
+
+// The pieces of filter_imf() that a filter of several channels with one
+// mask shares.
+
+// r copies of the signal, end to end.
+HeapArray<double> periodic_extension(const double *signal, int n,
+                                     int r) noexcept;
+
+// N zeros receiving the mask's centre at index 0, its right half after it
+// and its left half wrapped round to the end, so that P[j] = P[N - j].
+HeapArray<double> placed_mask(const double *mask, int mask_len,
+                              int N) noexcept;
+
+// Moves the central one of r repetitions to the front and shrinks the array
+// to it; if the heap refuses, the larger array stays and its first n values
+// are the result.
+HeapArray<double> central_repetition(HeapArray<double> y, int n,
+                                     int r) noexcept;
 
 }  // namespace ondo
 

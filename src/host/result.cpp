@@ -10,6 +10,7 @@
 #include <Rinternals.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 #include "fif/imf_chain.h"
@@ -83,6 +84,19 @@ void release_held_chain(void *data, Rboolean /*jump*/) {
 }
 
 }  // namespace
+
+void name_imfs(SEXP imfs, int nimf, int along, int dimensions) {
+  SEXP names = Rf_protect(Rf_allocVector(STRSXP, nimf));
+  char name[32];
+  for (int k = 0; k < nimf; ++k) {
+    std::snprintf(name, sizeof name, "IMF%d", k + 1);
+    SET_STRING_ELT(names, k, Rf_mkChar(name));
+  }
+  SEXP dimnames = Rf_protect(Rf_allocVector(VECSXP, dimensions));
+  SET_VECTOR_ELT(dimnames, along, names);
+  Rf_setAttrib(imfs, R_DimNamesSymbol, dimnames);
+  Rf_unprotect(2);
+}
 
 SEXP imf_list(SEXP imfs, SEXP residual, int nimf) {
   SEXP list = Rf_protect(Rf_allocVector(VECSXP, 0));

@@ -28,6 +28,11 @@ SEXP build_holding_chain(SEXP (*build)(void *), void *data, ImfNode &head,
 // Raises "FIF output list shorter than nimf (k=<filled>)".
 [[noreturn]] void raise_short_chain(int filled);
 
+// Names the IMFs "IMF1" .. "IMFk" along dimension `along` (from 0) of the
+// array imfs, of `dimensions` dimensions, the others unnamed, so that R
+// need not copy the array to name them.
+void name_imfs(SEXP imfs, int nimf, int along, int dimensions);
+
 // list(imfs = imfs, residual = residual, nimf = nimf).
 SEXP imf_list(SEXP imfs, SEXP residual, int nimf);
 

@@ -4,7 +4,7 @@
 // R's list, cut to the record window.
 //
 // R's errors longjmp past C++ destructors: every object with a destructor
-// lives in decompose_copy(), which returns before anything can raise an
+// lives in run_watched(), which returns before anything can raise an
 // error.
 #define R_NO_REMAP
 #include <R.h>
@@ -19,31 +19,9 @@
 #include "host/interrupt.h"
 #include "rapi/controls.h"
 #include "rapi/engines.h"
-#include "rapi/progress.h"
 #include "rapi/record_window.h"
 #include "rapi/routines.h"
-
-namespace ondo {
-namespace {
-
-struct Outcome {
-  Decomposition decomposition;
-  bool interrupted;
-};
-
-// Decomposes a copy of x with the engine's backend, reporting to
-// `observer`.  f_work is the caller's buffer of n doubles, overwritten.
-template <class Watcher>
-Outcome decompose_copy(double *f_work, int n, const Options &options,
-                       Engine engine, Watcher &observer) noexcept {
-  Outcome out{};
-  out.decomposition = decompose_with_engine(f_work, n, options, engine, observer);
-  out.interrupted = observer.interrupted();
-  return out;
-}
-
-}  // namespace
-}  // namespace ondo
+#include "rapi/watched.h"
 
 extern "C" SEXP ondo_decompose(SEXP x, SEXP controls, SEXP window) {
   if (!Rf_isReal(x) || XLENGTH(x) < 2 || XLENGTH(x) > INT_MAX)
@@ -52,7 +30,6 @@ extern "C" SEXP ondo_decompose(SEXP x, SEXP controls, SEXP window) {
   const ondo::Engine engine = ondo::engine_from(controls);
   // An R function to report progress to after each IMF, or FALSE.
   SEXP report = ondo::control(controls, "progress");
-  const bool progress = Rf_isFunction(report);
   const int n = static_cast<int>(XLENGTH(x));
   const ondo::RecordWindow record = ondo::record_window_from(window, n, "window");
   ondo::keep_window(options, record, n);
@@ -65,14 +42,9 @@ extern "C" SEXP ondo_decompose(SEXP x, SEXP controls, SEXP window) {
   if (!f_work) Rf_error("ONDO: cannot allocate a copy of %d samples", n);
   std::memcpy(f_work, samples, bytes);
 
-  ondo::Outcome out;
-  if (progress) {
-    ondo::ProgressObserver observer(report);
-    out = ondo::decompose_copy(f_work, n, options, engine, observer);
-  } else {
-    ondo::InterruptOnly observer;
-    out = ondo::decompose_copy(f_work, n, options, engine, observer);
-  }
+  ondo::Outcome out = ondo::run_watched(report, [&](ondo::Observer &observer) {
+    return ondo::decompose_with_engine(f_work, n, options, engine, observer);
+  });
   std::free(f_work);
   if (out.interrupted) {
     ondo::release_chain(out.decomposition.head);

@@ -19,4 +19,17 @@ Decomposition decompose_with_engine(double *x, int n, const Options &options,
   return decompose(x, n, options, exact, &observer);
 }
 
+Decomposition decompose_joint_with_engine(double *x, int n, int channels,
+                                          const Options &options, Engine engine,
+                                          Observer &observer,
+                                          JointRule rule) noexcept {
+  BlockCache long_blocks;
+  if (engine == Engine::kFft) {
+    FftJointBackend fft;
+    return decompose_joint(x, n, channels, options, fft, &observer, rule);
+  }
+  ExactJointBackend exact;
+  return decompose_joint(x, n, channels, options, exact, &observer, rule);
+}
+
 }  // namespace ondo

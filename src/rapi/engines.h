@@ -4,6 +4,7 @@
 
 #include "fif/driver.h"
 #include "fif/options.h"
+#include "joint/driver.h"
 
 namespace ondo {
 
@@ -15,6 +16,13 @@ enum class Engine { kFft, kExact };
 // scratch blocks are recycled from one IMF to the next (util/block_cache.h).
 Decomposition decompose_with_engine(double *x, int n, const Options &options,
                                     Engine engine, Observer &observer) noexcept;
+
+// The same for the channels of x (n samples each, one after another)
+// decomposed together (joint/driver.h) with the mask rule `rule`.
+Decomposition decompose_joint_with_engine(double *x, int n, int channels,
+                                          const Options &options, Engine engine,
+                                          Observer &observer,
+                                          JointRule rule) noexcept;
 
 }  // namespace ondo
 

@@ -11,7 +11,6 @@
 #include <Rinternals.h>
 
 #include <cstddef>
-#include <cstdio>
 #include <cstdlib>
 
 #include "extrema/turns.h"
@@ -20,10 +19,7 @@
 #include "util/parallel.h"
 
 namespace ondo {
-namespace {
 
-// The number of records, of the first `count` of the chain, that hold
-// values before one that does not (or the end).
 int records_with_values(const ImfNode &head, int count) {
   const ImfNode *record = &head;
   int k = 0;
@@ -31,14 +27,16 @@ int records_with_values(const ImfNode &head, int count) {
   return k;
 }
 
+namespace {
+
 // Points columns[k] at the values of record k, k < count.
 void gather_columns(const ImfNode &head, int count, const double **columns) {
   const ImfNode *record = &head;
   for (int k = 0; k < count; ++k, record = record->next) columns[k] = record->values;
 }
 
-// out[i] = x[i] - (0.0 + columns[0][i] + ... + columns[count - 1][i]),
-// summing column after column.
+}  // namespace
+
 void subtract_columns(const double *x, const double *const *columns,
                       int count, int length, double *out) {
   for_each_stretch(static_cast<std::size_t>(length), [=](std::size_t a, std::size_t b) {
@@ -49,6 +47,8 @@ void subtract_columns(const double *x, const double *const *columns,
   });
 }
 
+namespace {
+
 // remainder[i] = column[i] + remainder[i] for i < length.
 void add_column(const double *column, int length, double *remainder) {
   for_each_stretch(static_cast<std::size_t>(length), [=](std::size_t a, std::size_t b) {
@@ -56,13 +56,13 @@ void add_column(const double *column, int length, double *remainder) {
   });
 }
 
-// The IMFs a decomposition of an extended signal keeps: those before the
-// first whose remainder (that IMF, the slower ones and the residual) has
-// kRecordStopExtrema extrema or fewer on the window, where the
-// decomposition of the record alone would have stopped.  The remainders
-// start from the residual and add IMF nimf, nimf - 1, ... to it.
+// Extrema a remainder may have on the window and still end the IMFs.
 constexpr int kRecordStopExtrema = 3;
 
+}  // namespace
+
+// The remainders start from the residual and add IMF nimf, nimf - 1, ...
+// to it.
 int imfs_before_fold(const double *const *imfs, int nimf, const double *x,
                      int length) {
   SEXP remainder_sexp = Rf_protect(Rf_allocVector(REALSXP, length));
@@ -76,6 +76,8 @@ int imfs_before_fold(const double *const *imfs, int nimf, const double *x,
   Rf_unprotect(1);
   return kept;
 }
+
+namespace {
 
 // Moves the values of the first `count` records into the columns of the
 // length x count matrix m, releasing each as soon as it is copied, so
@@ -92,21 +94,6 @@ void move_into_columns(double *m, ImfNode &head, int count, int length,
     record->values = nullptr;
     columns[k] = m + k * rows;
   }
-}
-
-// Names the columns of the IMF matrix "IMF1" .. "IMFk", as fif()'s object
-// shows them, so that R need not copy the matrix to name them.
-void name_imf_columns(SEXP imfs, int nimf) {
-  SEXP names = Rf_protect(Rf_allocVector(STRSXP, nimf));
-  char name[32];
-  for (int k = 0; k < nimf; ++k) {
-    std::snprintf(name, sizeof name, "IMF%d", k + 1);
-    SET_STRING_ELT(names, k, Rf_mkChar(name));
-  }
-  SEXP dimnames = Rf_protect(Rf_allocVector(VECSXP, 2));
-  SET_VECTOR_ELT(dimnames, 1, names);
-  Rf_setAttrib(imfs, R_DimNamesSymbol, dimnames);
-  Rf_unprotect(2);
 }
 
 struct WindowConversion {
@@ -138,7 +125,7 @@ SEXP build_window_result(void *data) {
     return R_NilValue;
   }
   move_into_columns(REAL(imfs), *c.head, kept, length, columns);
-  name_imf_columns(imfs, kept);
+  name_imfs(imfs, kept, 1, 2);
   SEXP residual = Rf_protect(Rf_allocVector(REALSXP, length));
   subtract_columns(x, columns, kept, length, REAL(residual));
   SEXP list = with_details(imf_list(imfs, residual, kept), c.head, kept);

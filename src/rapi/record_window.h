@@ -42,6 +42,23 @@ void keep_window(Options &options, RecordWindow window, int n) noexcept;
 SEXP chain_to_record_window(const double *x, int n, RecordWindow window,
                             ImfNode head, int nimf, SEXP unwind_token);
 
+// The number of records, of the first `count` of the chain, that hold
+// values before one that does not (or the end).
+int records_with_values(const ImfNode &head, int count);
+
+// out[i] = x[i] - (0.0 + columns[0][i] + ... + columns[count - 1][i]),
+// summing column after column, for i < length.
+void subtract_columns(const double *x, const double *const *columns,
+                      int count, int length, double *out);
+
+// The IMFs, of the nimf given as columns on the window (x holds the
+// window's samples), that a decomposition of an extended signal keeps:
+// those before the first whose remainder (that IMF, the slower ones and the
+// residual) has 3 extrema or fewer on the window, where the decomposition
+// of the record alone would have stopped.  Allocates R memory.
+int imfs_before_fold(const double *const *imfs, int nimf, const double *x,
+                     int length);
+
 }  // namespace ondo
 
 #endif

@@ -26,14 +26,24 @@ void record_residual(const double *x, const double *imfs, std::size_t n,
 
 }  // namespace
 
+// A matrix of IMFs goes with a vector x; an array of samples x IMFs x
+// channels with a matrix x of samples x channels, each channel's residual
+// computed as a lone record's.
 extern "C" SEXP ondo_record_residual(SEXP x, SEXP imfs) {
   SEXP dim = Rf_getAttrib(imfs, R_DimSymbol);
+  const bool channels = TYPEOF(dim) == INTSXP && XLENGTH(dim) == 3;
+  const R_xlen_t channel_count = channels ? INTEGER(dim)[2] : 1;
   if (!Rf_isReal(x) || !Rf_isReal(imfs) || TYPEOF(dim) != INTSXP ||
-      XLENGTH(dim) != 2 || INTEGER(dim)[0] != XLENGTH(x))
-    Rf_error("ONDO: imfs must be a double matrix with a row per sample of x");
-  const std::size_t n = static_cast<std::size_t>(XLENGTH(x));
+      XLENGTH(dim) != (channels ? 3 : 2) ||
+      static_cast<R_xlen_t>(INTEGER(dim)[0]) * channel_count != XLENGTH(x))
+    Rf_error("ONDO: imfs must be a double matrix with a row per sample of x, "
+             "or an array of samples x IMFs x channels for the channels of x");
+  const std::size_t n = static_cast<std::size_t>(INTEGER(dim)[0]);
   const std::size_t k = static_cast<std::size_t>(INTEGER(dim)[1]);
-  SEXP out = Rf_allocVector(REALSXP, static_cast<R_xlen_t>(n));
-  record_residual(REAL(x), REAL(imfs), n, k, REAL(out));
+  SEXP out = Rf_protect(Rf_allocVector(REALSXP, XLENGTH(x)));
+  for (R_xlen_t c = 0; c < channel_count; ++c)
+    record_residual(REAL(x) + c * n, REAL(imfs) + c * n * k, n, k, REAL(out) + c * n);
+  if (channels) Rf_setAttrib(out, R_DimSymbol, Rf_getAttrib(x, R_DimSymbol));
+  Rf_unprotect(1);
   return out;
 }

@@ -15,6 +15,25 @@ extern "C" {
 // oscillate only outside a shorter window left out.
 SEXP ondo_decompose(SEXP x, SEXP controls, SEXP window);
 
+// fif2d()'s decomposition of the double matrix z (at least 2 x 2, checked
+// in R) with the controls in the named list `controls` (those of
+// ondo_decompose but the engine, and edges = "mirror" or "periodic"):
+// returns list(imfs = rows x cols x nimf array, residual = rows x cols
+// matrix, nimf, iterations, mask_length), the residual being what the
+// IMFs left of z.
+SEXP ondo_decompose_image(SEXP z, SEXP controls);
+
+// fif(joint = TRUE)'s decomposition of the channels (columns) of the double
+// matrix x together, each IMF with one mask and one filter power for all
+// channels (joint/driver.h), with the controls of ondo_decompose and
+// joint_rule ("shortest", fif()'s mask rule, or "median" or "longest"), reported
+// on the record window = c(first, length) of every channel: returns
+// list(imfs = length x nimf x channels array, residual = length x channels
+// matrix, nimf, iterations, mask_length).  The IMFs from the first whose
+// remainder has 3 extrema or fewer on a shorter window in every channel are
+// left out.
+SEXP ondo_decompose_joint(SEXP x, SEXP controls, SEXP window);
+
 // Decomposes each double vector of the list `signals` (checked in R) with
 // the same controls, the signals side by side, one per thread; returns the
 // list of their results, each as ondo_decompose's on its window from the
@@ -47,7 +66,9 @@ SEXP ondo_burg(SEXP x, SEXP order_max);
 SEXP ondo_ar_forecast(SEXP ar, SEXP recent, SEXP steps);
 
 // x less the row sums of the double matrix imfs (a row per sample of the
-// double vector x), each row summed as rowSums() sums it.
+// double vector x), each row summed as rowSums() sums it; or, for an array
+// imfs of samples x IMFs x channels and a matrix x of samples x channels,
+// the same for each channel, as a matrix like x.
 SEXP ondo_record_residual(SEXP x, SEXP imfs);
 
 // hilbert()'s analysis of the columns of a double matrix `components` (at

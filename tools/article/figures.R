@@ -77,3 +77,25 @@ if (requireNamespace("ggplot2", quietly = TRUE)) {
                 autoplot(deaths) + theme_minimal() +
                   labs(title = "autoplot(fif(cbind(male = mdeaths, female = fdeaths, all = ldeaths)))"))
 }
+
+# Four stock indices decomposed together: the IMFs of every market side by
+# side, where IMF k is one band in all four, and their phase locking; and
+# where decompositions one market at a time put the same bands.
+stocks <- fif(EuStockMarkets, joint = TRUE, progress = FALSE)
+print(stocks)
+stocks_locking <- phase_locking(stocks)
+print(stocks_locking)
+print(vapply(colnames(EuStockMarkets), function(j)
+  fif(EuStockMarkets[, j], progress = FALSE)$nimf, 1L))
+figure("eustock-joint.png", 1000, function()
+  plot(stocks, which = c(1, 3, 5, 9, 12),
+       main = "fif(EuStockMarkets, joint = TRUE): IMFs 1, 3, 5, 9, 12"))
+figure("eustock-locking.png", 700, function()
+  plot(stocks_locking, which = 1:9,
+       main = "phase_locking(): IMFs 1-9"))
+
+# An image: the volcano's elevation grid, its IMFs and residual.
+volcano_fif2d <- fif2d(volcano, progress = FALSE)
+print(volcano_fif2d)
+figure("volcano-fif2d.png", 560, function()
+  plot(volcano_fif2d, main = "fif2d(volcano): Maunga Whau, elevation in metres"))

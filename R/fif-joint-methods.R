@@ -1,0 +1,334 @@
+# Methods of a joint decomposition.  Each channel is read as the
+# decomposition of that channel alone ("fif"), so that summaries, plots of
+# one channel, long forms and Hilbert spectra are the single
+# decomposition's own; what is joint (IMFs of all channels side by side,
+# their phase locking) is drawn here.
+
+# Channel j of a joint decomposition as a decomposition of its own.
+joint_channel <- function(x, j) {
+  residual <- x$residual[, j]
+  imfs <- matrix(x$imfs[, , j], nrow = dim(x$imfs)[1L],
+                 dimnames = list(NULL, imf_names(x$nimf)))
+  structure(c(list(imfs = with_time_base(imfs, residual), residual = residual,
+                   nimf = x$nimf),
+              unclass(x)[setdiff(names(x), c("imfs", "residual", "nimf"))]),
+            class = "fif")
+}
+
+# The channels of a joint decomposition as a set of decompositions.
+channel_set <- function(x) {
+  channels <- channel_names(x)
+  new_fif_set(stats::setNames(lapply(seq_along(channels), joint_channel, x = x),
+                              channels))
+}
+
+channel_names <- function(x) dimnames(x$imfs)[[3L]]
+
+#' Print or summarise a joint decomposition
+#'
+#' `print()` shows, per IMF, its mean period (the median over the channels
+#' of each channel's mean period, see [summary.fif()]) and each channel's
+#' share of its own variance in that IMF.  `summary()` measures every
+#' component of every channel as [summary.fif()] does: its mean period,
+#' amplitude and share of the variance; printed, it shows the periods and
+#' the shares, channels by components.
+#'
+#' @param x,object A joint decomposition (see [fif_joint]), or for
+#'   `print.summary.fif_joint()` its summary.
+#' @param digits Significant digits of the periods and shares.
+#' @param ... Not used: an argument given here is an error.
+#' @return `summary()`: an object of class `"summary.fif_joint"`, as
+#'   [summary.fif_set()]'s with a channel per signal: `signals` (one row
+#'   per channel) and `components` (one row per component of each channel:
+#'   `signal`, `component`, `period`, `amplitude`, `variance`).  `print()`:
+#'   its argument, invisibly.
+#' @seealso [fif_joint]
+#' @examples
+#' d <- fif(datasets::EuStockMarkets, joint = TRUE)
+#' d
+#' s <- summary(d)
+#' s$components[s$components$component == "IMF6", ]
+#' @export
+print.fif_joint <- function(x, digits = 3L, ...) {
+  check_dots_empty(...)
+  cat("Joint Fast Iterative Filtering decomposition\n")
+  cat(sprintf("  %d channels of %d samples%s\n", length(channel_names(x)),
+              nrow(x$residual), time_base_text(x$residual)))
+  cat(sprintf("  IMFs:   %d, each one band in every channel\n", x$nimf))
+  tables <- lapply(unclass(channel_set(x)), function(d) summary(d)$components)
+  periods <- vapply(tables, `[[`, numeric(x$nimf + 1L), "period")
+  shares <- vapply(tables, function(t) format_share(t$variance, digits),
+                   character(x$nimf + 1L))
+  cells <- cbind(component = tables[[1L]]$component,
+                 period = format_significant(apply(matrix(periods, ncol = length(tables)),
+                                                   1L, stats::median, na.rm = TRUE),
+                                             digits),
+                 matrix(shares, ncol = length(tables),
+                        dimnames = list(NULL, names(tables))))
+  cat("  Mean period, and each channel's share of its variance:\n")
+  print_table(cells)
+  invisible(x)
+}
+
+# ", time series from <start> to <end>, frequency <f>" for a time series.
+time_base_text <- function(values) {
+  time_base <- stats::tsp(values)
+  if (is.null(time_base)) return("")
+  sprintf(", time series from %s to %s, frequency %s", format(time_base[1L]),
+          format(time_base[2L]), format(time_base[3L]))
+}
+
+#' @rdname print.fif_joint
+#' @export
+summary.fif_joint <- function(object, ...) {
+  check_dots_empty(...)
+  s <- summary(channel_set(object))
+  class(s) <- c("summary.fif_joint", class(s))
+  s
+}
+
+#' @rdname print.fif_joint
+#' @export
+print.summary.fif_joint <- function(x, ...) {
+  cat("Joint decomposition: IMF k is one band in every channel (a channel per signal)\n")
+  NextMethod()
+}
+
+#' Keep some IMFs and channels of a joint decomposition
+#'
+#' `d[i, j]` keeps the IMFs selected by `i` (the others are added to the
+#' residual, so the parts still add up to each channel) and the channels
+#' selected by `j`.
+#'
+#' @param x A joint decomposition (see [fif_joint]).
+#' @param i The IMFs to keep, as for \code{\link[=[.fif]{d[i]}}; all when
+#'   missing.
+#' @param j The channels to keep: positions, names or a logical vector;
+#'   all when missing.
+#' @return A joint decomposition.
+#' @examples
+#' d <- fif(datasets::EuStockMarkets, joint = TRUE)
+#' d[5:7, c("DAX", "FTSE")]
+#' @export
+`[.fif_joint` <- function(x, i, j) {
+  channels <- channel_names(x)
+  kept_channels <- if (missing(j)) seq_along(channels) else
+    stats::setNames(seq_along(channels), channels)[j]
+  if (anyNA(kept_channels) || length(kept_channels) == 0L) {
+    stop("select channels among ", paste(channels, collapse = ", "),
+         " by position, name or a logical vector.", call. = FALSE)
+  }
+  keep <- if (missing(i)) seq_len(x$nimf) else imf_positions(imf_names(x$nimf), i)
+  dropped <- setdiff(seq_len(x$nimf), keep)
+  residual <- x$residual[, kept_channels, drop = FALSE]
+  for (k in seq_along(kept_channels)) {
+    residual[, k] <- residual[, k] +
+      rowSums(matrix(x$imfs[, dropped, kept_channels[k]], nrow = nrow(residual)))
+  }
+  x$imfs <- x$imfs[, keep, kept_channels, drop = FALSE]
+  x$residual <- residual
+  x$nimf <- length(keep)
+  validate_fif_joint(keep_per_imf(x, keep))
+}
+
+#' A joint decomposition in long form
+#'
+#' One row per channel, component and sample: the form ggplot2's facets and
+#' dplyr's grouped verbs take.
+#'
+#' @param x A joint decomposition (see [fif_joint]).
+#' @param row.names,optional Ignored; for compatibility with
+#'   [as.data.frame()].
+#' @param ... Not used: an argument given here is an error.
+#' @return A data frame with the columns `channel` (a factor, in the order of
+#'   the channels), `component` (`IMF1`, ..., `residual`), `time` (the time
+#'   of a time series, else the sample number) and `value`.
+#' @examples
+#' long <- as.data.frame(fif(datasets::EuStockMarkets, joint = TRUE))
+#' head(long)
+#' @export
+as.data.frame.fif_joint <- function(x, row.names = NULL, optional = FALSE, ...) {
+  check_dots_empty(..., ignored = "stringsAsFactors")
+  long <- as.data.frame(channel_set(x))
+  names(long)[names(long) == "signal"] <- "channel"
+  long
+}
+
+#' @rdname hilbert
+#' @export
+hilbert.fif_joint <- function(x, sampling_rate = NULL, threads = NULL, ...) {
+  check_dots_empty(...)
+  hilbert(channel_set(x), sampling_rate = sampling_rate, threads = threads)
+}
+
+#' Phase locking between the channels of a joint decomposition
+#'
+#' For every IMF, the phase-locking value of every pair of channels: the
+#' length of the mean of \eqn{e^{i(\phi_a(t) - \phi_b(t))}}{exp(i (phase_a(t) -
+#' phase_b(t)))} over the samples, from the instantaneous phases of
+#' [hilbert()].  1 when the two channels' oscillations in that band keep a
+#' fixed phase difference throughout (whatever it is: a lag is locked too),
+#' near 0 when their phases drift independently.  Read the values of the
+#' IMFs that carry a real part of both channels' variance (see
+#' [summary.fif_joint()]) and hold many cycles: two unrelated phases over
+#' m cycles still give about \eqn{1/\sqrt{m}}{1/sqrt(m)}, and an IMF in
+#' which a channel has next to nothing has the phases of what leaks into
+#' it.
+#'
+#' @param x A joint decomposition (see [fif_joint]).
+#' @param threads The most threads for the Hilbert transforms, as in [fif()].
+#' @param ... Not used: an argument given here is an error.
+#' @return An object of class `"fif_phase_locking"`: an array of channels x
+#'   channels x IMFs, symmetric in the channels with 1 on the diagonal.
+#'   `print()` shows each pair's value in each IMF; `plot()` draws a matrix
+#'   of the channels per IMF.
+#' @seealso [fif_joint], [hilbert()]
+#' @examples
+#' d <- fif(datasets::EuStockMarkets, joint = TRUE)
+#' p <- phase_locking(d)
+#' p
+#' plot(p)
+#' @export
+phase_locking <- function(x, threads = NULL, ...) {
+  check_dots_empty(...)
+  if (!inherits(x, "fif_joint")) {
+    stop("phase_locking() takes a joint decomposition, fif(x, joint = TRUE), ",
+         "not ", describe_class(x), ".", call. = FALSE)
+  }
+  phases <- lapply(unclass(hilbert(x, threads = threads)), `[[`, "phase")
+  channels <- channel_names(x)
+  values <- array(1, c(length(channels), length(channels), x$nimf),
+                  list(channels, channels, imf_names(x$nimf)))
+  for (a in seq_along(channels)) {
+    for (b in seq_len(a - 1L)) {
+      difference <- phases[[a]] - phases[[b]]
+      plv <- sqrt(colMeans(cos(difference))^2 + colMeans(sin(difference))^2)
+      values[a, b, ] <- plv
+      values[b, a, ] <- plv
+    }
+  }
+  structure(values, class = "fif_phase_locking")
+}
+
+#' @rdname phase_locking
+#' @param digits Significant digits of the values printed.
+#' @export
+print.fif_phase_locking <- function(x, digits = 3L, ...) {
+  check_dots_empty(...)
+  channels <- dimnames(x)[[1L]]
+  pairs <- which(lower.tri(diag(length(channels))), arr.ind = TRUE)
+  pairs <- pairs[order(pairs[, 1L]), , drop = FALSE]
+  cat("Phase-locking values of", nrow(pairs), "channel pairs in",
+      dim(x)[3L], "IMFs\n")
+  values <- vapply(seq_len(dim(x)[3L]), function(k) {
+    format_significant(unclass(x)[, , k][pairs[, c(2L, 1L), drop = FALSE]], digits)
+  }, character(nrow(pairs)))
+  print_table(cbind(pair = paste(channels[pairs[, 2L]], channels[pairs[, 1L]], sep = "-"),
+                    matrix(values, nrow = nrow(pairs),
+                           dimnames = list(NULL, dimnames(x)[[3L]]))))
+  invisible(x)
+}
+
+#' @rdname phase_locking
+#' @param which The IMFs to draw: positions, names or a logical vector.
+#' @param main The title above the panels.
+#' @param col The colours from a phase-locking value of 0 to 1; each cell
+#'   also shows its value.
+#' @export
+plot.fif_phase_locking <- function(x, which = seq_len(dim(x)[3L]),
+                                   main = "Phase locking between channels",
+                                   col = grDevices::hcl.colors(20L, "YlOrRd", rev = TRUE),
+                                   ...) {
+  shown <- imf_positions(dimnames(x)[[3L]], which)
+  channels <- dimnames(x)[[1L]]
+  m <- length(channels)
+  columns <- ceiling(sqrt(length(shown)))
+  old <- graphics::par(mfrow = c(ceiling(length(shown) / columns), columns),
+                       mar = c(2.5, 4, 2, 0.5), oma = c(0, 0, 2.5, 0), las = 1)
+  on.exit(graphics::par(old))
+  for (k in shown) {
+    graphics::image(seq_len(m), seq_len(m), unclass(x)[, , k], zlim = c(0, 1),
+                    col = col, axes = FALSE, xlab = "", ylab = "",
+                    main = dimnames(x)[[3L]][k], ...)
+    graphics::axis(1L, seq_len(m), channels, tick = FALSE, cex.axis = 0.8)
+    graphics::axis(2L, seq_len(m), channels, tick = FALSE, cex.axis = 0.8)
+    # Each pair's value in its cell, dark on the pale cells and white on
+    # the dark ones.
+    cells <- which(lower.tri(diag(m)) | upper.tri(diag(m)), arr.ind = TRUE)
+    values <- unclass(x)[, , k][cells]
+    graphics::text(cells[, 1L], cells[, 2L], format_significant(values, 2L),
+                   col = ifelse(values > 0.6, "white", "black"), cex = 0.8)
+  }
+  graphics::mtext(main, side = 3L, line = 0.8, outer = TRUE, font = 2L)
+  invisible(x)
+}
+
+#' Plot a joint decomposition
+#'
+#' By default one panel per IMF with every channel drawn in it, each in its
+#' own colour, on a shared time axis: how the channels move in each band.
+#' With `channel`, that channel's own decomposition as [plot.fif()] draws
+#' it.
+#'
+#' @param x A joint decomposition (see [fif_joint]).
+#' @param which The IMFs to draw: positions, names or a logical vector.
+#' @param channel The name or position of one channel to draw alone, or
+#'   `NULL` for every channel together.
+#' @param main The title above the panels.
+#' @param col The colours of the channels.
+#' @param ... Further arguments for [plot.fif()] (with `channel`) or
+#'   graphical parameters for [graphics::matplot()].
+#' @return `x`, invisibly.
+#' @seealso [fif_joint]
+#' @examples
+#' d <- fif(datasets::EuStockMarkets, joint = TRUE)
+#' plot(d, which = 5:8)
+#' plot(d, channel = "DAX")
+#' @export
+plot.fif_joint <- function(x, which = seq_len(x$nimf), channel = NULL,
+                           main = "Joint FIF decomposition",
+                           col = grDevices::palette.colors(length(channel_names(x)) + 1L)[-1L],
+                           ...) {
+  if (!is.null(channel)) {
+    position <- signal_position(channel_set(x), channel)
+    graphics::plot(joint_channel(x, position), which = which,
+                   main = paste(main, "-", channel_names(x)[position]), ...)
+    return(invisible(x))
+  }
+  shown <- imf_positions(imf_names(x$nimf), which)
+  if (length(shown) == 0L) stop("nothing to draw: no IMF chosen.", call. = FALSE)
+  at <- sample_times(joint_channel(x, 1L))
+  old <- graphics::par(mfrow = c(length(shown), 1L), mar = c(0.3, 5, 0.3, 1),
+                       oma = c(3.5, 0, 4, 0), mgp = c(3, 0.6, 0), las = 1)
+  on.exit(graphics::par(old))
+  for (k in shown) {
+    graphics::matplot(at, matrix(x$imfs[, k, ], nrow = length(at)), type = "l",
+                      lty = 1L, col = col, xaxt = "n", xlab = "",
+                      ylab = imf_names(x$nimf)[k], ...)
+    graphics::Axis(at, side = 1L, labels = k == shown[length(shown)])
+  }
+  graphics::mtext(if (has_times(joint_channel(x, 1L))) "time" else "sample",
+                  side = 1L, line = 2.2, outer = TRUE, cex = 0.8)
+  graphics::mtext(main, side = 3L, line = 2.2, outer = TRUE, font = 2L)
+  graphics::par(fig = c(0, 1, 0, 1), oma = c(0, 0, 0, 0), mar = c(0, 0, 0, 0),
+                new = TRUE)
+  graphics::plot.new()
+  graphics::legend("top", legend = channel_names(x), col = col, lty = 1L,
+                   horiz = TRUE, bty = "n", cex = 0.8, inset = 0.02)
+  invisible(x)
+}
+
+#' @rdname fif_joint
+#' @param n The most records to list.
+#' @param ... Not used: an argument given here is an error.
+#' @export
+print.fif_joint_set <- function(x, n = 20L, ...) {
+  check_dots_empty(...)
+  print_members(x, n, "Joint Fast Iterative Filtering decompositions of", function(shown) {
+    print_table(cbind(record = names(shown),
+                      channels = vapply(shown, function(d) length(channel_names(d)), 1L),
+                      samples = vapply(shown, function(d) nrow(d$residual), 1L),
+                      IMFs = vapply(shown, `[[`, 1L, "nimf")))
+  })
+  invisible(x)
+}

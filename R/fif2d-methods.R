@@ -1,0 +1,181 @@
+# Methods of an image's decomposition: as an array, summarised, printed,
+# drawn, some IMFs kept.
+
+#' The parts of an image's decomposition as one array
+#'
+#' @param x A decomposition returned by [fif2d()].
+#' @param ... Ignored.
+#' @return An array of rows x columns x parts: the IMFs from the finest to
+#'   the coarsest, then the residual (the third dimension is named `IMF1`,
+#'   ..., `residual`).  Summed over the parts, it is the image.
+#' @seealso [fif2d()]
+#' @examples
+#' d <- fif2d(datasets::volcano)
+#' parts <- as.array(d)
+#' dim(parts)
+#' max(abs(apply(parts, c(1, 2), sum) - datasets::volcano))
+#' @export
+as.array.fif2d <- function(x, ...) {
+  spatial <- dim(x$residual)
+  parts <- array(c(x$imfs, x$residual), dim = c(spatial, x$nimf + 1L))
+  dimnames(parts) <- c(if (is.null(dimnames(x$residual))) list(NULL, NULL)
+                       else dimnames(x$residual),
+                       list(c(dimnames(x$imfs)[[3L]], "residual")))
+  parts
+}
+
+#' Summarise an image's decomposition
+#'
+#' `summary()` describes each part of the decomposition (the IMFs from the
+#' finest to the coarsest, then the residual) by its mean wavelength and its
+#' share of the variance; `print()` shows the same table.
+#'
+#' \describe{
+#'   \item{wavelength}{the mean wavelength in pixels, from the extrema along
+#'     the part's columns and rows as [fif2d()] reads them for the mask
+#'     radius: with `a_down` and `a_across` the extrema per pixel along the
+#'     columns and along the rows, `2 / sqrt(a_down^2 + a_across^2)`.  `NA`
+#'     (shown as "-") for a part without extrema.}
+#'   \item{variance}{the part's share, in percent, of the sum of the
+#'     variances of all parts (each centred first).}
+#' }
+#'
+#' @param object,x A decomposition returned by [fif2d()], or its summary.
+#' @param digits Significant digits of the wavelengths and shares.
+#' @param ... Ignored.
+#' @return `summary()`: an object of class `"summary.fif2d"`, a list with
+#'   `rows`, `cols`, `nimf` and `parts`, a data frame with columns `part`,
+#'   `wavelength` and `variance`.  The print methods return their argument
+#'   invisibly.
+#' @seealso [fif2d()]
+#' @examples
+#' d <- fif2d(datasets::volcano)
+#' summary(d)
+#' @export
+summary.fif2d <- function(object, ...) {
+  parts <- as.array(object)
+  count <- dim(parts)[3L]
+  squares <- vapply(seq_len(count), function(k) {
+    part <- parts[, , k]
+    sum((part - mean(part))^2)
+  }, 0)
+  table <- data.frame(
+    part = dimnames(parts)[[3L]],
+    wavelength = vapply(seq_len(count), function(k) mean_wavelength(parts[, , k]), 0),
+    variance = if (sum(squares) > 0) 100 * squares / sum(squares) else squares,
+    row.names = NULL, stringsAsFactors = FALSE)
+  structure(list(rows = dim(parts)[1L], cols = dim(parts)[2L],
+                 nimf = object$nimf, parts = table),
+            class = "summary.fif2d")
+}
+
+#' @rdname summary.fif2d
+#' @export
+print.summary.fif2d <- function(x, digits = 3L, ...) {
+  cat("Fast Iterative Filtering decomposition of an image\n")
+  cat(sprintf("  image: %d x %d pixels\n", x$rows, x$cols))
+  cat(sprintf("  IMFs:  %d\n", x$nimf))
+  print_table(cbind(part = x$parts$part,
+                    wavelength = format_significant(x$parts$wavelength, digits),
+                    variance = format_share(x$parts$variance, digits)))
+  cat("  wavelengths in pixels\n")
+  invisible(x)
+}
+
+#' @rdname summary.fif2d
+#' @export
+print.fif2d <- function(x, digits = 3L, ...) {
+  print(summary(x), digits = digits)
+  invisible(x)
+}
+
+# Mean wavelength in pixels of a matrix from the extrema along its columns
+# and rows (a change of direction between level-free steps); NA without any.
+mean_wavelength <- function(m) {
+  extrema_per_pixel <- function(m) {
+    steps <- sign(diff(m))
+    turns <- steps[-1L, , drop = FALSE] * steps[-nrow(steps), , drop = FALSE] < 0
+    sum(turns) / length(m)
+  }
+  rate <- sqrt(extrema_per_pixel(m)^2 + extrema_per_pixel(t(m))^2)
+  if (rate == 0) NA_real_ else 2 / rate
+}
+
+#' Keep some IMFs of an image's decomposition
+#'
+#' `d[i]` keeps the IMFs selected by `i` and adds the others to the
+#' residual, so that the parts still add up to the image; as for
+#' \code{\link[=[.fif]{a signal's decomposition}}.
+#'
+#' @param x A decomposition returned by [fif2d()].
+#' @param i Which IMFs to keep: positions, negative positions for those to
+#'   drop, IMF names or a logical vector with one value per IMF.
+#' @return A decomposition (class `"fif2d"`) with the selected IMFs.
+#' @seealso [fif2d()]
+#' @examples
+#' d <- fif2d(datasets::volcano)
+#' # The relief without its finest texture.
+#' smooth <- d[1]$residual
+#' @export
+`[.fif2d` <- function(x, i) {
+  if (missing(i)) return(x)
+  keep <- imf_positions(dimnames(x$imfs)[[3L]], i)
+  dropped <- setdiff(seq_len(x$nimf), keep)
+  for (k in dropped) x$residual <- x$residual + x$imfs[, , k]
+  x$imfs <- x$imfs[, , keep, drop = FALSE]
+  x$nimf <- length(keep)
+  keep_per_imf(x, keep)
+}
+
+#' Plot an image's decomposition
+#'
+#' Draws the image, each IMF and the residual as images on one page, in a
+#' grid of panels read from left to right and top to bottom.  Each panel
+#' shows the matrix as a picture: row 1 at the top, column 1 on the left.
+#'
+#' @param x A decomposition returned by [fif2d()].
+#' @param which The IMFs to draw, selected as for \code{\link[=[.fif2d]{d[i]}}.
+#'   All of them by default.
+#' @param image,residual Whether to draw the image and the residual.
+#' @param scale `"each"` (the default) gives every panel its own colour
+#'   scale, so that fine IMFs of small amplitude show their pattern;
+#'   `"shared"` draws every panel on one scale, so that amplitudes compare.
+#' @param col The colours of the scale, from the lowest value to the
+#'   highest.
+#' @param main The title above the panels.
+#' @param ... Further graphical parameters for [graphics::image()].
+#' @return `x`, invisibly.
+#' @seealso [fif2d()]
+#' @examples
+#' d <- fif2d(datasets::volcano)
+#' plot(d)
+#' plot(d, which = 1:2, scale = "shared")
+#' @export
+plot.fif2d <- function(x, which = seq_len(x$nimf), image = TRUE,
+                       residual = TRUE, scale = c("each", "shared"),
+                       col = grDevices::hcl.colors(64, "viridis"),
+                       main = "FIF decomposition of an image", ...) {
+  scale <- match.arg(scale)
+  parts <- as.array(x)
+  panels <- c(imf_positions(dimnames(x$imfs)[[3L]], which),
+              if (residual) x$nimf + 1L)
+  shown <- lapply(panels, function(k) parts[, , k])
+  names(shown) <- dimnames(parts)[[3L]][panels]
+  if (image) shown <- c(list(image = apply(parts, c(1L, 2L), sum)), shown)
+  if (length(shown) == 0L) stop("nothing to draw: no IMF, image or residual chosen.",
+                                call. = FALSE)
+  limits <- if (scale == "shared") range(unlist(lapply(shown, range))) else NULL
+  across <- ceiling(sqrt(length(shown)))
+  old <- graphics::par(mfrow = c(ceiling(length(shown) / across), across),
+                       mar = c(0.5, 0.5, 1.8, 0.5), oma = c(0, 0, 2.5, 0))
+  on.exit(graphics::par(old))
+  for (name in names(shown)) {
+    m <- shown[[name]]
+    graphics::image(seq_len(ncol(m)), seq_len(nrow(m)), t(m[nrow(m):1L, , drop = FALSE]),
+                    zlim = if (is.null(limits)) range(m) else limits, col = col,
+                    axes = FALSE, xlab = "", ylab = "", asp = 1, useRaster = TRUE, ...)
+    graphics::title(name, line = 0.5)
+  }
+  graphics::mtext(main, side = 3L, line = 0.8, outer = TRUE, font = 2L)
+  invisible(x)
+}

@@ -1,0 +1,167 @@
+#' Decompose an image into intrinsic mode functions
+#'
+#' The two-dimensional Fast Iterative Filtering: an image, or any regular
+#' grid of values (an elevation model such as [datasets::volcano], a
+#' temperature field), is split into IMFs, from the finest texture to the
+#' coarsest relief, and a residual; the IMFs and the residual add up to `z`.
+#'
+#' Each IMF is what a radially symmetric low-pass mask smooths away from
+#' what is left of the image.  The mask's value at distance r from its
+#' centre is the one-dimensional mask profile of [fif()] read at r, and
+#' it is applied by two-dimensional FFTs, with the power of the filter
+#' chosen by the same convergence test as in one dimension.
+#'
+#' @section The mask radius:
+#' The radius of each mask is `mask_factor` times the wavelength of what is
+#' left of the image, estimated from its extrema along lines: every column
+#' and every row is read as a signal and its extrema counted (as [fif()]
+#' counts them, each line continued past its ends as `edges` says).  With
+#' `a_down` and `a_across` the extrema per pixel along the columns and the
+#' rows, the wavelength is `2 / sqrt(a_down^2 + a_across^2)` pixels.  For a
+#' plane wave of wavelength w at angle t, the rows see the wavelength
+#' `w / |cos t|` and the columns `w / |sin t|`, so the rule gives w at any
+#' angle.  Counting the local maxima and minima of the image over its 8
+#' neighbours instead gives nothing for a wave along an axis (its crests are
+#' level) and, for a wave of wavelength 12 pixels, estimates from 8 to 25
+#' pixels depending on its angle; the line rule stays within 2% of it
+#' (see `tests/native/test_image.cpp`).  From the second IMF on, a radius
+#' that would not exceed the previous one is the previous one times
+#' `growth_factor`, rounded up, as in one dimension.  The decomposition
+#' stops after `max_imfs` IMFs, or when the lines of what is left have on
+#' average 3 extrema or fewer per period both along the columns and along
+#' the rows: that is the residual.
+#'
+#' @section Edges:
+#' The filtering treats the image as one period of a picture that repeats
+#' in both directions.  `edges = "mirror"` (the default) takes out the
+#' least-squares plane through the image and mirrors what is left about its
+#' last row and its last column, which joins every edge to itself without a
+#' jump (cosine transforms do this without building the larger picture);
+#' the plane goes back into the residual.  A slope left in would be
+#' mirrored into a ridge along every edge, whose kink the masks of the
+#' slower IMFs feel far inside the image: on the two gratings and the slope
+#' of `bench/`, taking the plane out first cuts the error of the slower
+#' grating from 4.4% to 1.5%.  `"periodic"` takes the image as it is,
+#' for fields that do repeat (a texture tile, a global field in longitude),
+#' where mirroring would add kinks.  The parts are always the image's own
+#' pixels.
+#'
+#' @inheritSection fif Interrupting, progress and parallel workers
+#' @param z A numeric matrix of at least 3 rows and 3 columns, without
+#'   missing or infinite values: an image or a regular grid.
+#' @param max_imfs,tolerance,max_iterations,mask_factor,growth_factor,progress,threads
+#'   As for [fif()].
+#' @param edges `"mirror"` (the default) or `"periodic"`: how the image is
+#'   continued past its edges (see Edges).
+#' @return An object of class `"fif2d"`: a list with
+#'   \describe{
+#'     \item{imfs}{the IMFs, an array of rows x columns x IMFs, the finest
+#'       first;}
+#'     \item{residual}{the image minus the sum of the IMFs, a matrix;}
+#'     \item{nimf}{the number of IMFs;}
+#'     \item{iterations}{the filter iterations applied for each IMF;}
+#'     \item{mask_length}{the mask radius, in pixels, of each IMF;}
+#'     \item{controls}{the controls the decomposition was made with.}
+#'   }
+#'   Read it with [print()][print.fif2d()], [summary()][summary.fif2d()],
+#'   [plot()][plot.fif2d()] and [as.array()][as.array.fif2d()]; keep some
+#'   IMFs with \code{\link[=[.fif2d]{d[i]}}.
+#' @seealso [fif()] for signals.
+#' @examples
+#' d <- fif2d(datasets::volcano)
+#' d
+#' summary(d)
+#' plot(d)
+#'
+#' # The parts add up to the image.
+#' max(abs(apply(as.array(d), c(1, 2), sum) - datasets::volcano))
+#' @export
+fif2d <- function(z, max_imfs = Inf, tolerance = 1e-4, max_iterations = 200,
+                  mask_factor = 1.6, growth_factor = 1.3,
+                  edges = c("mirror", "periodic"), progress = interactive(),
+                  threads = NULL) {
+  z <- image_samples(z)
+  controls <- decomposition_controls(max_imfs, tolerance, max_iterations,
+                                     mask_factor, growth_factor, "fft",
+                                     progress)
+  controls$engine <- NULL
+  controls$edges <- checked_edges(edges)
+  controls$threads <- granted_threads(requested_threads(threads))
+  trend <- if (controls$edges == "mirror") fitted_plane(z) else 0
+  raw <- with_threads(controls$threads,
+                      .Call(ondo_r$ondo_decompose_image, z - trend, controls))
+  raw$residual <- raw$residual + trend
+  new_fif2d(raw, z, recorded_controls(controls))
+}
+
+# The least-squares plane a + b * row + c * column through z, as a matrix of
+# its shape.  On a full grid the row and column slopes are independent:
+# each is the slope of the row (column) means.
+fitted_plane <- function(z) {
+  slope <- function(means) {
+    at <- seq_along(means) - (length(means) + 1) / 2
+    at * sum(at * means) / sum(at^2)
+  }
+  mean(z) + outer(slope(rowMeans(z)), slope(colMeans(z)), `+`)
+}
+
+image_edges <- c("mirror", "periodic")
+
+checked_edges <- function(value) {
+  if (identical(value, image_edges)) return(image_edges[1L])
+  if (!(is.character(value) && length(value) == 1L && value %in% image_edges)) {
+    control_error("edges", paste0('"', image_edges, '"', collapse = " or "),
+                  value)
+  }
+  value
+}
+
+# z as a double matrix (its dimnames kept), or an error that says what is
+# wrong with it.
+image_samples <- function(z) {
+  problem <- image_problem(z)
+  if (!is.null(problem)) stop("`z` ", problem, call. = FALSE)
+  storage.mode(z) <- "double"
+  z
+}
+
+image_problem <- function(z) {
+  if (!is.matrix(z) || !(is.numeric(z) || is.logical(z))) {
+    return(paste0("must be a numeric matrix (an image or a regular grid), ",
+                  "not ", describe_class(z), "."))
+  }
+  if (any(dim(z) < 2L)) {
+    return(paste0("must have more than a single row or column; it is ",
+                  nrow(z), " x ", ncol(z), ". Decompose a single signal ",
+                  "with fif()."))
+  }
+  if (any(dim(z) < 3L)) {
+    return(paste0("is too small to have extrema: it is ", nrow(z), " x ",
+                  ncol(z), ", and needs at least 3 rows and 3 columns."))
+  }
+  if (length(z) > .Machine$integer.max) {
+    return(paste0("has ", format(length(z), big.mark = ","), " values; at ",
+                  "most ", format(.Machine$integer.max, big.mark = ","),
+                  " can be decomposed."))
+  }
+  bad <- which(!is.finite(z), arr.ind = TRUE)
+  if (nrow(bad) > 0L) {
+    return(paste0("must not contain NA, NaN or infinite values (", nrow(bad),
+                  " found, the first at row ", bad[1L, 1L], ", column ",
+                  bad[1L, 2L], "); fill them in first."))
+  }
+  NULL
+}
+
+new_fif2d <- function(raw, z, controls) {
+  imfs <- raw$imfs
+  residual <- raw$residual
+  if (!is.null(dimnames(z))) {
+    dimnames(imfs)[1:2] <- dimnames(z)
+    dimnames(residual) <- dimnames(z)
+  }
+  structure(list(imfs = imfs, residual = residual, nimf = raw$nimf,
+                 iterations = raw$iterations, mask_length = raw$mask_length,
+                 controls = controls),
+            class = "fif2d")
+}

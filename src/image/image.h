@@ -1,0 +1,86 @@
+// Fast Iterative Filtering of images: the IMFs of a matrix of samples, each
+// taken by a radially symmetric mask built from the one-dimensional mask
+// profile and applied by two-dimensional transforms.
+//
+// The image is a column-major matrix of `rows` x `cols` doubles.  Its edges
+// are treated as `edges` says: kMirror reads it as one quarter of an image
+// of twice its size mirrored about its last row and column (the cosine
+// transforms of FFTW do this without forming the larger image), kPeriodic
+// as one period of an image that repeats in both directions.
+#ifndef ONDO_IMAGE_IMAGE_H
+#define ONDO_IMAGE_IMAGE_H
+
+#include <cstddef>
+
+#include "fftw/fftw.h"
+#include "fif/options.h"
+#include "ondo.h"
+
+namespace ondo {
+
+enum class ImageEdges { kMirror, kPeriodic };
+
+// How often the image's lines change direction: along its columns (down,
+// each column a line) and along its rows (across), as extrema per pixel and
+// as the mean number of extrema per line.  A line is read as its edges
+// make it periodic; mirrored, only the extrema of the line itself count,
+// not the turns where it meets its mirror image.
+struct LineExtrema {
+  bool counted;  // false when a scratch line could not be allocated
+  double down_rate;
+  double across_rate;
+  double down_per_line;
+  double across_per_line;
+};
+
+// Counts the extrema of every column and every row of x, each line read
+// as its edges make it periodic, with the one-dimensional extremum finder.
+LineExtrema count_line_extrema(const double *x, int rows, int cols,
+                               ImageEdges edges) noexcept;
+
+// The mask half-length (radius in pixels) for lines that change direction
+// at these rates: `factor` times the wavelength 2 / sqrt(down_rate^2 +
+// across_rate^2), rounded.  For a plane wave that is its wavelength at any
+// angle: along the rows it reads 2/across_rate = wavelength / |cos θ|,
+// along the columns wavelength / |sin θ|.
+double image_half_length(const LineExtrema &lines, double factor) noexcept;
+
+// The spectral coefficients the filter works on: rows x cols cosine
+// coefficients (kMirror), or the half spectrum of cols x (rows/2 + 1)
+// complex values, as 2 doubles each (kPeriodic).
+struct ImageSpectrum {
+  int rows;
+  int cols;
+  ImageEdges edges;
+
+  std::size_t frequencies() const noexcept;   // values of the transfer function
+  std::size_t coefficients() const noexcept;  // doubles of a spectrum
+};
+
+// The transfer function 1 - S of the radially symmetric mask of
+// half-length L on the image's spectrum, one value per frequency, S being
+// the mask's spectrum (scaled to 1 at frequency 0) lowered by its floor:
+// its first minimum along the longer axis, written to the record's
+// min_index and min_value.  Null when an allocation or a transform fails.
+double *image_transfer_function(double L, const ImageSpectrum &spectrum,
+                                FftPlans &plans, ImfNode &record) noexcept;
+
+struct ImageDecomposition {
+  ImfNode head;   // nimf IMF records, then a record holding the residual
+  int nimf;
+  bool complete;  // false when an allocation or a transform failed, or the
+                  // observer asked to stop: the chain holds what was done
+};
+
+// Decomposes the image z (rows x cols, each at least 2; left as it is)
+// with the options' max_imfs, tolerance, max_iterations, mask_factor,
+// growth_factor and stop_extrema: IMFs are taken while more than
+// stop_extrema extrema per line remain along the columns or along the rows.
+// The caller releases the chain (release_chain).
+ImageDecomposition decompose_image(const double *z, int rows, int cols,
+                                   const Options &options, ImageEdges edges,
+                                   Observer *observer) noexcept;
+
+}  // namespace ondo
+
+#endif

@@ -1,0 +1,112 @@
+// The extrema of an image's lines, which set the radius of each mask.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "extrema/maxmins.h"
+#include "fif/driver_steps.h"
+#include "image/image.h"
+#include "util/heap.h"
+#include "util/parallel.h"
+
+namespace ondo {
+namespace {
+
+// A run of `count` lines of `length` values, line l starting at
+// first + l * line_step, each value `step` after the one before.
+struct Lines {
+  const double *first;
+  std::size_t count;
+  std::size_t length;
+  std::size_t step;
+  std::size_t line_step;
+};
+
+// The values of a line as one period, followed by its first value again, as
+// the extremum finder takes a period: mirrored, the line and then the same
+// backwards (2 * length + 1 values); periodic, the line (length + 1).
+std::size_t period_of_line(const double *line, const Lines &lines,
+                           ImageEdges edges, double *out) noexcept {
+  const std::size_t n = lines.length;
+  for (std::size_t i = 0; i < n; ++i) out[i] = line[i * lines.step];
+  std::size_t period = n;
+  if (edges == ImageEdges::kMirror) {
+    for (std::size_t i = 0; i < n; ++i) out[n + i] = out[n - 1 - i];
+    period = 2 * n;
+  }
+  out[period] = out[0];
+  return period;
+}
+
+// The extrema of a line of its own, from the `found` of its mirrored
+// period: where the line meets its mirror image the direction always turns,
+// so a line that is not level has an extremum at both joins, which the
+// rule is not to count; the others come in mirrored pairs.
+int own_extrema(int found) noexcept { return found >= 2 ? (found - 2) / 2 : 0; }
+
+// The extrema of each line in counts[l], or -1 for the lines of a stretch
+// that could not allocate its scratch line.  The lines are handed out in
+// stretches of whole lines, sized by the values they hold.
+void count_each_line(const Lines &lines, ImageEdges edges, int *counts) noexcept {
+  const std::size_t room = 2 * lines.length + 1;
+  const std::size_t per_stretch = std::max<std::size_t>(1, kPointwiseChunk / lines.length);
+  for_each_stretch(lines.count * lines.length, [&](std::size_t a, std::size_t b) {
+    const std::size_t from = a / lines.length;
+    const std::size_t to = b / lines.length;
+    HeapArray<double> period = heap_alloc<double>(room);
+    for (std::size_t l = from; l < to; ++l) {
+      if (!period) {
+        counts[l] = -1;
+        continue;
+      }
+      const std::size_t values =
+          period_of_line(lines.first + l * lines.line_step, lines, edges,
+                         period.get()) + 1;
+      const int found = count_maxmins(period.get(), static_cast<unsigned int>(values),
+                                      kSignificance);
+      counts[l] = edges == ImageEdges::kMirror ? own_extrema(found) : found;
+    }
+  }, per_stretch * lines.length);
+}
+
+// The extrema of all the lines, or -1 when a line could not be counted;
+// the counts are added in line order.
+double total_extrema(const Lines &lines, ImageEdges edges) noexcept {
+  HeapArray<int> counts = heap_alloc<int>(lines.count);
+  if (!counts) return -1.0;
+  count_each_line(lines, edges, counts.get());
+  double total = 0.0;
+  for (std::size_t l = 0; l < lines.count; ++l) {
+    if (counts[l] < 0) return -1.0;
+    total += counts[l];
+  }
+  return total;
+}
+
+}  // namespace
+
+LineExtrema count_line_extrema(const double *x, int rows, int cols,
+                               ImageEdges edges) noexcept {
+  const std::size_t r = static_cast<std::size_t>(rows);
+  const std::size_t c = static_cast<std::size_t>(cols);
+  const Lines columns{x, c, r, 1, r};
+  const Lines image_rows{x, r, c, r, 1};
+  const double down = total_extrema(columns, edges);
+  const double across = total_extrema(image_rows, edges);
+  LineExtrema out{};
+  out.counted = down >= 0.0 && across >= 0.0;
+  if (!out.counted) return out;
+  out.down_per_line = down / cols;
+  out.across_per_line = across / rows;
+  out.down_rate = out.down_per_line / rows;
+  out.across_rate = out.across_per_line / cols;
+  return out;
+}
+
+double image_half_length(const LineExtrema &lines, double factor) noexcept {
+  const double rate = std::sqrt(lines.down_rate * lines.down_rate +
+                                lines.across_rate * lines.across_rate);
+  return std::round(factor * (2.0 / rate));
+}
+
+}  // namespace ondo

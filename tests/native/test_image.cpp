@@ -1,0 +1,182 @@
+// The decomposition of images: parts that add up to the image, the mask
+// rule on plane waves, the same bits at any thread count, and every
+// allocation failure or stop released.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "fif/imf_chain.h"
+#include "harness/alloc_probe.h"
+#include "harness/scripted_observer.h"
+#include "harness/threads.h"
+#include "image/image.h"
+#include "util/parallel.h"
+
+namespace {
+
+using Vec = std::vector<double>;
+constexpr double kPi = 3.141592653589793;
+constexpr ondo::ImageEdges kBothEdges[] = {ondo::ImageEdges::kMirror,
+                                           ondo::ImageEdges::kPeriodic};
+
+// A plane wave of `wavelength` pixels at `angle` (radians from the
+// columns' direction), rows x cols column-major.
+Vec plane_wave(int rows, int cols, double wavelength, double angle) {
+  Vec z(static_cast<std::size_t>(rows) * cols);
+  for (int j = 0; j < cols; ++j)
+    for (int i = 0; i < rows; ++i)
+      z[i + static_cast<std::size_t>(j) * rows] =
+          std::cos(2 * kPi * (i * std::cos(angle) + j * std::sin(angle)) / wavelength);
+  return z;
+}
+
+// Two gratings and a slope.
+Vec test_image(int rows, int cols) {
+  Vec z = plane_wave(rows, cols, 5, 0.4);
+  const Vec slow = plane_wave(rows, cols, 17, 1.2);
+  for (int j = 0; j < cols; ++j)
+    for (int i = 0; i < rows; ++i) {
+      const std::size_t p = i + static_cast<std::size_t>(j) * rows;
+      z[p] += slow[p] + 0.02 * i - 0.01 * j;
+    }
+  return z;
+}
+
+// Every record's values, the IMFs' details, and whether it completed.
+struct Parts {
+  int nimf = 0;
+  bool complete = false;
+  std::vector<Vec> values;
+  std::vector<int> iterations;
+  std::vector<double> mask_length;
+};
+
+Parts decompose(const Vec &z, int rows, int cols, ondo::ImageEdges edges,
+                ondo::Observer *observer = nullptr) {
+  ondo::Options options = ondo::specified_options(ondo::kImfLimit);
+  options.tolerance = 1e-4;
+  options.growth_factor = 1.3;
+  ondo::ImageDecomposition d =
+      ondo::decompose_image(z.data(), rows, cols, options, edges, observer);
+  Parts parts;
+  parts.nimf = d.nimf;
+  parts.complete = d.complete;
+  for (const ImfNode *r = &d.head; r; r = r->next) {
+    if (r->values) parts.values.emplace_back(r->values, r->values + z.size());
+    parts.iterations.push_back(r->iterations);
+    parts.mask_length.push_back(r->mask_length);
+  }
+  ondo::release_chain(d.head);
+  return parts;
+}
+
+TEST(Image, PartsAddUpToTheImage) {
+  const int rows = 48, cols = 40;
+  const Vec z = test_image(rows, cols);
+  for (ondo::ImageEdges edges : kBothEdges) {
+    const Parts p = decompose(z, rows, cols, edges);
+    ASSERT_TRUE(p.complete);
+    ASSERT_GE(p.nimf, 2);
+    ASSERT_EQ(p.values.size(), static_cast<std::size_t>(p.nimf) + 1);
+    for (std::size_t i = 0; i < z.size(); ++i) {
+      double sum = 0.0;
+      for (const Vec &part : p.values) sum += part[i];
+      ASSERT_NEAR(sum, z[i], 1e-12) << i;
+    }
+    // Masks grow from IMF to IMF.
+    for (int k = 1; k < p.nimf; ++k) EXPECT_GT(p.mask_length[k], p.mask_length[k - 1]);
+  }
+}
+
+// The rule reads a plane wave's wavelength at any angle, also along an
+// axis, where its crests are level and it has no isolated extremum.  It
+// counts whole extrema: a line of n pixels may hold one more or one fewer
+// than its share, which is half an extremum in wavelength / n mirrored;
+// periodic, the jump where the line wraps round adds one more.
+TEST(Image, MaskRuleReadsThePlaneWavesWavelength) {
+  const int rows = 200, cols = 180;
+  for (double wavelength : {6.0, 12.0, 30.0})
+    for (double degrees : {0.0, 20.0, 45.0, 70.0, 90.0}) {
+      SCOPED_TRACE(testing::Message() << wavelength << " px at " << degrees);
+      const Vec z = plane_wave(rows, cols, wavelength, degrees * kPi / 180);
+      for (ondo::ImageEdges edges : kBothEdges) {
+        const ondo::LineExtrema lines = ondo::count_line_extrema(z.data(), rows, cols, edges);
+        ASSERT_TRUE(lines.counted);
+        const double whole_extrema = edges == ondo::ImageEdges::kMirror ? 0.5 : 1.0;
+        EXPECT_NEAR(ondo::image_half_length(lines, 10.0) / 10.0, wavelength,
+                    wavelength * (0.03 + whole_extrema * wavelength / cols));
+      }
+    }
+}
+
+TEST(Image, SameBitsAtAnyThreadCount) {
+  // Long enough for threads in the pointwise loops and jobs in FFTW.
+  const int rows = 384, cols = 352;
+  const Vec z = test_image(rows, cols);
+  for (ondo::ImageEdges edges : kBothEdges) {
+    std::vector<Parts> runs;
+    for (int threads : {1, 8}) {
+      test_threads::Count scope(threads);
+      ondo::ThreadBudget budget(threads);
+      runs.push_back(decompose(z, rows, cols, edges));
+    }
+    ASSERT_GE(runs[0].nimf, 2);
+    EXPECT_EQ(runs[0].iterations, runs[1].iterations);
+    ASSERT_EQ(runs[0].values.size(), runs[1].values.size());
+    for (std::size_t k = 0; k < runs[0].values.size(); ++k)
+      EXPECT_TRUE(runs[0].values[k] == runs[1].values[k]) << "part " << k;
+  }
+}
+
+TEST(Image, EveryFailureAndStopReleasesEverything) {
+  const int rows = 24, cols = 20;
+  const Vec z = test_image(rows, cols);
+  for (ondo::ImageEdges edges : kBothEdges) {
+    const Parts full = decompose(z, rows, cols, edges);
+    ASSERT_GE(full.nimf, 2);
+    const long calls = alloc_probe::for_each_allocation_failure(
+        [&](alloc_probe::FailureScope &scope) {
+          const Parts partial = decompose(z, rows, cols, edges);
+          if (scope.fired()) {
+            EXPECT_FALSE(partial.complete);
+            EXPECT_LE(partial.nimf, full.nimf);
+          }
+          EXPECT_EQ(alloc_probe::live_blocks(), 0u);
+        });
+    EXPECT_GT(calls, 10);
+
+    for (long stop_at = 0;; ++stop_at) {
+      ScriptedObserver observer(stop_at);
+      Parts stopped;
+      {
+        alloc_probe::FailureScope probe;
+        stopped = decompose(z, rows, cols, edges, &observer);
+        EXPECT_EQ(alloc_probe::live_blocks(), 0u);
+      }
+      if (observer.asked() <= stop_at) break;
+      EXPECT_FALSE(stopped.complete);
+      for (int k = 0; k < stopped.nimf; ++k)
+        EXPECT_EQ(stopped.values[k], full.values[k]) << "IMF " << k;
+    }
+  }
+}
+
+TEST(Image, RefusesWhatItCannotDecompose) {
+  const Vec z(9, 1.0);
+  const ondo::Options options = ondo::specified_options(ondo::kImfLimit);
+  for (int rows : {0, 1}) {
+    ondo::ImageDecomposition d = ondo::decompose_image(
+        z.data(), rows, 9, options, ondo::ImageEdges::kMirror, nullptr);
+    EXPECT_FALSE(d.complete);
+    EXPECT_EQ(d.head.values, nullptr);
+  }
+  // A level image has no extrema: no IMF, the image as the residual.
+  const Parts level = decompose(z, 3, 3, ondo::ImageEdges::kMirror);
+  EXPECT_TRUE(level.complete);
+  EXPECT_EQ(level.nimf, 0);
+  ASSERT_EQ(level.values.size(), 1u);
+  EXPECT_EQ(level.values[0], z);
+}
+
+}  // namespace

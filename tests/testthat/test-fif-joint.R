@@ -1,0 +1,183 @@
+# Joint decompositions: the mask rule over the channels, a channel alone,
+# refusals, methods and phase locking.
+
+# Three channels sharing a rhythm of period 40, each with one of its own.
+shared_rhythm_record <- function(n = 1200, seed = 1) {
+  set.seed(seed)
+  t <- seq_len(n)
+  shared <- sin(2 * pi * t / 40)
+  cbind(a = shared + sin(2 * pi * t / 9), b = shared + 0.8 * sin(2 * pi * t / 15),
+        c = shared + sin(2 * pi * t / 150)) + matrix(rnorm(3 * n, sd = 0.05), n)
+}
+
+joint_controls <- function(engine = "fft", boundary = "periodic", threads = 1L) {
+  controls <- ONDO:::decomposition_controls(Inf, 1e-4, 200, 1.6, 1.3, engine, FALSE)
+  controls$boundary <- boundary
+  controls$threads <- threads
+  controls
+}
+
+test_that("one channel decomposed jointly is fif() of that channel, bit for bit", {
+  set.seed(5)
+  # The last masks of the short walk are longer than it: the signal is
+  # repeated for them.
+  walk <- cumsum(rnorm(80)) + sin(1:80)
+  tones <- shared_rhythm_record(600)[, "b"]
+  for (case in list(c("fft", "periodic"), c("fft", "predict"), c("exact", "periodic"),
+                    c("exact", "ends"), c("fft", "periodic", "walk"),
+                    c("exact", "periodic", "walk"))) {
+    x <- if (length(case) == 3L) walk else tones
+    single <- fif(x, engine = case[1], boundary = case[2], progress = FALSE)
+    joint <- ONDO:::decompose_joint(cbind(b = x),
+                                    joint_controls(case[1], case[2], threads = 2L))
+    expect_identical(unname(joint$imfs[, , 1]), unname(single$imfs), label = case)
+    expect_identical(unname(joint$residual[, 1]), single$residual, label = case)
+    expect_identical(joint$iterations, single$iterations)
+    expect_identical(joint$mask_length, single$mask_length)
+  }
+  expect_gt(2 * max(single$mask_length) + 1, length(walk))
+})
+
+test_that("every IMF takes the shortest mask the channels' extrema give", {
+  x <- shared_rhythm_record(800)
+  d <- fif(x, joint = TRUE, boundary = "periodic", progress = FALSE)
+  # IMF1's mask follows the channel of the densest extrema, as if alone.
+  alone <- vapply(colnames(x), function(j) {
+    fif(x[, j], boundary = "periodic", max_imfs = 1, progress = FALSE)$mask_length
+  }, 1)
+  expect_identical(d$mask_length[1], min(alone))
+  expect_true(all(diff(d$mask_length) > 0))
+  expect_identical(dim(d$imfs), c(800L, d$nimf, 3L))
+  for (j in 1:3) {
+    expect_equal(rowSums(d$imfs[, , j]) + d$residual[, j], unname(x[, j]),
+                 tolerance = 1e-12)
+  }
+})
+
+test_that("the shared rhythm lands in one IMF of every channel", {
+  x <- shared_rhythm_record()
+  d <- fif(x, joint = TRUE, progress = FALSE)
+  shared <- sin(2 * pi * seq_len(nrow(x)) / 40)
+  errors <- apply(d$imfs, c(2, 3), function(imf) sqrt(mean((imf - shared)^2)))
+  best <- apply(errors, 2, which.min)
+  expect_identical(unname(best), rep(best[[1]], 3L))
+  expect_true(all(errors[cbind(best, 1:3)] < 0.15))
+})
+
+test_that("the same bits at any thread count, in both engines", {
+  skip_if_under_valgrind()
+  x <- shared_rhythm_record(500)
+  for (engine in c("fft", "exact")) {
+    one <- fif(x, joint = TRUE, engine = engine, threads = 1, progress = FALSE)
+    four <- fif(x, joint = TRUE, engine = engine, threads = 4, progress = FALSE)
+    one$controls$threads <- four$controls$threads <- NULL
+    expect_identical(one, four)
+  }
+})
+
+test_that("a channel left all zeros by its trend is decomposed beside the others", {
+  x <- cbind(line = seq(0, 1, length.out = 300), wave = sin(seq_len(300) / 3))
+  d <- fif(x, joint = TRUE, progress = FALSE)
+  expect_equal(max(abs(d$imfs[, , "line"])), 0)
+  expect_equal(d$residual[, "line"], x[, "line"])
+  expect_equal(rowSums(d$imfs[, , "wave"]) + d$residual[, "wave"], x[, "wave"],
+               tolerance = 1e-12)
+})
+
+test_that("bad records are refused with a message naming the problem", {
+  ok <- matrix(rnorm(40), 20)
+  with_na <- ok
+  with_na[7, 2] <- NA
+  cases <- list(
+    list(list(a = 1:10, b = 1:9), "one length.*\"b\" 9"),
+    list(data.frame(a = 1:5, b = letters[1:5]), "channel \"b\".*not a numeric"),
+    list(with_na, "channel \"signal2\" has one at sample 7"),
+    list(ok[, 1, drop = FALSE], "1 channel; a joint decomposition needs at least 2"),
+    list(matrix(rnorm(30), 3), "10 channels of 3 samples: more channels than samples"),
+    list(1:10, "must be a numeric matrix"),
+    list(list(), "holds no channels")
+  )
+  for (case in cases) {
+    expect_error(fif(case[[1]], joint = TRUE, progress = FALSE), case[[2]])
+  }
+  expect_error(fif(ok, joint = NA), "joint")
+})
+
+test_that("print, summary, [ and as.data.frame read every channel", {
+  d <- fif(datasets::EuStockMarkets[1:400, ], joint = TRUE, progress = FALSE)
+  expect_output(print(d), "4 channels of 400 samples")
+  expect_output(print(d), "IMF1 .*DAX .*SMI|DAX +SMI +CAC +FTSE")
+  s <- summary(d)
+  expect_s3_class(s, "summary.fif_joint")
+  expect_identical(unique(s$components$signal), c("DAX", "SMI", "CAC", "FTSE"))
+  expect_output(print(s), "Share of the variance")
+
+  part <- d[2:3, c("FTSE", "DAX")]
+  expect_identical(dimnames(part$imfs)[[3]], c("FTSE", "DAX"))
+  expect_identical(part$nimf, 2L)
+  expect_identical(part$mask_length, d$mask_length[2:3])
+  expect_equal(rowSums(part$imfs[, , "DAX"]) + part$residual[, "DAX"],
+               unname(datasets::EuStockMarkets[1:400, "DAX"]))
+  expect_error(d[, "NIKKEI"], "select channels among DAX")
+  expect_error(d[99], "no IMF 99")
+
+  long <- as.data.frame(d)
+  expect_named(long, c("channel", "component", "time", "value"))
+  expect_identical(nrow(long), 400L * (d$nimf + 1L) * 4L)
+  sums <- tapply(long$value, list(long$time, long$channel), sum)
+  expect_equal(unname(sums[, "CAC"]), unname(datasets::EuStockMarkets[1:400, "CAC"]))
+})
+
+test_that("a multivariate time series keeps its time base", {
+  d <- fif(datasets::EuStockMarkets[, 1:2], joint = TRUE, max_imfs = 3, progress = FALSE)
+  expect_identical(stats::tsp(d$residual), stats::tsp(datasets::EuStockMarkets))
+  expect_equal(as.data.frame(d)$time[1:2], as.vector(time(datasets::EuStockMarkets))[1:2])
+})
+
+test_that("phase locking is high for a shared lagged rhythm, low for unrelated noise", {
+  skip_if_under_valgrind()
+  set.seed(3)
+  t <- seq_len(4000)
+  x <- cbind(lead = sin(2 * pi * t / 50), lag = sin(2 * pi * (t - 7) / 50),
+             noise1 = rnorm(4000), noise2 = rnorm(4000))
+  x[, 1:2] <- x[, 1:2] + rnorm(8000, sd = 0.1)
+  d <- fif(x, joint = TRUE, progress = FALSE)
+  p <- phase_locking(d)
+  expect_s3_class(p, "fif_phase_locking")
+  expect_identical(dim(p), c(4L, 4L, d$nimf))
+  band <- which.max(apply(d$imfs[, , "lead"], 2, var))
+  expect_gt(p["lead", "lag", band], 0.9)
+  # In the IMFs that carry the noises (5% of their variance or more).
+  shares <- subset(summary(d)$components, signal %in% c("noise1", "noise2"))
+  carried <- with(shares, tapply(variance >= 5, component, all))[paste0("IMF", seq_len(d$nimf))]
+  expect_true(sum(carried) >= 2)
+  expect_lt(max(p["noise1", "noise2", carried]), 0.2)
+  expect_output(print(p), "lead-lag")
+  h <- hilbert(d)
+  expect_s3_class(h, "fif_hilbert_set")
+  expect_named(h, colnames(x))
+})
+
+test_that("plots draw every IMF's channels, one channel, and the locking", {
+  d <- fif(datasets::EuStockMarkets[1:300, ], joint = TRUE, progress = FALSE)
+  file <- tempfile(fileext = ".pdf")
+  grDevices::pdf(file)
+  on.exit({
+    grDevices::dev.off()
+    unlink(file)
+  })
+  expect_invisible(plot(d, which = 1:3))
+  expect_invisible(plot(d, channel = "SMI", ask = FALSE))
+  expect_invisible(plot(phase_locking(d), which = 1:4))
+  expect_error(plot(d, which = integer(0)), "nothing to draw")
+})
+
+test_that("a list of records is a set of joint decompositions, each as alone", {
+  records <- list(first = shared_rhythm_record(300, 1), second = shared_rhythm_record(200, 2))
+  set <- fif(records, joint = TRUE, progress = FALSE)
+  expect_s3_class(set, "fif_joint_set")
+  expect_named(set, c("first", "second"))
+  expect_identical(set$second,
+                   fif(records$second, joint = TRUE, progress = FALSE))
+  expect_output(print(set), "second +3 +200")
+})
