@@ -67,7 +67,7 @@ angle.  Counting the local maxima and minima of the image over its 8
 neighbours instead gives nothing for a wave along an axis (its crests are
 level) and, for a wave of wavelength 12 pixels, estimates from 8 to 25
 pixels depending on its angle; the line rule stays within 2\% of it
-(see \code{tests/testthat/test-fif2d.R}).  From the second IMF on, a radius
+(see \code{tests/native/test_image.cpp}).  From the second IMF on, a radius
 that would not exceed the previous one is the previous one times
 \code{growth_factor}, rounded up, as in one dimension.  The decomposition
 stops after \code{max_imfs} IMFs, or when the lines of what is left have on
@@ -113,7 +113,7 @@ summary(d)
 plot(d)
 
 # The parts add up to the image.
-max(abs(apply(as.array(d), c(1, 2), sum) - datasets::volcano))
+max(abs(rowSums(as.array(d), dims = 2) - datasets::volcano))
 }
 \seealso{
 \code{\link[=fif]{fif()}} for signals.
