@@ -13,7 +13,7 @@
 #' d <- fif2d(datasets::volcano)
 #' parts <- as.array(d)
 #' dim(parts)
-#' max(abs(apply(parts, c(1, 2), sum) - datasets::volcano))
+#' max(abs(rowSums(parts, dims = 2) - datasets::volcano))
 #' @export
 as.array.fif2d <- function(x, ...) {
   spatial <- dim(x$residual)
@@ -161,7 +161,7 @@ plot.fif2d <- function(x, which = seq_len(x$nimf), image = TRUE,
               if (residual) x$nimf + 1L)
   shown <- lapply(panels, function(k) parts[, , k])
   names(shown) <- dimnames(parts)[[3L]][panels]
-  if (image) shown <- c(list(image = apply(parts, c(1L, 2L), sum)), shown)
+  if (image) shown <- c(list(image = rowSums(parts, dims = 2L)), shown)
   if (length(shown) == 0L) stop("nothing to draw: no IMF, image or residual chosen.",
                                 call. = FALSE)
   limits <- if (scale == "shared") range(unlist(lapply(shown, range))) else NULL

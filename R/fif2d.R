@@ -74,7 +74,7 @@
 #' plot(d)
 #'
 #' # The parts add up to the image.
-#' max(abs(apply(as.array(d), c(1, 2), sum) - datasets::volcano))
+#' max(abs(rowSums(as.array(d), dims = 2) - datasets::volcano))
 #' @export
 fif2d <- function(z, max_imfs = Inf, tolerance = 1e-4, max_iterations = 200,
                   mask_factor = 1.6, growth_factor = 1.3,

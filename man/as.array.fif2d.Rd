@@ -23,7 +23,7 @@ The parts of an image's decomposition as one array
 d <- fif2d(datasets::volcano)
 parts <- as.array(d)
 dim(parts)
-max(abs(apply(parts, c(1, 2), sum) - datasets::volcano))
+max(abs(rowSums(parts, dims = 2) - datasets::volcano))
 }
 \seealso{
 \code{\link[=fif2d]{fif2d()}}

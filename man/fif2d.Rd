@@ -120,7 +120,7 @@ summary(d)
 plot(d)
 
 # The parts add up to the image.
-max(abs(apply(as.array(d), c(1, 2), sum) - datasets::volcano))
+max(abs(rowSums(as.array(d), dims = 2) - datasets::volcano))
 }
 \seealso{
 \code{\link[=fif]{fif()}} for signals.

@@ -14,7 +14,7 @@ best_group_error <- function(d, truth, at = TRUE) {
   parts <- as.array(d)
   best <- Inf
   for (first in seq_len(dim(parts)[3L])) for (last in first:dim(parts)[3L]) {
-    group <- apply(parts[, , first:last, drop = FALSE], c(1, 2), sum)
+    group <- rowSums(parts[, , first:last, drop = FALSE], dims = 2L)
     best <- min(best, sqrt(mean((group - truth)[at]^2) / mean(truth[at]^2)))
   }
   best
@@ -29,7 +29,7 @@ test_that("the IMFs and the residual add up to the image, and the methods read t
     expect_gte(d$nimf, 2L)
     expect_identical(dim(d$imfs), c(40L, 36L, d$nimf))
     expect_identical(dimnames(d$imfs)[[3L]], paste0("IMF", seq_len(d$nimf)))
-    expect_equal(unname(apply(d$imfs, c(1, 2), sum)) + d$residual, z, tolerance = 1e-12)
+    expect_equal(unname(rowSums(d$imfs, dims = 2L)) + d$residual, z, tolerance = 1e-12)
     expect_identical(d$controls$edges, edges)
     expect_length(d$iterations, d$nimf)
     expect_true(all(diff(d$mask_length) > 0))
@@ -40,7 +40,7 @@ test_that("the IMFs and the residual add up to the image, and the methods read t
     kept <- d[2]
     expect_identical(kept$nimf, 1L)
     expect_identical(dimnames(kept$imfs)[[3L]], "IMF2")
-    expect_equal(unname(apply(as.array(kept), c(1, 2), sum)), z, tolerance = 1e-12)
+    expect_equal(unname(rowSums(as.array(kept), dims = 2L)), z, tolerance = 1e-12)
 
     s <- summary(d)
     expect_identical(s$parts$part, dimnames(parts)[[3L]])
