@@ -108,9 +108,9 @@ whichever is further.  It appears once the call has run for two seconds
 a line, as in a log file, it moves in tenths, a line each.
 
 Decompositions can run in forked workers (\code{\link[parallel:mclapply]{parallel::mclapply()}},
-future's multicore plan) also after one has run in the parent: OpenMP's
-threads do not survive a fork, so in a forked child each decomposition
-runs on one thread, with the same result bits.
+future's multicore plan) also after one has run in the parent: the
+library's threads do not survive a fork, so in a forked child each
+decomposition runs on one thread, with the same result bits.
 }
 
 \examples{
