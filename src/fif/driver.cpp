@@ -241,6 +241,7 @@ int decompose_into(double *x, int n, const Options &options,
   int d = 0;
   int e = count_extrema(x, n, length + kWrappedSamples + 1, false, d, extrema);
   if (e == 0) return 0;
+  if (options.rule_over_all) d = n;
 
   const FilterControls controls{options.tolerance, options.max_iterations,
                                 observer};
@@ -296,6 +297,7 @@ int decompose_into(double *x, int n, const Options &options,
     // Counted after every IMF, also the one that reaches the limit: whether
     // extrema remain decides between a remainder record and an empty one.
     e = count_residual_extrema(x, n, L, d, extrema, &residual_count);
+    if (options.rule_over_all && e > 0) d = n;
     if (observer) observer->imf_done(k + 1);
     if (e == 0) return k + 1;
     record = record->next;

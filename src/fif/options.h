@@ -22,6 +22,11 @@ struct Options {
   // this many turns (extrema/turns.h) on the kept stretch; never when
   // negative.  For a caller that leaves out the IMFs from there on.
   int settled_turns = -1;
+  // Whether the mask rule takes all n samples as the length its extrema
+  // spread over, not only the significant ones: for a caller that extended
+  // the signal, so that an extension the forecast left quiet counts as
+  // length without extrema whether or not it rounds to insignificance.
+  bool rule_over_all = false;
 };
 
 // The most IMFs one call may extract: a guard against a runaway, never
