@@ -215,12 +215,40 @@ fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
 
 # Decomposes one checked signal (a double vector, or a ts of doubles) with
 # checked controls, its ends treated as controls$boundary says.
+# A signal far from 1 in magnitude is decomposed scaled by a power of two
+# (see scale_exponent()), and its parts are scaled back.
 decompose_one <- function(x, controls) {
-  prepared <- boundary_prepare(x, controls$boundary)
+  exponent <- scale_exponent(x)
+  prepared <- boundary_prepare(times_power_of_two(x, -exponent), controls$boundary)
   raw <- .Call(ondo_r$ondo_decompose, prepared$signal, controls,
                prepared$window)
-  new_fif(boundary_undo(raw, prepared), x,
-          controls = recorded_controls(controls))
+  raw <- boundary_undo(raw, prepared)
+  if (exponent != 0) {
+    raw$imfs <- times_power_of_two(raw$imfs, exponent)
+    raw$residual <- times_power_of_two(raw$residual, exponent)
+  }
+  new_fif(raw, x, controls = recorded_controls(controls))
+}
+
+# The power of two, 2^exponent, by which a signal is scaled down before
+# it is decomposed: 0 while its largest magnitude lies within 2^-256 to
+# 2^256, where the squares and sums of the treatment of the ends neither
+# overflow nor underflow; else the exponent that brings that magnitude to
+# between 1 and 2.  Scaling by a power of two changes no bit of the
+# decomposition but its exponents, so fif(2^k * x) is 2^k * fif(x).
+scale_exponent <- function(v) {
+  if (length(v) == 0L) return(0)
+  largest <- largest_magnitude(v)
+  if (largest == 0 || (largest >= 2^-256 && largest <= 2^256)) return(0)
+  floor(log2(largest))
+}
+
+# v * 2^exponent, in two steps so that neither factor over- or underflows
+# (2^1074 does not exist as a double); exact when the result does not.
+times_power_of_two <- function(v, exponent) {
+  if (exponent == 0) return(v)
+  half <- exponent %/% 2
+  v * 2^half * 2^(exponent - half)
 }
 
 # The controls a decomposition records: all but the progress bar's.

@@ -81,10 +81,25 @@ plot.fif_hilbert <- function(x, which = NULL, energy = FALSE,
                                                log_frequency)
   }
   check_frequency_range(frequency_range, log_frequency)
+  # Summed near 1 in magnitude and scaled back, unless the sums lie beyond
+  # the range of doubles (the energy of a signal above about 1e154 or below
+  # about 1e-154): then the key says by what power of two they are scaled.
+  exponent <- scale_exponent(amplitude)
+  amplitude <- times_power_of_two(amplitude, -exponent)
   spectrum <- hilbert_spectrum(x$time, frequency, if (energy) amplitude^2 else amplitude,
                                frequency_range, log_frequency,
                                check_bins(time_bins, "time_bins"),
                                check_bins(frequency_bins, "frequency_bins"))
+  value_label <- if (energy) "energy" else "amplitude"
+  shift <- if (energy) 2 * exponent else exponent
+  unscaled <- lapply(spectrum[c("spectrum", "marginal")], times_power_of_two, shift)
+  scaled <- unlist(spectrum[c("spectrum", "marginal")])
+  back <- unlist(unscaled)
+  if (all(is.finite(back)) && all(back != 0 | scaled == 0)) {
+    spectrum[c("spectrum", "marginal")] <- unscaled
+  } else {
+    value_label <- sprintf("%s / 2^%d", value_label, shift)
+  }
   if (is.null(zlim)) zlim <- c(0, default_top(spectrum$spectrum))
   if (!is.numeric(zlim) || length(zlim) != 2L || !all(is.finite(zlim)) ||
       zlim[1L] >= zlim[2L]) {
@@ -95,7 +110,7 @@ plot.fif_hilbert <- function(x, which = NULL, energy = FALSE,
                           if (x$frequency_unit == "cycles per sample") "sample" else "time",
                         frequency_label = if (!is.null(ylab)) ylab else
                           paste0("frequency (", x$frequency_unit, ")"),
-                        value_label = if (energy) "energy" else "amplitude", ...)
+                        value_label = value_label, ...)
   invisible(spectrum)
 }
 
@@ -139,6 +154,8 @@ default_top <- function(cells) {
 # The values of v below which the fractions `probs` of the total weight lie.
 weighted_quantiles <- function(v, weights, probs) {
   order <- order(v)
+  # Relative to the largest, so that the running sum cannot overflow.
+  weights <- weights / max(weights)
   cumulative <- cumsum(weights[order]) / sum(weights)
   v[order][pmin(findInterval(probs, cumulative) + 1L, length(v))]
 }
