@@ -215,19 +215,75 @@ fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
 
 # Decomposes one checked signal (a double vector, or a ts of doubles) with
 # checked controls, its ends treated as controls$boundary says.
-# A signal far from 1 in magnitude is decomposed scaled by a power of two
-# (see scale_exponent()), and its parts are scaled back.
 decompose_one <- function(x, controls) {
-  exponent <- scale_exponent(x)
-  prepared <- boundary_prepare(times_power_of_two(x, -exponent), controls$boundary)
+  prepared <- prepare_signal(x, controls)
   raw <- .Call(ondo_r$ondo_decompose, prepared$signal, controls,
                prepared$window)
+  finish_decomposition(raw, prepared, x, controls)
+}
+
+# The signal handed to the native decomposition, with what
+# finish_decomposition() needs: x scaled by a power of two when it is far
+# from 1 in magnitude (see scale_exponent()), its ends treated.
+prepare_signal <- function(x, controls) {
+  exponent <- scale_exponent(x)
+  prepared <- boundary_prepare(times_power_of_two(x, -exponent), controls$boundary)
+  prepared$exponent <- exponent
+  prepared
+}
+
+# The decomposition of x from the native result of its prepared signal:
+# the treatment of the ends undone, the parts scaled back, and (but for
+# the periodic reading, which does nothing to the record) only the scales
+# the record shows.
+finish_decomposition <- function(raw, prepared, x, controls) {
   raw <- boundary_undo(raw, prepared)
-  if (exponent != 0) {
-    raw$imfs <- times_power_of_two(raw$imfs, exponent)
-    raw$residual <- times_power_of_two(raw$residual, exponent)
+  if (prepared$exponent != 0) {
+    raw$imfs <- times_power_of_two(raw$imfs, prepared$exponent)
+    raw$residual <- times_power_of_two(raw$residual, prepared$exponent)
   }
-  new_fif(raw, x, controls = recorded_controls(controls))
+  d <- new_fif(raw, x, controls = recorded_controls(controls))
+  if (controls$boundary == "periodic") d else shown_scales(d)
+}
+
+# The power of two, 2^exponent, by which a signal is scaled down before
+# it is decomposed: 0 while its largest magnitude lies within 2^-256 to
+# 2^256, where the squares and sums of the treatment of the ends neither
+# overflow nor underflow; else the exponent that brings that magnitude to
+# between 1 and 2.  Scaling by a power of two changes no bit of the
+# decomposition but its exponents, so fif(2^k * x) is 2^k * fif(x).
+scale_exponent <- function(v) {
+  if (length(v) == 0L) return(0)
+  largest <- largest_magnitude(v)
+  if (largest == 0 || (largest >= 2^-256 && largest <= 2^256)) return(0)
+  floor(log2(largest))
+}
+
+# v * 2^exponent, in two steps so that neither factor over- or underflows
+# (2^1074 does not exist as a double); exact when the result does not.
+times_power_of_two <- function(v, exponent) {
+  if (exponent == 0) return(v)
+  half <- exponent %/% 2
+  v * 2^half * 2^(exponent - half)
+}
+
+# The longest record whose IMFs shown_scales() reads: the mean periods
+# take a pass over every IMF, seconds at a million samples, where the stop
+# at three extrema on the record has ended the decomposition long before
+# its IMFs' periods approach the record's length.
+short_record <- 2^16
+
+# d without the IMFs the record cannot show twice (from the first after
+# which every IMF's mean period is longer than half the record, or
+# undefined: they go into the residual) and with adjacent IMFs of the same
+# mean period added up (combine()), as a short record breeds them.
+shown_scales <- function(d) {
+  if (d$nimf == 0L || length(d$residual) > short_record) return(d)
+  periods <- apply(imf_matrix(d), 2L, mean_period)
+  shown <- !is.na(periods) & periods <= length(d$residual) / 2
+  kept <- if (any(shown)) max(which(shown)) else 0L
+  if (kept < d$nimf) d <- d[seq_len(kept)]
+  combine(d, tolerance = 0)
 }
 
 # The power of two, 2^exponent, by which a signal is scaled down before
