@@ -50,8 +50,17 @@
 #' components, with the decompositions of the EMD family (see the
 #' package's README).
 #'
+#' With every treatment but `"periodic"`, a short record (up to 65,536
+#' samples) keeps no IMF whose mean period it cannot show twice: from the
+#' first after which every IMF is slower than half the record, the IMFs go
+#' into the residual; and adjacent IMFs of the same mean period are added
+#' up, as [combine()] does.
+#'
 #' The computation is deterministic: the same signal gives the same bits on
-#' every run and every number of threads.
+#' every run and every number of threads.  It does not depend on the
+#' signal's magnitude: any finite signal decomposes, and `fif(2^k * x)` is
+#' `2^k * fif(x)` bit for bit (a signal far from 1 in magnitude is
+#' decomposed scaled by a power of two and its parts are scaled back).
 #'
 #' @section Engines:
 #' Both engines compute the same decomposition (the same masks, extremum
@@ -268,9 +277,8 @@ times_power_of_two <- function(v, exponent) {
 }
 
 # The longest record whose IMFs shown_scales() reads: the mean periods
-# take a pass over every IMF, seconds at a million samples, where the stop
-# at three extrema on the record has ended the decomposition long before
-# its IMFs' periods approach the record's length.
+# take a pass over every IMF (seconds at a million samples), and it is the
+# short records whose slowest IMFs crowd at a few periods per record.
 short_record <- 2^16
 
 # d without the IMFs the record cannot show twice (from the first after
@@ -284,27 +292,6 @@ shown_scales <- function(d) {
   kept <- if (any(shown)) max(which(shown)) else 0L
   if (kept < d$nimf) d <- d[seq_len(kept)]
   combine(d, tolerance = 0)
-}
-
-# The power of two, 2^exponent, by which a signal is scaled down before
-# it is decomposed: 0 while its largest magnitude lies within 2^-256 to
-# 2^256, where the squares and sums of the treatment of the ends neither
-# overflow nor underflow; else the exponent that brings that magnitude to
-# between 1 and 2.  Scaling by a power of two changes no bit of the
-# decomposition but its exponents, so fif(2^k * x) is 2^k * fif(x).
-scale_exponent <- function(v) {
-  if (length(v) == 0L) return(0)
-  largest <- largest_magnitude(v)
-  if (largest == 0 || (largest >= 2^-256 && largest <= 2^256)) return(0)
-  floor(log2(largest))
-}
-
-# v * 2^exponent, in two steps so that neither factor over- or underflows
-# (2^1074 does not exist as a double); exact when the result does not.
-times_power_of_two <- function(v, exponent) {
-  if (exponent == 0) return(v)
-  half <- exponent %/% 2
-  v * 2^half * 2^(exponent - half)
 }
 
 # The controls a decomposition records: all but the progress bar's.

@@ -132,8 +132,17 @@ was chosen by comparing every treatment, on signals with known
 components, with the decompositions of the EMD family (see the
 package's README).
 
+With every treatment but \code{"periodic"}, a short record (up to 65,536
+samples) keeps no IMF whose mean period it cannot show twice: from the
+first after which every IMF is slower than half the record, the IMFs go
+into the residual; and adjacent IMFs of the same mean period are added
+up, as \code{\link[=combine]{combine()}} does.
+
 The computation is deterministic: the same signal gives the same bits on
-every run and every number of threads.
+every run and every number of threads.  It does not depend on the
+signal's magnitude: any finite signal decomposes, and \code{fif(2^k * x)} is
+\code{2^k * fif(x)} bit for bit (a signal far from 1 in magnitude is
+decomposed scaled by a power of two and its parts are scaled back).
 }
 \section{Engines}{
 
