@@ -89,3 +89,10 @@ test_that("scaled signals keep their IMF count at the ends of the range", {
     expect_identical(fif(magnitude * x)$nimf, reference, info = format(magnitude))
   }
 })
+
+test_that("a set's signals are scaled as a single signal is", {
+  x <- magnitude_fixture(200)
+  s <- fif(cbind(large = 2^900 * x, small = 2^-900 * x, plain = x))
+  expect_true(same_parts(s$large, s$plain, 2^900))
+  expect_true(same_parts(s$small, s$plain, 2^-900))
+})
