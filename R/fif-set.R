@@ -210,7 +210,7 @@ decompose_batch <- function(signals, controls, tick, one_per_thread_below =
   if (any(short)) {
     prepared <- lapply(signals[short], prepare_signal, controls)
     results <- .Call(ondo_r$ondo_decompose_set,
-                     lapply(prepared, `[[`, "signal"), controls,
+                     lapply(prepared, `[[`, "signal"), native_controls(controls),
                      lapply(prepared, `[[`, "window"))
     decompositions[short] <- Map(
       function(raw, prep, x) finish_decomposition(raw, prep, x, controls),

@@ -226,8 +226,8 @@ fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
 # checked controls, its ends treated as controls$boundary says.
 decompose_one <- function(x, controls) {
   prepared <- prepare_signal(x, controls)
-  raw <- .Call(ondo_r$ondo_decompose, prepared$signal, controls,
-               prepared$window)
+  raw <- .Call(ondo_r$ondo_decompose, prepared$signal,
+               native_controls(controls), prepared$window)
   finish_decomposition(raw, prepared, x, controls)
 }
 
@@ -297,6 +297,14 @@ shown_scales <- function(d) {
 # The controls a decomposition records: all but the progress bar's.
 recorded_controls <- function(controls) {
   controls[setdiff(names(controls), "progress")]
+}
+
+# The controls handed to the native decomposition.  A forecast carries the
+# record's oscillations on but not its noise: the driver tries octaves and
+# keeps them for what the forecast does not carry (src/fif/driver.cpp).
+native_controls <- function(controls) {
+  controls$octave_trials <- identical(controls$boundary, "predict")
+  controls
 }
 
 # The samples of x as a double vector (a ts keeps its time base), or an

@@ -156,6 +156,8 @@ void keep_window(Options &options, RecordWindow window, int n) noexcept {
   if (window.length < n) {
     options.settled_turns = kRecordStopExtrema;
     options.rule_over_all = true;
+  } else {
+    options.octave_trials = false;
   }
 }
 
