@@ -110,7 +110,12 @@ Burg's method, of order up to 40), which carries on the oscillations
 it ends with; each continuation is about half a record long (the
 extended length is rounded up to an even product of 2, 3, 5 and 7,
 with at most four factors 7, which the transforms handle fast) and
-fades to zero under a half cosine, where the two meet.}
+fades to zero under a half cosine, where the two meet.  The forecast
+also tells noise from oscillation: each IMF's mask is first tried at
+twice the previous one's length, and that IMF is kept when the
+forecast does not carry it on past the record's ends (noise, which
+is so split into octaves); otherwise the mask is the one the rule
+gives (see Controls).}
 \item{\code{"periodic"}}{nothing is done: the samples are one period.}
 \item{\code{"ends"}}{the straight line through the first and the last
 sample is taken out, which closes the jump but leaves a kink.}
