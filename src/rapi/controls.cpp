@@ -9,12 +9,23 @@
 
 namespace ondo {
 
-SEXP control(SEXP controls, const char *name) {
+namespace {
+
+// The element of the list named `name`, or null when there is none.
+SEXP named_element(SEXP controls, const char *name) {
   SEXP names = Rf_getAttrib(controls, R_NamesSymbol);
   for (R_xlen_t i = 0; i < XLENGTH(controls); ++i)
     if (std::strcmp(CHAR(STRING_ELT(names, i)), name) == 0)
       return VECTOR_ELT(controls, i);
-  Rf_error("ONDO: control `%s` is missing", name);
+  return nullptr;
+}
+
+}  // namespace
+
+SEXP control(SEXP controls, const char *name) {
+  SEXP value = named_element(controls, name);
+  if (!value) Rf_error("ONDO: control `%s` is missing", name);
+  return value;
 }
 
 namespace {
@@ -36,11 +47,8 @@ int int_control(SEXP controls, const char *name) {
 
 // An optional flag: false when the list does not name it.
 bool flag_control(SEXP controls, const char *name) {
-  SEXP names = Rf_getAttrib(controls, R_NamesSymbol);
-  for (R_xlen_t i = 0; i < XLENGTH(controls); ++i)
-    if (std::strcmp(CHAR(STRING_ELT(names, i)), name) == 0)
-      return Rf_asLogical(VECTOR_ELT(controls, i)) == TRUE;
-  return false;
+  SEXP value = named_element(controls, name);
+  return value && Rf_asLogical(value) == TRUE;
 }
 
 }  // namespace
