@@ -330,8 +330,10 @@ int decompose_into(double *x, int n, const Options &options,
       // the trial's.
       L = ruled;
       y.reset();
+      HeapArray<double> again = copy_of(x, length);
+      if (!again) return k;
       step.continues_last = false;
-      y = imf_under_mask(L, x, copy_of(x, length), n, backend, step, *record,
+      y = imf_under_mask(L, x, std::move(again), n, backend, step, *record,
                          mask);
       if (!y) return k;
     }
