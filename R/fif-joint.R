@@ -152,7 +152,7 @@ decompose_joint <- function(x, controls, rule = "shortest") {
       controls$progress <- bar$report
       on.exit(bar$done("failed"))
     }
-    raw <- .Call(ondo_r$ondo_decompose_joint, signals, controls,
+    raw <- .Call(ondo_r$ondo_decompose_joint, signals, native_controls(controls),
                  prepared[[1L]]$window)
     if (!is.null(bar)) bar$done("done")
     # The treatment is the same for every channel: what boundary_undo()

@@ -214,14 +214,12 @@ decompose_signals <- function(signals, controls, tick, one_per_thread_below) {
   names(decompositions) <- names(signals)
   short <- lengths(signals) < one_per_thread_below
   if (any(short)) {
-    prepared <- lapply(lapply(signals[short], filtered_samples), boundary_prepare,
-                       controls$boundary)
+    prepared <- lapply(signals[short], prepare_signal, controls)
     results <- .Call(ondo_r$ondo_decompose_set,
-                     lapply(prepared, `[[`, "signal"), controls,
+                     lapply(prepared, `[[`, "signal"), native_controls(controls),
                      lapply(prepared, `[[`, "window"))
     decompositions[short] <- Map(
-      function(raw, prep, x) new_fif(boundary_undo(raw, prep), x,
-                                     controls = recorded_controls(controls)),
+      function(raw, prep, x) finish_decomposition(raw, prep, x, controls),
       results, prepared, signals[short])
     tick(amount = sum(short))
   }

@@ -28,7 +28,12 @@
 #'     it ends with; each continuation is about half a record long (the
 #'     extended length is rounded up to an even product of 2, 3, 5 and 7,
 #'     with at most four factors 7, which the transforms handle fast) and
-#'     fades to zero under a half cosine, where the two meet.}
+#'     fades to zero under a half cosine, where the two meet.  The forecast
+#'     also tells noise from oscillation: each IMF's mask is first tried at
+#'     twice the previous one's length, and that IMF is kept when the
+#'     forecast does not carry it on past the record's ends (noise, which
+#'     is so split into octaves); otherwise the mask is the one the rule
+#'     gives (see Controls).}
 #'   \item{`"periodic"`}{nothing is done: the samples are one period.}
 #'   \item{`"ends"`}{the straight line through the first and the last
 #'     sample is taken out, which closes the jump but leaves a kink.}
@@ -50,8 +55,17 @@
 #' components, with the decompositions of the EMD family (see the
 #' package's README).
 #'
+#' With every treatment but `"periodic"`, a short record (up to 65,536
+#' samples) keeps no IMF whose mean period it cannot show twice: from the
+#' first after which every IMF is slower than half the record, the IMFs go
+#' into the residual; and adjacent IMFs of the same mean period are added
+#' up, as [combine()] does.
+#'
 #' The computation is deterministic: the same signal gives the same bits on
-#' every run and every number of threads.
+#' every run and every number of threads.  It does not depend on the
+#' signal's magnitude: any finite signal decomposes, and `fif(2^k * x)` is
+#' `2^k * fif(x)` bit for bit (a signal far from 1 in magnitude is
+#' decomposed scaled by a power of two and its parts are scaled back).
 #'
 #' @section Engines:
 #' Both engines compute the same decomposition (the same masks, extremum
@@ -254,19 +268,82 @@ fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
 # controls$threads threads.
 decompose_one <- function(x, controls) {
   with_threads(controls$threads, {
-    prepared <- boundary_prepare(filtered_samples(x), controls$boundary)
+    prepared <- prepare_signal(x, controls)
     bar <- NULL
     if (isTRUE(controls$progress)) {
       bar <- progress_bar(controls$max_imfs)
       controls$progress <- bar$report
       on.exit(bar$done("failed"))
     }
-    raw <- .Call(ondo_r$ondo_decompose, prepared$signal, controls,
-                 prepared$window)
+    raw <- .Call(ondo_r$ondo_decompose, prepared$signal,
+                 native_controls(controls), prepared$window)
     if (!is.null(bar)) bar$done("done")
-    new_fif(boundary_undo(raw, prepared), x,
-            controls = recorded_controls(controls))
+    finish_decomposition(raw, prepared, x, controls)
   })
+}
+
+# The signal handed to the native decomposition, with what
+# finish_decomposition() needs: x scaled by a power of two when it is far
+# from 1 in magnitude (see scale_exponent()), its ends treated.
+prepare_signal <- function(x, controls) {
+  exponent <- scale_exponent(x)
+  prepared <- boundary_prepare(times_power_of_two(filtered_samples(x), -exponent),
+                               controls$boundary)
+  prepared$exponent <- exponent
+  prepared
+}
+
+# The decomposition of x from the native result of its prepared signal:
+# the treatment of the ends undone, the parts scaled back, and (but for
+# the periodic reading, which does nothing to the record) only the scales
+# the record shows.
+finish_decomposition <- function(raw, prepared, x, controls) {
+  raw <- boundary_undo(raw, prepared)
+  if (prepared$exponent != 0) {
+    raw$imfs <- times_power_of_two(raw$imfs, prepared$exponent)
+    raw$residual <- times_power_of_two(raw$residual, prepared$exponent)
+  }
+  d <- new_fif(raw, x, controls = recorded_controls(controls))
+  if (controls$boundary == "periodic") d else shown_scales(d)
+}
+
+# The power of two, 2^exponent, by which a signal is scaled down before
+# it is decomposed: 0 while its largest magnitude lies within 2^-256 to
+# 2^256, where the squares and sums of the treatment of the ends neither
+# overflow nor underflow; else the exponent that brings that magnitude to
+# between 1 and 2.  Scaling by a power of two changes no bit of the
+# decomposition but its exponents, so fif(2^k * x) is 2^k * fif(x).
+scale_exponent <- function(v) {
+  if (length(v) == 0L) return(0)
+  largest <- largest_magnitude(v)
+  if (largest == 0 || (largest >= 2^-256 && largest <= 2^256)) return(0)
+  floor(log2(largest))
+}
+
+# v * 2^exponent, in two steps so that neither factor over- or underflows
+# (2^1074 does not exist as a double); exact when the result does not.
+times_power_of_two <- function(v, exponent) {
+  if (exponent == 0) return(v)
+  half <- exponent %/% 2
+  v * 2^half * 2^(exponent - half)
+}
+
+# The longest record whose IMFs shown_scales() reads: the mean periods
+# take a pass over every IMF (seconds at a million samples), and it is the
+# short records whose slowest IMFs crowd at a few periods per record.
+short_record <- 2^16
+
+# d without the IMFs the record cannot show twice (from the first after
+# which every IMF's mean period is longer than half the record, or
+# undefined: they go into the residual) and with adjacent IMFs of the same
+# mean period added up (combine()), as a short record breeds them.
+shown_scales <- function(d) {
+  if (d$nimf == 0L || length(d$residual) > short_record) return(d)
+  periods <- apply(imf_matrix(d), 2L, mean_period)
+  shown <- !is.na(periods) & periods <= length(d$residual) / 2
+  kept <- if (any(shown)) max(which(shown)) else 0L
+  if (kept < d$nimf) d <- d[seq_len(kept)]
+  combine(d, tolerance = 0)
 }
 
 # The controls a decomposition records: all but the progress bar's, with
@@ -275,6 +352,14 @@ decompose_one <- function(x, controls) {
 recorded_controls <- function(controls) {
   if (controls$max_imfs >= imf_limit) controls$max_imfs <- Inf
   controls[setdiff(names(controls), "progress")]
+}
+
+# The controls handed to the native decomposition.  A forecast carries the
+# record's oscillations on but not its noise: the driver tries octaves and
+# keeps them for what the forecast does not carry (src/fif/driver.cpp).
+native_controls <- function(controls) {
+  controls$octave_trials <- identical(controls$boundary, "predict")
+  controls
 }
 
 # The samples of x as a double vector (a ts keeps its time base, a zoo

@@ -100,7 +100,11 @@ binned_hilbert <- function(x, which, energy, log_frequency, frequency_range,
   chosen <- imf_positions(components, if (is.null(which)) seq_along(components) else which)
   if (length(chosen) == 0L) stop("nothing to draw: no IMF chosen.", call. = FALSE)
   frequency <- x$frequency[, chosen, drop = FALSE]
-  amplitude <- x$amplitude[, chosen, drop = FALSE]
+  # Summed near 1 in magnitude and scaled back, unless the sums lie beyond
+  # the range of doubles (the energy of a signal above about 1e154 or below
+  # about 1e-154): then the key says by what power of two they are scaled.
+  exponent <- scale_exponent(x$amplitude[, chosen])
+  amplitude <- times_power_of_two(x$amplitude[, chosen, drop = FALSE], -exponent)
   log_frequency <- if (is.null(log_frequency)) {
     spans_decades(frequency, amplitude, frequency_range)
   } else {
@@ -112,16 +116,27 @@ binned_hilbert <- function(x, which, energy, log_frequency, frequency_range,
   }
   check_frequency_range(frequency_range, log_frequency)
   energy <- checked_flag(energy, "energy")
-  list(spectrum = hilbert_spectrum(x$time, frequency,
-                                   if (energy) amplitude^2 else amplitude,
-                                   frequency_range, log_frequency,
-                                   check_bins(time_bins, "time_bins"),
-                                   check_bins(frequency_bins, "frequency_bins")),
+  spectrum <- hilbert_spectrum(x$time, frequency,
+                               if (energy) amplitude^2 else amplitude,
+                               frequency_range, log_frequency,
+                               check_bins(time_bins, "time_bins"),
+                               check_bins(frequency_bins, "frequency_bins"))
+  value_label <- if (energy) "energy" else "amplitude"
+  shift <- if (energy) 2 * exponent else exponent
+  unscaled <- lapply(spectrum[c("spectrum", "marginal")], times_power_of_two, shift)
+  scaled <- unlist(spectrum[c("spectrum", "marginal")])
+  back <- unlist(unscaled)
+  if (all(is.finite(back)) && all(back != 0 | scaled == 0)) {
+    spectrum[c("spectrum", "marginal")] <- unscaled
+  } else {
+    value_label <- sprintf("%s / 2^%d", value_label, shift)
+  }
+  list(spectrum = spectrum,
        log_frequency = log_frequency, frequency_range = frequency_range,
        time_label = if (x$frequency_unit == "cycles per sample" && is.numeric(x$time))
          "sample" else "time",
        frequency_label = paste0("frequency (", x$frequency_unit, ")"),
-       value_label = if (energy) "energy" else "amplitude")
+       value_label = value_label)
 }
 
 check_bins <- function(bins, name) {
@@ -176,6 +191,8 @@ default_top <- function(cells) {
 # The values of v below which the fractions `probs` of the total weight lie.
 weighted_quantiles <- function(v, weights, probs) {
   order <- order(v)
+  # Relative to the largest, so that the running sum cannot overflow.
+  weights <- weights / max(weights)
   cumulative <- cumsum(weights[order]) / sum(weights)
   v[order][pmin(findInterval(probs, cumulative) + 1L, length(v))]
 }

@@ -80,8 +80,12 @@ hilbert.fif <- function(x, sampling_rate = NULL, threads = NULL, ...) {
   check_dots_empty(...)
   rate <- check_sampling_rate(sampling_rate, x)
   imfs <- imf_matrix(x)
+  # Near 1 in magnitude, so that the products of the phase steps neither
+  # overflow nor underflow; the amplitudes are scaled back.
+  exponent <- scale_exponent(imfs)
   tracks <- with_threads(granted_threads(requested_threads(threads)),
-                         .Call(ondo_r$ondo_hilbert, imfs))
+                         .Call(ondo_r$ondo_hilbert, times_power_of_two(imfs, -exponent)))
+  tracks$amplitude <- times_power_of_two(tracks$amplitude, exponent)
   tracks <- lapply(tracks, function(m) {
     dimnames(m) <- dimnames(imfs)
     m

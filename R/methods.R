@@ -112,14 +112,18 @@ as.data.frame.fif <- function(x, row.names = NULL, optional = FALSE, ...,
 #' @export
 summary.fif <- function(object, ...) {
   check_dots_empty(...)
+  # Scaled by a power of two near 1 first, so that the squares neither
+  # overflow nor underflow at any magnitude.
   components <- as.matrix(object)
+  exponent <- scale_exponent(components)
+  components <- times_power_of_two(components, -exponent)
   centred <- sweep(components, 2L, colMeans(components))
   squares <- colSums(centred^2)
   signal_squares <- sum(rowSums(centred)^2)
   table <- data.frame(
     component = colnames(components),
     period = apply(components, 2L, mean_period) / samples_per_unit(object),
-    amplitude = sqrt(2 * squares / nrow(components)),
+    amplitude = times_power_of_two(sqrt(2 * squares / nrow(components)), exponent),
     variance = if (sum(squares) > 0) 100 * squares / sum(squares) else squares,
     row.names = NULL, stringsAsFactors = FALSE)
   structure(list(samples = nrow(components),

@@ -130,7 +130,12 @@ Burg's method, of order up to 40), which carries on the oscillations
 it ends with; each continuation is about half a record long (the
 extended length is rounded up to an even product of 2, 3, 5 and 7,
 with at most four factors 7, which the transforms handle fast) and
-fades to zero under a half cosine, where the two meet.}
+fades to zero under a half cosine, where the two meet.  The forecast
+also tells noise from oscillation: each IMF's mask is first tried at
+twice the previous one's length, and that IMF is kept when the
+forecast does not carry it on past the record's ends (noise, which
+is so split into octaves); otherwise the mask is the one the rule
+gives (see Controls).}
 \item{\code{"periodic"}}{nothing is done: the samples are one period.}
 \item{\code{"ends"}}{the straight line through the first and the last
 sample is taken out, which closes the jump but leaves a kink.}
@@ -152,8 +157,17 @@ was chosen by comparing every treatment, on signals with known
 components, with the decompositions of the EMD family (see the
 package's README).
 
+With every treatment but \code{"periodic"}, a short record (up to 65,536
+samples) keeps no IMF whose mean period it cannot show twice: from the
+first after which every IMF is slower than half the record, the IMFs go
+into the residual; and adjacent IMFs of the same mean period are added
+up, as \code{\link[=combine]{combine()}} does.
+
 The computation is deterministic: the same signal gives the same bits on
-every run and every number of threads.
+every run and every number of threads.  It does not depend on the
+signal's magnitude: any finite signal decomposes, and \code{fif(2^k * x)} is
+\code{2^k * fif(x)} bit for bit (a signal far from 1 in magnitude is
+decomposed scaled by a power of two and its parts are scaled back).
 }
 \section{Engines}{
 

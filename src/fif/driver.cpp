@@ -210,6 +210,69 @@ void take_imf(double *x, const double *y, int n, Kept kept, double norm,
   }, count.starts);
 }
 
+namespace {
+
+// Mean square of y outside the kept stretch over its mean square inside:
+// about 3/8 for an oscillation the extension carries on (under its fading),
+// near 0 for one it does not, of which only what leaks past the record's
+// ends lies outside.
+double carried_share(const double *y, int n, Kept kept) noexcept {
+  double inside = 0.0;
+  double outside = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const double square = y[i] * y[i];
+    if (i >= kept.first && i - kept.first < kept.length) inside += square;
+    else outside += square;
+  }
+  if (!(inside > 0.0) || kept.length == n) return 0.0;
+  return (outside / (n - kept.length)) / (inside / kept.length);
+}
+
+// The IMF of x under the mask of half-length L, which replaces `mask`;
+// `signal` is x's copy for a backend that does not hold the residual.
+HeapArray<double> imf_under_mask(double L, const double *x,
+                                 HeapArray<double> signal, int n,
+                                 SpectralBackend &backend,
+                                 const FilterControls &step, ImfNode &record,
+                                 HeapArray<double> &mask) noexcept {
+  record.mask_length = L;
+  mask.reset();
+  int mask_len = 0;
+  mask.reset(imf_mask(L, mask_len));
+  if (!mask) return nullptr;
+  return filter_imf(x, std::move(signal), n, mask.get(), mask_len, backend,
+                    step, record);
+}
+
+// With octave trials, each mask is first tried at this many times the
+// previous one's half-length.
+constexpr double kOctave = 2.0;
+// A tried IMF whose carried_share() reaches this is an oscillation the
+// extension carries on, and the rule's mask is taken instead; below it the
+// IMF is noise, which the extension does not carry, and keeps the octave.
+constexpr double kCarriedShare = 0.05;
+// Masks from this part of the kept length on are not judged: an IMF that
+// slow leaks far into the extension whatever it is.
+constexpr double kJudgedPart = 0.25;
+
+}  // namespace
+
+HeapArray<double> copy_of(const double *x, std::size_t length) noexcept {
+  HeapArray<double> copy = heap_alloc<double>(length);
+  if (copy) copy_spread(x, length, copy.get());
+  return copy;
+}
+
+double trial_half_length(double ruled, double previous, int k,
+                         const Options &options) noexcept {
+  const double octave = std::ceil(kOctave * previous);
+  return options.octave_trials && k > 0 ? octave : ruled;
+}
+
+bool carried_on(const double *y, int n, Kept kept, double L) noexcept {
+  return L < kJudgedPart * kept.length && carried_share(y, n, kept) >= kCarriedShare;
+}
+
 Kept kept_samples(const Options &options, int n) noexcept {
   const bool inside = options.kept_length > 0 && options.kept_first >= 0 &&
                       options.kept_length <= n - options.kept_first;
@@ -238,6 +301,7 @@ int decompose_into(double *x, int n, const Options &options,
   int d = 0;
   int e = count_extrema(x, n, length + kWrappedSamples + 1, false, d, extrema);
   if (e == 0) return 0;
+  if (options.rule_over_all) d = n;
 
   const FilterControls controls{options.tolerance, options.max_iterations,
                                 observer};
@@ -256,24 +320,30 @@ int decompose_into(double *x, int n, const Options &options,
     if (!controls.keep_going()) return k;
     HeapArray<double> signal;
     if (!backend.holds_residual()) {
-      signal = heap_alloc<double>(length);
+      signal = copy_of(x, length);
       if (!signal) return k;
-      copy_spread(x, length, signal.get());
     }
 
-    const double L = mask_half_length(d, e, k, previous_L, options);
-    record->mask_length = L;
-    previous_L = L;
-    mask.reset();
-    int mask_len = 0;
-    mask.reset(imf_mask(L, mask_len));
-    if (!mask) return k;
-
+    const double ruled = mask_half_length(d, e, k, previous_L, options);
+    double L = trial_half_length(ruled, previous_L, k, options);
     FilterControls step = controls;
     step.continues_last = k > 0;
-    HeapArray<double> y = filter_imf(x, std::move(signal), n, mask.get(),
-                                     mask_len, backend, step, *record);
+    HeapArray<double> y = imf_under_mask(L, x, std::move(signal), n, backend,
+                                         step, *record, mask);
     if (!y) return k;
+    if (L != ruled && carried_on(y.get(), n, kept, L)) {
+      // Filtered again from x itself: the backend's carried residual is
+      // the trial's.
+      L = ruled;
+      y.reset();
+      HeapArray<double> again = copy_of(x, length);
+      if (!again) return k;
+      step.continues_last = false;
+      y = imf_under_mask(L, x, std::move(again), n, backend, step, *record,
+                         mask);
+      if (!y) return k;
+    }
+    previous_L = L;
 
     record->values = heap_alloc_exact<double>(kept.length).release();
     if (!record->values) return k;
@@ -292,6 +362,7 @@ int decompose_into(double *x, int n, const Options &options,
     // Counted after every IMF, also the one that reaches the limit: whether
     // extrema remain decides between a remainder record and an empty one.
     e = count_residual_extrema(x, n, L, d, extrema, &residual_count);
+    if (options.rule_over_all && e > 0) d = n;
     if (observer) observer->imf_done(ImfDone{k + 1, L, e, n});
     if (e == 0) return k + 1;
     record = record->next;

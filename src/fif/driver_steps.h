@@ -6,6 +6,7 @@
 #include <cstddef>
 
 #include "fif/options.h"
+#include "util/heap.h"
 #include "ondo.h"
 #include "util/parallel.h"
 
@@ -94,6 +95,21 @@ Kept kept_samples(const Options &options, int n) noexcept;
 // samples of the new x are counted for the next extremum count.
 void take_imf(double *x, const double *y, int n, Kept kept, double norm,
               double *record, SignificantCount &count) noexcept;
+
+// A new copy of x[0..length-1], or null.
+HeapArray<double> copy_of(const double *x, std::size_t length) noexcept;
+
+// Octave trials (Options::octave_trials): after the first IMF each mask is
+// first tried at twice the previous half-length, rounded up, and an IMF so
+// found that the record's extension carries on is taken again with the
+// rule's mask.  trial_half_length() is the half-length to try (the rule's
+// `ruled` without trials), carried_on() whether the IMF y found with the
+// tried half-length L (not the rule's) must be taken again: L is short
+// enough to judge (under a quarter of the kept stretch) and at least 5% of
+// y's mean square per sample lies outside the kept stretch.
+double trial_half_length(double ruled, double previous, int k,
+                         const Options &options) noexcept;
+bool carried_on(const double *y, int n, Kept kept, double L) noexcept;
 
 // Whether the residual x has settled on the kept stretch, as the options
 // ask to stop there.

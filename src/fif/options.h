@@ -22,6 +22,18 @@ struct Options {
   // this many turns (extrema/turns.h) on the kept stretch; never when
   // negative.  For a caller that leaves out the IMFs from there on.
   int settled_turns = -1;
+  // Whether the mask rule takes all n samples as the length its extrema
+  // spread over, not only the significant ones: for a caller that extended
+  // the signal, so that an extension the forecast left quiet counts as
+  // length without extrema whether or not it rounds to insignificance.
+  bool rule_over_all = false;
+  // Whether each mask from the second on is first tried at twice the
+  // previous one's length, and the rule's taken instead only when the
+  // extension past the kept stretch carries the IMF so found on
+  // (driver.cpp): for a caller that extended the signal by a forecast,
+  // which carries oscillations on but not noise, so that noise is split
+  // into octaves.
+  bool octave_trials = false;
 };
 
 // The most IMFs one call may extract: a guard against a runaway, never

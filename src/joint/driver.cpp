@@ -138,19 +138,51 @@ bool filter_channels(const double *x, int n, ChannelBlocks &signals,
   return true;
 }
 
-// Copies of the channels for the backend, or empty blocks when it holds
-// their residuals.  False on failure.
-bool channel_signals(const double *x, int n, int channels,
-                     const JointBackend &backend, ChannelBlocks &signals) noexcept {
+// One IMF of every channel under the mask of half-length L, which replaces
+// `mask`, as filter_channels() takes it; L goes to the record.
+bool channels_under_mask(double L, const double *x, int n, ChannelBlocks &signals,
+                         JointBackend &backend, const FilterControls &controls,
+                         ImfNode &record, HeapArray<double> &mask,
+                         ChannelBlocks &y) noexcept {
+  record.mask_length = L;
+  mask.reset();
+  int mask_len = 0;
+  mask.reset(imf_mask(L, mask_len));
+  if (!mask) return false;
+  return filter_channels(x, n, signals, mask.get(), mask_len, backend, controls,
+                         record, y);
+}
+
+// Copies of the channels, or when `copy` is false empty blocks.  False on
+// failure.
+bool channel_signals(const double *x, int n, int channels, bool copy,
+                     ChannelBlocks &signals) noexcept {
   if (!signals.reset(channels)) return false;
-  if (backend.holds_residual()) return true;
+  if (!copy) return true;
   const std::size_t length = static_cast<std::size_t>(n);
   for (int c = 0; c < channels; ++c) {
-    signals[c] = heap_alloc<double>(length);
+    signals[c] = copy_of(x + c * length, length);
     if (!signals[c]) return false;
-    copy_spread(x + c * length, length, signals[c].get());
   }
   return true;
+}
+
+// Whether the IMF y of any channel found with the tried half-length L must
+// be taken again with the rule's (see carried_on()).
+bool any_carried_on(ChannelBlocks &y, int n, int channels, Kept kept,
+                    double L) noexcept {
+  for (int c = 0; c < channels; ++c)
+    if (y[c] && carried_on(y[c].get(), n, kept, L)) return true;
+  return false;
+}
+
+// The channels' extremum counts read against the whole length, as
+// Options::rule_over_all asks, for the channels that still have extrema.
+void rule_over_all(ChannelState &state, int n, int channels,
+                   const Options &options) noexcept {
+  if (!options.rule_over_all) return;
+  for (int c = 0; c < channels; ++c)
+    if (state.e[c] > 0) state.d[c] = n;
 }
 
 int decompose_joint_into(double *x, int n, int channels, const Options &options,
@@ -178,6 +210,7 @@ int decompose_joint_into(double *x, int n, int channels, const Options &options,
                                      false, state.d[c], nullptr);
   });
   if (state.any_run_out(channels)) return 0;
+  rule_over_all(state, n, channels, options);
 
   const FilterControls controls{options.tolerance, options.max_iterations,
                                 observer};
@@ -194,23 +227,27 @@ int decompose_joint_into(double *x, int n, int channels, const Options &options,
     }
     if (!controls.keep_going()) return k;
     ChannelBlocks signals;
-    if (!channel_signals(x, n, channels, backend, signals)) return k;
+    if (!channel_signals(x, n, channels, !backend.holds_residual(), signals))
+      return k;
 
-    const double L = joint_half_length(state.d.get(), state.e.get(), channels,
-                                       k, previous_L, options, rule);
-    record->mask_length = L;
-    previous_L = L;
-    mask.reset();
-    int mask_len = 0;
-    mask.reset(imf_mask(L, mask_len));
-    if (!mask) return k;
-
+    const double ruled = joint_half_length(state.d.get(), state.e.get(), channels,
+                                           k, previous_L, options, rule);
+    double L = trial_half_length(ruled, previous_L, k, options);
     FilterControls step = controls;
     step.continues_last = k > 0;
     ChannelBlocks y;
-    if (!filter_channels(x, n, signals, mask.get(), mask_len, backend, step,
-                         *record, y))
+    if (!channels_under_mask(L, x, n, signals, backend, step, *record, mask, y))
       return k;
+    if (L != ruled && any_carried_on(y, n, channels, kept, L)) {
+      // Filtered again from x itself: the backend's carried residuals are
+      // the trial's.
+      L = ruled;
+      if (!channel_signals(x, n, channels, true, signals)) return k;
+      step.continues_last = false;
+      if (!channels_under_mask(L, x, n, signals, backend, step, *record, mask, y))
+        return k;
+    }
+    previous_L = L;
 
     record->values = heap_alloc_exact<double>(kept_length * channels).release();
     if (!record->values) return k;
@@ -234,6 +271,7 @@ int decompose_joint_into(double *x, int n, int channels, const Options &options,
       state.e[c] = count_residual_extrema(x + c * length, n, L, state.d[c],
                                           nullptr, &state.count[c]);
     });
+    rule_over_all(state, n, channels, options);
     if (observer)
       observer->imf_done(ImfDone{k + 1, L, state.most_extrema(channels), n});
     if (state.any_run_out(channels)) return k + 1;

@@ -9,12 +9,23 @@
 
 namespace ondo {
 
-SEXP control(SEXP controls, const char *name) {
+namespace {
+
+// The element of the list named `name`, or null when there is none.
+SEXP named_element(SEXP controls, const char *name) {
   SEXP names = Rf_getAttrib(controls, R_NamesSymbol);
   for (R_xlen_t i = 0; i < XLENGTH(controls); ++i)
     if (std::strcmp(CHAR(STRING_ELT(names, i)), name) == 0)
       return VECTOR_ELT(controls, i);
-  Rf_error("ONDO: control `%s` is missing", name);
+  return nullptr;
+}
+
+}  // namespace
+
+SEXP control(SEXP controls, const char *name) {
+  SEXP value = named_element(controls, name);
+  if (!value) Rf_error("ONDO: control `%s` is missing", name);
+  return value;
 }
 
 namespace {
@@ -34,6 +45,12 @@ int int_control(SEXP controls, const char *name) {
   return INTEGER(value)[0];
 }
 
+// An optional flag: false when the list does not name it.
+bool flag_control(SEXP controls, const char *name) {
+  SEXP value = named_element(controls, name);
+  return value && Rf_asLogical(value) == TRUE;
+}
+
 }  // namespace
 
 Options options_from(SEXP controls) {
@@ -44,6 +61,7 @@ Options options_from(SEXP controls) {
   options.max_iterations = int_control(controls, "max_iterations");
   options.mask_factor = real_control(controls, "mask_factor");
   options.growth_factor = real_control(controls, "growth_factor");
+  options.octave_trials = flag_control(controls, "octave_trials");
   if (options.max_imfs < 0 || options.max_imfs > kImfLimit ||
       !(options.tolerance >= 0) || options.max_iterations < 1 ||
       !(options.mask_factor > 0) || !std::isfinite(options.mask_factor) ||

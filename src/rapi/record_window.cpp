@@ -140,7 +140,12 @@ void keep_window(Options &options, RecordWindow window, int n) noexcept {
   options.kept_length = window.length;
   // The IMFs from the first whose remainder has settled on the window are
   // left out of the result, so the driver need not extract them.
-  if (window.length < n) options.settled_turns = kRecordStopExtrema;
+  if (window.length < n) {
+    options.settled_turns = kRecordStopExtrema;
+    options.rule_over_all = true;
+  } else {
+    options.octave_trials = false;
+  }
 }
 
 RecordWindow record_window_from(SEXP window, int n, const char *what) {

@@ -509,6 +509,81 @@ TEST(DriverDecomposition, AResidualWithoutSignificantSamplesEndsWithAnEmptyRecor
   }
 }
 
+// A record of a tone in noise, continued on both sides by the tone alone,
+// fading: an extension that carries the tone on but not the noise.
+std::vector<double> tone_in_noise_extended(int before, int length, int after) {
+  std::vector<double> x(static_cast<std::size_t>(before + length + after));
+  unsigned int state = 12345u;
+  for (int i = 0; i < static_cast<int>(x.size()); ++i) {
+    const double tone = std::sin(2 * kPi * i / 13.0);
+    const int outside = i < before ? before - i : i - (before + length - 1);
+    if (outside > 0) {
+      const int span = i < before ? before : after;
+      x[i] = tone * 0.5 * (1 + std::cos(kPi * outside / (span + 1)));
+    } else {
+      state = state * 1103515245u + 12345u;
+      x[i] = tone + 0.6 * (static_cast<double>(state >> 8) / 16777216.0 - 0.5);
+    }
+  }
+  return x;
+}
+
+ondo::Options octave_options(int before, int length) {
+  ondo::Options options = ondo::specified_options(ondo::kImfLimit);
+  options.growth_factor = 1.3;
+  options.max_iterations = 20;  // keeps the allocation-failure runs short
+  options.kept_first = before;
+  options.kept_length = length;
+  options.settled_turns = 3;
+  options.rule_over_all = true;
+  options.octave_trials = true;
+  return options;
+}
+
+// Octave trials keep twice the previous mask for the noise, which the
+// extension does not carry, and take the rule's for the tone, which it
+// does; with every allocation failure the records before it are the full
+// run's and nothing is left behind.
+TEST(DriverDecomposition, OctaveTrialsKeepOctavesForNoiseAndTheRuleForTheTone) {
+  const int before = 60, length = 160, after = 60;
+  const std::vector<double> signal = tone_in_noise_extended(before, length, after);
+  const int n = static_cast<int>(signal.size());
+  const ondo::Options options = octave_options(before, length);
+  auto run = [&](std::vector<double> &x) {
+    ondo::ExactBackend exact;
+    MaxMinList extrema{nullptr, 0};
+    return ondo::decompose(x.data(), n, options, exact, nullptr, extrema);
+  };
+  std::vector<double> x = signal;
+  ondo::Decomposition full = run(x);
+  const auto records = walk(full.head);
+  ASSERT_GE(full.count, 3);
+  bool octave_kept = false, rule_taken = false;
+  for (int k = 1; k < full.count; ++k) {
+    const bool octave = records[k].mask_length == std::ceil(2 * records[k - 1].mask_length);
+    octave_kept = octave_kept || octave;
+    rule_taken = rule_taken || !octave;
+  }
+  EXPECT_TRUE(octave_kept);
+  EXPECT_TRUE(rule_taken);
+
+  const long failures = alloc_probe::for_each_allocation_failure([&](alloc_probe::FailureScope &) {
+    std::vector<double> y = signal;
+    ondo::Decomposition d = run(y);
+    const auto got = walk(d.head);
+    EXPECT_LE(d.count, full.count);
+    for (int k = 0; k < d.count; ++k) {
+      EXPECT_EQ(got[k].mask_length, records[k].mask_length) << k;
+      ASSERT_NE(got[k].values, nullptr) << k;
+      EXPECT_EQ(values_of(got[k], length), values_of(records[k], length)) << k;
+    }
+    ondo::release_chain(d.head);
+    EXPECT_EQ(alloc_probe::live_blocks(), 0u);
+  });
+  EXPECT_GT(failures, 10);
+  ondo::release_chain(full.head);
+}
+
 // ---------------------------------------------------------------------------
 // Allocation failures
 

@@ -174,3 +174,20 @@ test_that("an unknown treatment is refused with the list of choices", {
                "must be one of")
   expect_error(fif(boundary_fixture(), boundary = NA_character_), "must be one of")
 })
+
+test_that("a short record keeps no IMF it cannot show twice and no two of one period", {
+  set.seed(11)
+  records <- list(LakeHuron = as.vector(datasets::LakeHuron),
+                  noise = rnorm(150), tones = boundary_fixture(90))
+  for (name in names(records)) {
+    x <- records[[name]]
+    for (boundary in setdiff(ONDO:::boundary_treatments, "periodic")) {
+      d <- fif(x, boundary = boundary)
+      periods <- apply(d$imfs, 2L, ONDO:::mean_period)
+      info <- paste(name, boundary)
+      expect_true(all(!is.na(periods) & periods <= length(x) / 2), info = info)
+      expect_false(any(diff(periods) == 0), info = info)
+      expect_lte(max(abs(rowSums(as.matrix(d)) - x)), 1e-12 * max(abs(x)))
+    }
+  }
+})

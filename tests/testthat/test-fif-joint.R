@@ -18,6 +18,8 @@ joint_controls <- function(engine = "fft", boundary = "periodic", threads = 1L) 
 }
 
 test_that("one channel decomposed jointly is fif() of that channel, bit for bit", {
+  # fif() reads a short record's scales (shown_scales()); a joint
+  # decomposition leaves its IMFs aligned, so the reading is applied here.
   set.seed(5)
   # The last masks of the short walk are longer than it: the signal is
   # repeated for them.
@@ -30,10 +32,12 @@ test_that("one channel decomposed jointly is fif() of that channel, bit for bit"
     single <- fif(x, engine = case[1], boundary = case[2], progress = FALSE)
     joint <- ONDO:::decompose_joint(cbind(b = x),
                                     joint_controls(case[1], case[2], threads = 2L))
-    expect_identical(unname(joint$imfs[, , 1]), unname(single$imfs), label = case)
-    expect_identical(unname(joint$residual[, 1]), single$residual, label = case)
-    expect_identical(joint$iterations, single$iterations)
-    expect_identical(joint$mask_length, single$mask_length)
+    alone <- ONDO:::joint_channel(joint, 1L)
+    if (case[2] != "periodic") alone <- ONDO:::shown_scales(alone)
+    expect_identical(unname(alone$imfs), unname(single$imfs), label = case)
+    expect_identical(unname(alone$residual), single$residual, label = case)
+    expect_identical(alone$iterations, single$iterations)
+    expect_identical(alone$mask_length, single$mask_length)
   }
   expect_gt(2 * max(single$mask_length) + 1, length(walk))
 })

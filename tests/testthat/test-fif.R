@@ -172,7 +172,7 @@ test_that("plot draws the signal, every IMF and the residual", {
 })
 
 test_that("an image file gets every panel on one page, or the pages asked for", {
-  d <- fif(datasets::sunspot.year)
+  d <- fif(datasets::sunspot.year, boundary = "periodic")
   expect_gt(d$nimf + 2L, 8L)  # more than fit a 7-inch page
   pages_drawn <- function(...) {
     dir <- tempfile()

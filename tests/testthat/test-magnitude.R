@@ -1,0 +1,98 @@
+# A decomposition does not depend on the signal's magnitude: scaled by a
+# power of two it is the same bits scaled, by any other factor the same up
+# to rounding, and every finite magnitude decomposes and can be read.
+
+magnitude_fixture <- function(n = 240) {
+  i <- seq_len(n) - 1
+  sin(2 * pi * i / 9.3) + 0.5 * sin(2 * pi * i / 41) + 0.01 * i
+}
+
+same_parts <- function(d, reference, factor) {
+  identical(d$nimf, reference$nimf) &&
+    identical(unclass(d$imfs), factor * unclass(reference$imfs)) &&
+    identical(d$residual, factor * reference$residual)
+}
+
+test_that("a power of two scales every part bit for bit, over the whole range", {
+  skip_if_under_valgrind()
+  set.seed(7)
+  signals <- list(tones = magnitude_fixture(), noise = rnorm(200))
+  for (name in names(signals)) {
+    x <- signals[[name]]
+    for (boundary in c("predict", "periodic", "odd_taper")) {
+      reference <- fif(x, boundary = boundary)
+      for (k in c(-1000, -500, -100, 100, 500, 1000)) {
+        expect_true(same_parts(fif(2^k * x, boundary = boundary), reference, 2^k),
+                    info = paste(name, boundary, k))
+      }
+    }
+  }
+})
+
+test_that("any other factor gives the same IMFs up to rounding", {
+  skip_if_under_valgrind()
+  x <- magnitude_fixture()
+  for (boundary in c("predict", "periodic", "ends", "mirror")) {
+    reference <- fif(x, boundary = boundary)
+    # The forecast of "predict" is a long recursion that carries the
+    # rounding of its model further than the filtering does.
+    bound <- if (boundary == "predict") 1e-8 else 1e-12
+    for (factor in c(3, 1e-7, 1e250)) {
+      d <- fif(factor * x, boundary = boundary)
+      expect_identical(d$nimf, reference$nimf, info = paste(boundary, factor))
+      expect_lte(max(abs(d$imfs / factor - reference$imfs)), bound * max(abs(x)))
+    }
+  }
+})
+
+test_that("every finite magnitude decomposes, spikes included, and every method reads it", {
+  x <- magnitude_fixture(120)
+  set.seed(3)
+  spike <- c(rnorm(59), 1, rnorm(60))
+  signals <- list(
+    "near the smallest normal" = 2^-1020 * x,
+    "1e-300" = 1e-300 * x,
+    "1e200" = 1e200 * x,
+    "near the largest" = (.Machine$double.xmax / 4 / max(abs(x))) * x,
+    "spike at 1e300" = replace(spike, 60, 1e300),
+    "spike near the largest" = replace(spike, 60, .Machine$double.xmax)
+  )
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  for (name in names(signals)) {
+    d <- fif(signals[[name]])
+    expect_true(all(is.finite(as.matrix(d))), info = name)
+    expect_lte(max(abs(rowSums(as.matrix(d)) - signals[[name]])),
+               1e-12 * max(abs(signals[[name]])))
+    s <- summary(d)
+    expect_true(all(is.finite(s$components$amplitude)), info = name)
+    expect_output(print(d), "residual")
+    expect_output(print(s), "orthogonality")
+    # Near the smallest normal number R's axis code warns that it widened
+    # a tiny range; the drawing itself must not fail.
+    expect_no_error(suppressWarnings(plot(d, ask = FALSE)))
+    expect_s3_class(combine(d), "fif")
+    if (d$nimf > 0L) {
+      h <- hilbert(d)
+      expect_true(all(is.finite(h$amplitude)), info = name)
+      expect_output(print(h), "IMF1")
+      expect_no_error(suppressWarnings(plot(h)))
+      expect_no_error(suppressWarnings(plot(h, energy = TRUE)))
+    }
+  }
+})
+
+test_that("scaled signals keep their IMF count at the ends of the range", {
+  x <- magnitude_fixture()
+  reference <- fif(x)$nimf
+  for (magnitude in c(1e-300, 1e-200, 1e200, 1e300)) {
+    expect_identical(fif(magnitude * x)$nimf, reference, info = format(magnitude))
+  }
+})
+
+test_that("a set's signals are scaled as a single signal is", {
+  x <- magnitude_fixture(200)
+  s <- fif(cbind(large = 2^900 * x, small = 2^-900 * x, plain = x))
+  expect_true(same_parts(s$large, s$plain, 2^900))
+  expect_true(same_parts(s$small, s$plain, 2^-900))
+})
