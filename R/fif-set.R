@@ -110,8 +110,9 @@ decompose_set <- function(x, controls, bad_signals) {
   signals <- lapply(signals, signal_samples)
   tick <- if (controls$progress) progress_steps(length(signals)) else no_progress
   controls$progress <- FALSE
+  if (is.null(controls$threads)) controls$threads <- threads_per_worker()
   batches <- split(signals, ceiling(seq_along(signals) /
-                                     batch_size(granted_threads(controls$threads))))
+                                     batch_size(controls$threads)))
   decompositions <- map_batches(unname(batches), decompose_batch,
                                 controls = controls, tick = tick)
   new_fif_set(unlist(decompositions, recursive = FALSE),

@@ -168,9 +168,11 @@
 #'   (it honours `options(mc.cores)`, CPU affinity, cgroup quotas and job
 #'   schedulers' allocations, and is 1 inside a future worker, so that
 #'   workers times threads never exceed the cores) and no more than the
-#'   environment variable `OMP_NUM_THREADS` allows.  Of these, the call
-#'   takes only the cores that other programs leave free when it starts.
-#'   The result is the same bits at any number of threads.
+#'   environment variable `OMP_NUM_THREADS` allows.  A set spread over the
+#'   workers of a future plan gives each worker these cores divided by the
+#'   number of workers.  Of its threads, a call takes only the cores that
+#'   other programs leave free when it starts.  The result is the same bits
+#'   at any number of threads.
 #' @param bad_signals What to do when some signals of a set cannot be
 #'   decomposed (missing values, not numeric, fewer than two samples):
 #'   `"error"` names each of them in one error before any work starts;

@@ -23,6 +23,15 @@ granted_threads <- function(request) {
 # CPU affinity, OMP_NUM_THREADS and OMP_THREAD_LIMIT), one_per_thread_below).
 thread_policy <- function() .Call(ondo_r$ondo_thread_policy)
 
+# The threads each worker of the future plan uses for a set by default: the
+# cores this session is granted shared among the plan's workers, so that
+# workers x threads stay within them (under plan(sequential), all of them).
+threads_per_worker <- function() {
+  workers <- if (requireNamespace("future", quietly = TRUE)) future::nbrOfWorkers() else 1
+  if (!is.finite(workers) || workers < 1) workers <- 1
+  max(1L, as.integer(granted_threads(NULL) %/% workers))
+}
+
 # Evaluates `code` with the native work limited to `threads` threads (cut
 # further, natively, to the cores other programs leave free), and puts the
 # previous limit back however `code` ends.

@@ -68,9 +68,11 @@ whole number >= 1.  By default \code{getOption("ondo.threads")}, else
 (it honours \code{options(mc.cores)}, CPU affinity, cgroup quotas and job
 schedulers' allocations, and is 1 inside a future worker, so that
 workers times threads never exceed the cores) and no more than the
-environment variable \code{OMP_NUM_THREADS} allows.  Of these, the call
-takes only the cores that other programs leave free when it starts.
-The result is the same bits at any number of threads.}
+environment variable \code{OMP_NUM_THREADS} allows.  A set spread over the
+workers of a future plan gives each worker these cores divided by the
+number of workers.  Of its threads, a call takes only the cores that
+other programs leave free when it starts.  The result is the same bits
+at any number of threads.}
 
 \item{joint}{Whether to decompose the channels (columns) of \code{x}
 together, IMF k the same band in every channel; see \link{fif_joint}.}

@@ -74,9 +74,11 @@ test_that("the plan's workers give the same bits as this session, each on one th
   old <- future::plan(future::multisession, workers = 2)
   on.exit(future::plan(old))
   spread <- fif(x)
-  # A worker is granted one core, so workers times threads stay within the
-  # cores; the rest of each member is this session's, bit for bit.
-  for (d in spread) expect_identical(d$controls$threads, 1L)
+  # Each of the two workers is given half this session's cores, so that
+  # workers times threads stay within them; the rest of each member is
+  # this session's, bit for bit.
+  share <- max(1L, ONDO:::granted_threads(NULL) %/% 2L)
+  for (d in spread) expect_identical(d$controls$threads, share)
   without_threads <- function(set) lapply(members(set), function(d) {
     d$controls$threads <- NULL
     d
