@@ -273,6 +273,17 @@ bool carried_on(const double *y, int n, Kept kept, double L) noexcept {
   return L < kJudgedPart * kept.length && carried_share(y, n, kept) >= kCarriedShare;
 }
 
+bool append_record(ImfNode &record) noexcept {
+  HeapArray<ImfNode> next = heap_zeroed<ImfNode>(1);
+  if (!next) {
+    std::free(record.values);
+    record.values = nullptr;
+    return false;
+  }
+  record.next = next.release();
+  return true;
+}
+
 Kept kept_samples(const Options &options, int n) noexcept {
   const bool inside = options.kept_length > 0 && options.kept_first >= 0 &&
                       options.kept_length <= n - options.kept_first;
@@ -351,13 +362,7 @@ int decompose_into(double *x, int n, const Options &options,
     SignificantCount residual_count;
     take_imf(x, y.get(), n, kept, norm, record->values, residual_count);
 
-    HeapArray<ImfNode> next = heap_zeroed<ImfNode>(1);
-    if (!next) {
-      std::free(record->values);
-      record->values = nullptr;
-      return k;
-    }
-    record->next = next.release();
+    if (!append_record(*record)) return k;
 
     // Counted after every IMF, also the one that reaches the limit: whether
     // extrema remain decides between a remainder record and an empty one.

@@ -111,6 +111,11 @@ double trial_half_length(double ruled, double previous, int k,
                          const Options &options) noexcept;
 bool carried_on(const double *y, int n, Kept kept, double L) noexcept;
 
+// Links a zeroed record after `record`, whose values hold the IMF just
+// taken, for what comes next; when it cannot be allocated, the IMF's values
+// are released (the chain ends at `record`, empty) and false returned.
+bool append_record(ImfNode &record) noexcept;
+
 // Whether the residual x has settled on the kept stretch, as the options
 // ask to stop there.
 bool settled(const double *x, Kept kept, const Options &options) noexcept;

@@ -258,13 +258,7 @@ int decompose_joint_into(double *x, int n, int channels, const Options &options,
       y[c].reset();
     });
 
-    HeapArray<ImfNode> next = heap_zeroed<ImfNode>(1);
-    if (!next) {
-      std::free(record->values);
-      record->values = nullptr;
-      return k;
-    }
-    record->next = next.release();
+    if (!append_record(*record)) return k;
 
     for_each_channel(channels, [&](int c) {
       if (state.norm[c] == 0.0) return;
