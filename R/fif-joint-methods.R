@@ -282,7 +282,7 @@ plot.fif_phase_locking <- function(x, which = seq_len(dim(x)[3L]),
 #' @seealso [fif_joint]
 #' @examples
 #' d <- fif(datasets::EuStockMarkets, joint = TRUE)
-#' plot(d, which = 5:8)
+#' plot(d, which = 4:7)
 #' plot(d, channel = "DAX")
 #' @export
 plot.fif_joint <- function(x, which = seq_len(x$nimf), channel = NULL,

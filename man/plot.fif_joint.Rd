@@ -39,7 +39,7 @@ it.
 }
 \examples{
 d <- fif(datasets::EuStockMarkets, joint = TRUE)
-plot(d, which = 5:8)
+plot(d, which = 4:7)
 plot(d, channel = "DAX")
 }
 \seealso{
