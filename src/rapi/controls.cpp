@@ -5,6 +5,7 @@
 #include <Rinternals.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace ondo {
@@ -70,14 +71,29 @@ Options options_from(SEXP controls) {
   return options;
 }
 
-Engine engine_from(SEXP controls) {
-  SEXP value = control(controls, "engine");
+int choice_control(SEXP controls, const char *name, const char *const *choices,
+                   int count) {
+  SEXP value = control(controls, name);
   if (Rf_isString(value) && XLENGTH(value) == 1) {
-    const char *name = CHAR(STRING_ELT(value, 0));
-    if (std::strcmp(name, "fft") == 0) return Engine::kFft;
-    if (std::strcmp(name, "exact") == 0) return Engine::kExact;
+    const char *given = CHAR(STRING_ELT(value, 0));
+    for (int i = 0; i < count; ++i)
+      if (std::strcmp(given, choices[i]) == 0) return i;
   }
-  Rf_error("ONDO: control `engine` must be \"fft\" or \"exact\"");
+  // A plain buffer: Rf_error() does not return, so nothing here may need a
+  // destructor.
+  char listed[256] = "";
+  for (int i = 0; i < count; ++i) {
+    const std::size_t used = std::strlen(listed);
+    std::snprintf(listed + used, sizeof listed - used, "%s\"%s\"",
+                  i == 0 ? "" : i + 1 == count ? " or " : ", ", choices[i]);
+  }
+  Rf_error("ONDO: control `%s` must be %s", name, listed);
+}
+
+Engine engine_from(SEXP controls) {
+  static const char *const names[] = {"fft", "exact"};
+  return choice_control(controls, "engine", names, 2) == 0 ? Engine::kFft
+                                                           : Engine::kExact;
 }
 
 }  // namespace ondo

@@ -17,6 +17,11 @@ SEXP control(SEXP controls, const char *name);
 // wrong type or out of range.
 Options options_from(SEXP controls);
 
+// The position in `choices` (`count` names) of the string that the control
+// `name` holds; an R error listing the choices otherwise.
+int choice_control(SEXP controls, const char *name, const char *const *choices,
+                   int count);
+
 // The engine named by the control `engine` ("fft" or "exact"); an R error
 // otherwise.
 Engine engine_from(SEXP controls);

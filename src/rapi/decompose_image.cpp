@@ -41,13 +41,9 @@ ImageOutcome decompose_watched(const double *z, int rows, int cols,
 }
 
 ImageEdges edges_from(SEXP controls) {
-  SEXP value = control(controls, "edges");
-  if (Rf_isString(value) && XLENGTH(value) == 1) {
-    const char *name = CHAR(STRING_ELT(value, 0));
-    if (std::strcmp(name, "mirror") == 0) return ImageEdges::kMirror;
-    if (std::strcmp(name, "periodic") == 0) return ImageEdges::kPeriodic;
-  }
-  Rf_error("ONDO: control `edges` must be \"mirror\" or \"periodic\"");
+  static const char *const names[] = {"mirror", "periodic"};
+  return choice_control(controls, "edges", names, 2) == 0 ? ImageEdges::kMirror
+                                                          : ImageEdges::kPeriodic;
 }
 
 struct ImageConversion {

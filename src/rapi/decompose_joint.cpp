@@ -31,14 +31,10 @@ namespace {
 // The mask rule of the control "joint_rule": "shortest" (fif()'s), or
 // "median" and "longest" for bench/joint's comparison.
 JointRule joint_rule_from(SEXP controls) {
-  SEXP value = control(controls, "joint_rule");
-  if (Rf_isString(value) && XLENGTH(value) == 1) {
-    const char *name = CHAR(STRING_ELT(value, 0));
-    if (std::strcmp(name, "shortest") == 0) return JointRule::kShortest;
-    if (std::strcmp(name, "median") == 0) return JointRule::kMedian;
-    if (std::strcmp(name, "longest") == 0) return JointRule::kLongest;
-  }
-  Rf_error("ONDO: control `joint_rule` must be \"shortest\", \"median\" or \"longest\"");
+  static const char *const names[] = {"shortest", "median", "longest"};
+  static const JointRule rules[] = {JointRule::kShortest, JointRule::kMedian,
+                                    JointRule::kLongest};
+  return rules[choice_control(controls, "joint_rule", names, 3)];
 }
 
 struct JointConversion {
