@@ -3,7 +3,6 @@
 // and hands back the chain of records.
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 #include "extrema/maxmins.h"
 #include "extrema/turns.h"
@@ -212,20 +211,21 @@ void take_imf(double *x, const double *y, int n, Kept kept, double norm,
 
 namespace {
 
-// Mean square of y outside the kept stretch over its mean square inside:
-// about 3/8 for an oscillation the extension carries on (under its fading),
-// near 0 for one it does not, of which only what leaks past the record's
-// ends lies outside.
-double carried_share(const double *y, int n, Kept kept) noexcept {
+// Mean square of y outside the kept stretch, leaving out `guard` samples
+// next to each end, over its mean square inside: about 3/8 for an
+// oscillation the extension carries on (under its fading), near 0 for one
+// it does not, whose filtering smears it only a little past the record's
+// ends.
+double carried_share(const double *y, int n, Kept kept, int guard) noexcept {
+  const int end = kept.first + kept.length;
   double inside = 0.0;
+  for (int i = kept.first; i < end; ++i) inside += y[i] * y[i];
   double outside = 0.0;
-  for (int i = 0; i < n; ++i) {
-    const double square = y[i] * y[i];
-    if (i >= kept.first && i - kept.first < kept.length) inside += square;
-    else outside += square;
-  }
-  if (!(inside > 0.0) || kept.length == n) return 0.0;
-  return (outside / (n - kept.length)) / (inside / kept.length);
+  int counted = 0;
+  for (int i = 0; i < kept.first - guard; ++i, ++counted) outside += y[i] * y[i];
+  for (int i = end + guard; i < n; ++i, ++counted) outside += y[i] * y[i];
+  if (!(inside > 0.0) || counted == 0) return 0.0;
+  return (outside / counted) / (inside / kept.length);
 }
 
 // The IMF of x under the mask of half-length L, which replaces `mask`;
@@ -251,9 +251,12 @@ constexpr double kOctave = 2.0;
 // extension carries on, and the rule's mask is taken instead; below it the
 // IMF is noise, which the extension does not carry, and keeps the octave.
 constexpr double kCarriedShare = 0.05;
-// Masks from this part of the kept length on are not judged: an IMF that
-// slow leaks far into the extension whatever it is.
-constexpr double kJudgedPart = 0.25;
+// The samples next to each end of the record that carried_share() leaves
+// out, as a part of the mask half-length: the filter smears the record
+// about that far into the extension whatever the IMF is, and counted, that
+// smear would pass the share of a slow IMF of noise.  Masks whose guard
+// would leave less than half of an extension are not judged.
+constexpr double kSmearedPart = 0.75;
 
 }  // namespace
 
@@ -270,7 +273,10 @@ double trial_half_length(double ruled, double previous, int k,
 }
 
 bool carried_on(const double *y, int n, Kept kept, double L) noexcept {
-  return L < kJudgedPart * kept.length && carried_share(y, n, kept) >= kCarriedShare;
+  const double guard = std::floor(kSmearedPart * L);
+  const int shorter_extension = std::min(kept.first, n - kept.first - kept.length);
+  return 2 * guard < shorter_extension &&
+         carried_share(y, n, kept, static_cast<int>(guard)) >= kCarriedShare;
 }
 
 bool append_record(ImfNode &record) noexcept {

@@ -105,8 +105,9 @@ HeapArray<double> copy_of(const double *x, std::size_t length) noexcept;
 // rule's mask.  trial_half_length() is the half-length to try (the rule's
 // `ruled` without trials), carried_on() whether the IMF y found with the
 // tried half-length L (not the rule's) must be taken again: L is short
-// enough to judge (under a quarter of the kept stretch) and at least 5% of
-// y's mean square per sample lies outside the kept stretch.
+// enough to judge (3/4 L leaves more than half of each extension) and, but
+// for those 3/4 L next to each end, at least 5% of y's mean square per
+// sample lies outside the kept stretch.
 double trial_half_length(double ruled, double previous, int k,
                          const Options &options) noexcept;
 bool carried_on(const double *y, int n, Kept kept, double L) noexcept;
