@@ -191,3 +191,12 @@ test_that("a short record keeps no IMF it cannot show twice and no two of one pe
     }
   }
 })
+
+test_that("the forecast splits white noise into octaves on every seed, the slow ones too", {
+  skip_if_under_valgrind()
+  for (seed in 1:6) {
+    set.seed(seed)
+    L <- fif(rnorm(2^13))$mask_length
+    expect_equal(L[-1L] / L[-length(L)], rep(2, length(L) - 1L), info = paste("seed", seed))
+  }
+})
