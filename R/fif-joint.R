@@ -210,30 +210,21 @@ decompose_joint_batch <- function(records, controls, tick) {
 
 # The "fif_joint" object of the channels x (as joint_channels() gives
 # them) from the native result `raw` with its residual brought back to x.
+# The native result names the IMFs and channels already; naming them again
+# would copy the array.
 new_fif_joint <- function(raw, x, ...) {
-  nimf <- as.integer(raw$nimf)
-  # The native result names the IMFs and channels already; naming them
-  # again would copy the array.
-  validate_fif_joint(structure(
-    c(list(imfs = raw$imfs, residual = with_time_base(raw$residual, x), nimf = nimf),
-      raw[setdiff(names(raw), c("imfs", "residual", "nimf"))], list(...)),
-    class = "fif_joint"))
+  with_imf_count(new_decomposition(
+    list(imfs = raw$imfs, residual = with_time_base(raw$residual, x)),
+    raw, list(...), "fif_joint"))
 }
 
-# x when it is a well-formed "fif_joint", else an error saying what is not.
-validate_fif_joint <- function(x) {
+joint_layout_problem <- function(x) {
   dims <- dim(x$imfs)
-  problem <- if (length(dims) != 3L) {
+  if (length(dims) != 3L) {
     "`imfs` must be an array of samples x IMFs x channels"
   } else if (!identical(dim(x$residual), dims[c(1L, 3L)])) {
     "`residual` must be a matrix of samples x channels"
-  } else if (!identical(x$nimf, dims[2L])) {
-    "`nimf` must be the number of IMFs"
-  } else if (any(lengths(unclass(x)[intersect(per_imf_elements, names(x))]) != dims[2L])) {
-    "`iterations` and `mask_length` need one value per IMF"
   } else if (!identical(dimnames(x$imfs)[[3L]], colnames(x$residual))) {
     "the channels of `imfs` and `residual` must have the same names"
   }
-  if (!is.null(problem)) stop("not a joint decomposition: ", problem, ".", call. = FALSE)
-  x
 }

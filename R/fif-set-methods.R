@@ -1,6 +1,6 @@
 # Methods of a set of decompositions: printed, summarised, drawn, as a long
-# data frame.  Each decomposition is read through its own summary(),
-# as.matrix() and sample_times() only.
+# data frame.  Each decomposition is read through its own summary() and
+# as.matrix() and the accessors of fif-object.R only.
 
 # The periods of the (at most) k IMFs of d with the largest variance shares,
 # strongest first; NA periods (IMFs that never change sign) are left out.
@@ -35,8 +35,8 @@ print.fif_set <- function(x, n = 20L, ...) {
     periods <- vapply(shown, function(d) {
       paste(format_significant(main_periods(d), 3L), collapse = ", ")
     }, "")
-    samples <- vapply(shown, function(d) nrow(as.matrix(d)), 1L)
-    imfs <- vapply(shown, function(d) ncol(as.matrix(d)) - 1L, 1L)
+    samples <- vapply(shown, sample_count, 1L)
+    imfs <- vapply(shown, imf_count, 1L)
     cat(sprintf("  %s %9s %5s  %s\n", names,
                 c("samples", samples), c("IMFs", imfs),
                 c("main periods", periods)), sep = "")
@@ -85,7 +85,7 @@ summary.fif_set <- function(object, ...) {
   tables <- lapply(decompositions, function(d) summary(d)$components)
   signals <- data.frame(
     signal = names(object),
-    samples = vapply(decompositions, function(d) nrow(as.matrix(d)), 1L),
+    samples = vapply(decompositions, sample_count, 1L),
     imfs = vapply(tables, nrow, 1L) - 1L,
     stringsAsFactors = FALSE, row.names = NULL)
   components <- do.call(rbind, c(list(empty_component_table()), tables))
@@ -266,7 +266,7 @@ share_cex <- function(share) 0.4 + 3 * sqrt(share / 100)
 # samples.
 period_axis <- function(x) {
   units <- vapply(unclass(x), samples_per_unit, 1)
-  timed <- vapply(unclass(x), function(d) stats::is.ts(d$residual), TRUE)
+  timed <- vapply(unclass(x), function(d) stats::is.ts(time_base(d)), TRUE)
   if (length(x) == 0L || (!any(timed))) {
     return(list(label = "mean period (samples)", scale = rep(1, length(x))))
   }
@@ -307,7 +307,7 @@ as.data.frame.fif_set <- function(x, row.names = NULL, optional = FALSE, ...) {
   check_dots_empty(..., ignored = "stringsAsFactors")
   parts <- lapply(unclass(x), long_components)
   sizes <- vapply(parts, function(p) length(p$value), 1L)
-  nimf <- max(0L, vapply(unclass(x), function(d) ncol(as.matrix(d)) - 1L, 1L))
+  nimf <- max(0L, vapply(unclass(x), imf_count, 1L))
   data.frame(
     signal = factor(rep(seq_along(x), sizes), levels = seq_along(x),
                     labels = make.unique(names(x))),

@@ -245,7 +245,7 @@ fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
     controls <- decomposition_controls(max_imfs, tolerance, max_iterations,
                                        mask_factor, growth_factor, engine,
                                        progress)
-    controls$boundary <- match_boundary(boundary)
+    controls$boundary <- checked_boundary(boundary)
     controls["threads"] <- list(requested_threads(threads))
     controls
   }
@@ -340,11 +340,11 @@ short_record <- 2^16
 # undefined: they go into the residual) and with adjacent IMFs of the same
 # mean period added up (combine()), as a short record breeds them.
 shown_scales <- function(d) {
-  if (d$nimf == 0L || length(d$residual) > short_record) return(d)
-  periods <- apply(imf_matrix(d), 2L, mean_period)
-  shown <- !is.na(periods) & periods <= length(d$residual) / 2
+  if (imf_count(d) == 0L || sample_count(d) > short_record) return(d)
+  periods <- imf_periods(d)
+  shown <- !is.na(periods) & periods <= sample_count(d) / 2
   kept <- if (any(shown)) max(which(shown)) else 0L
-  if (kept < d$nimf) d <- d[seq_len(kept)]
+  if (kept < imf_count(d)) d <- keep_imfs(d, seq_len(kept))
   combine(d, tolerance = 0)
 }
 
@@ -402,8 +402,4 @@ signal_problem <- function(x) {
                   "interpolate them first, e.g. with stats::na.omit(x)."))
   }
   NULL
-}
-
-describe_class <- function(x) {
-  if (is.null(x)) "NULL" else paste0("an object of class \"", class(x)[1L], "\"")
 }

@@ -57,7 +57,7 @@ print.fif_hilbert_set <- function(x, n = 20L, ...) {
             collapse = ", ")
     }, "")
     print_table(cbind(signal = names(shown),
-                      IMFs = vapply(shown, function(h) ncol(h$amplitude), 1L),
+                      IMFs = vapply(shown, imf_count, 1L),
                       unit = vapply(shown, `[[`, "", "frequency_unit"),
                       "median frequency of each IMF" = median_frequencies))
   })
