@@ -142,6 +142,10 @@ test_that("plot draws the chosen panels, over as many pages as needed", {
   expect_identical(pdf_pages(d22, height = 4), 6L)
   expect_identical(pages_drawn(d22), 1L)
   expect_identical(pages_drawn(d22, which = c(1, 5), per_page = 4), 1L)
+  chosen <- drawn_calls(plot(d22, which = c(5, 1), per_page = 4))
+  expect_identical(drawn_texts(chosen, "C_mtext"),
+                   c("signal", "IMF5", "IMF1", "residual", "sample", "FIF decomposition"))
+  expect_equal(drawn(chosen, "C_plotXY")[[2L]]$y, unname(d22$imfs[, 5]))
   expect_identical(pages_drawn(d22, which = 1:12, signal = FALSE, residual = FALSE,
                                per_page = 4), 3L)
   expect_error(pages_drawn(d22, which = 23), "no IMF 23")
