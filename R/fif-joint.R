@@ -146,15 +146,10 @@ decompose_joint <- function(x, controls, rule = "shortest") {
       seq_len(ncol(samples)), function(j) boundary_prepare(samples[, j], controls$boundary)))
     signals <- matrix(unlist(lapply(prepared, `[[`, "signal"), use.names = FALSE),
                       ncol = length(prepared), dimnames = list(NULL, colnames(x)))
-    bar <- NULL
-    if (isTRUE(controls$progress)) {
-      bar <- progress_bar(controls$max_imfs)
-      controls$progress <- bar$report
-      on.exit(bar$done("failed"))
-    }
-    raw <- .Call(ondo_r$ondo_decompose_joint, signals, native_controls(controls),
-                 prepared[[1L]]$window)
-    if (!is.null(bar)) bar$done("done")
+    raw <- with_progress_bar(controls, function(controls) {
+      .Call(ondo_r$ondo_decompose_joint, signals, native_controls(controls),
+            prepared[[1L]]$window)
+    })
     # The treatment is the same for every channel: what boundary_undo()
     # does for one, done for all at once.
     if (!is.null(prepared[[1L]]$trend) || nrow(signals) != nrow(samples)) {
@@ -190,7 +185,7 @@ aligned_preparations <- function(prepared) {
 decompose_joint_set <- function(x, controls) {
   names(x) <- signal_names(names(x), length(x))
   records <- lapply(x, joint_channels)
-  tick <- if (controls$progress) progress_steps(length(records)) else no_progress
+  tick <- if (controls$progress) set_progressor(length(records)) else no_progress
   controls$progress <- FALSE
   results <- map_batches(lapply(seq_along(records), function(i) records[i]),
                          decompose_joint_batch, controls = controls, tick = tick)

@@ -110,8 +110,8 @@ print.summary.fif_set <- function(x, n = 20L, ...) {
   cat(sprintf("Fast Iterative Filtering decompositions of %d signal%s",
               nrow(signals), if (nrow(signals) == 1L) "" else "s"))
   if (nrow(signals) > 0L) {
-    cat(sprintf(": %s samples, %s IMFs", value_range(signals$samples),
-                value_range(signals$imfs)))
+    cat(sprintf(": %s samples, %s IMFs", range_text(signals$samples),
+                range_text(signals$imfs)))
   }
   cat("\n")
   shown <- utils::head(seq_len(nrow(signals)), n)
@@ -135,7 +135,7 @@ print.summary.fif_set <- function(x, n = 20L, ...) {
   invisible(x)
 }
 
-value_range <- function(v) {
+range_text <- function(v) {
   if (min(v) == max(v)) format(min(v)) else
     paste(format(min(v)), "to", format(max(v)))
 }

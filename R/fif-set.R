@@ -108,7 +108,7 @@ decompose_set <- function(x, controls, bad_signals) {
     signals <- signals[-problems$position]
   }
   signals <- lapply(signals, signal_samples)
-  tick <- if (controls$progress) progress_steps(length(signals)) else no_progress
+  tick <- if (controls$progress) set_progressor(length(signals)) else no_progress
   controls$progress <- FALSE
   if (is.null(controls$threads)) controls$threads <- threads_per_worker()
   batches <- split(signals, ceiling(seq_along(signals) /
@@ -252,11 +252,11 @@ map_batches <- function(batches, fun, ...,
 
 # A function to call once per signal decomposed: a progressr progressor of
 # n steps, closed when the caller returns, or one that does nothing.
-progress_steps <- function(n, envir = parent.frame()) {
+set_progressor <- function(n, envir = parent.frame()) {
   if (!requireNamespace("progressr", quietly = TRUE)) return(no_progress)
   progressr::progressor(steps = n, envir = envir)
 }
 
-# Defined here rather than inside progress_steps(), whose frame would be
+# Defined here rather than inside set_progressor(), whose frame would be
 # sent to workers along with the function.
 no_progress <- function(...) invisible(NULL)

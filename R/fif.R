@@ -271,15 +271,10 @@ fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
 decompose_one <- function(x, controls) {
   with_threads(controls$threads, {
     prepared <- prepare_signal(x, controls)
-    bar <- NULL
-    if (isTRUE(controls$progress)) {
-      bar <- progress_bar(controls$max_imfs)
-      controls$progress <- bar$report
-      on.exit(bar$done("failed"))
-    }
-    raw <- .Call(ondo_r$ondo_decompose, prepared$signal,
-                 native_controls(controls), prepared$window)
-    if (!is.null(bar)) bar$done("done")
+    raw <- with_progress_bar(controls, function(controls) {
+      .Call(ondo_r$ondo_decompose, prepared$signal, native_controls(controls),
+            prepared$window)
+    })
     finish_decomposition(raw, prepared, x, controls)
   })
 }

@@ -76,7 +76,7 @@ plot.fif_hilbert <- function(x, which = NULL, energy = FALSE,
   binned <- binned_hilbert(x, which, energy, log_frequency, frequency_range,
                            time_bins, frequency_bins)
   spectrum <- binned$spectrum
-  if (is.null(zlim)) zlim <- c(0, default_top(spectrum$spectrum))
+  if (is.null(zlim)) zlim <- c(0, colour_scale_top(spectrum$spectrum))
   check_argument(is_increasing_pair(zlim), "zlim", "two increasing numbers")
   draw_hilbert_spectrum(spectrum, binned$log_frequency, marginal, zlim, col, main,
                         time_label = if (!is.null(xlab)) xlab else binned$time_label,
@@ -93,7 +93,7 @@ plot.fif_hilbert <- function(x, which = NULL, energy = FALSE,
 # values.
 binned_hilbert <- function(x, which, energy, log_frequency, frequency_range,
                            time_bins, frequency_bins) {
-  components <- colnames(x$amplitude)
+  components <- imf_labels(x)
   chosen <- imf_positions(components, if (is.null(which)) seq_along(components) else which)
   if (length(chosen) == 0L) stop("nothing to draw: no IMF chosen.", call. = FALSE)
   frequency <- x$frequency[, chosen, drop = FALSE]
@@ -176,7 +176,7 @@ default_frequency_range <- function(frequency, amplitude, sampling_rate, log_fre
 
 # The top of the colour scale: the 99th percentile of the cells that hold
 # anything (a positive number even when none does).
-default_top <- function(cells) {
+colour_scale_top <- function(cells) {
   filled <- cells[cells > 0]
   if (length(filled) == 0L) return(1)
   stats::quantile(filled, 0.99, names = FALSE, type = 1)

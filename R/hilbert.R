@@ -153,7 +153,7 @@ hilbert_times <- function(x, sampling_rate) {
 #' @export
 as.data.frame.fif_hilbert <- function(x, row.names = NULL, optional = FALSE, ...) {
   check_dots_empty(..., ignored = "stringsAsFactors")
-  components <- colnames(x$amplitude)
+  components <- imf_labels(x)
   n <- length(x$time)
   data.frame(component = factor(rep(components, each = n), levels = components),
              time = rep(x$time, length(components)),
