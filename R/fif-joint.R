@@ -189,7 +189,7 @@ decompose_joint_set <- function(x, controls) {
   controls$progress <- FALSE
   results <- map_batches(lapply(seq_along(records), function(i) records[i]),
                          decompose_joint_batch, controls = controls, tick = tick)
-  structure(unlist(results, recursive = FALSE), class = "fif_joint_set")
+  new_member_set(unlist(results, recursive = FALSE), "fif_joint_set", "fif_joint")
 }
 
 # Decomposes a batch of checked records on whichever process the plan

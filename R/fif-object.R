@@ -142,12 +142,19 @@ sum_along <- function(a, axis) {
 }
 
 # Array a with the slices along `axis` that share a value of `group` added
-# up, in the order of their first slice.
+# up, in the order of their first slice; the other dimensions keep their
+# names, `axis` has none.
 sum_groups_along <- function(a, axis, group) {
   dims <- dim(a)
   order <- c(axis, seq_along(dims)[-axis])
   sums <- rowsum(matrix(aperm(a, order), dims[axis]), group, reorder = FALSE)
-  aperm(array(sums, c(nrow(sums), dims[-axis])), order(order))
+  summed <- aperm(array(sums, c(nrow(sums), dims[-axis])), order(order))
+  names <- dimnames(a)
+  if (!is.null(names)) {
+    names[axis] <- list(NULL)
+    dimnames(summed) <- names
+  }
+  summed
 }
 
 # x when it is a well-formed decomposition of its class, else an error

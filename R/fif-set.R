@@ -192,8 +192,22 @@ bad_signal_lines <- function(problems, where) {
   paste(lines, collapse = "\n")
 }
 
+# The set of the named list of decompositions `decompositions` ("fif"), with
+# the table of the signals skipped, if any.
 new_fif_set <- function(decompositions, skipped = NULL) {
-  structure(decompositions, class = "fif_set", skipped = skipped)
+  new_member_set(decompositions, "fif_set", "fif", skipped = skipped)
+}
+
+# A set of class `class` of the named list `members`, each of class
+# `member_class`, with the attributes `...`; an error when a member is of
+# another class or unnamed.
+new_member_set <- function(members, class, member_class, ...) {
+  problem <- if (!all(vapply(members, inherits, TRUE, member_class))) {
+    paste0("every member must be of class \"", member_class, "\"")
+  } else if (length(members) > 0L && (is.null(names(members)) || anyNA(names(members)))) {
+    "every member must be named"
+  }
+  validated(structure(members, class = class, ...), problem, paste("set of", member_class))
 }
 
 # Decomposes a batch of checked signals on whichever process the plan chose

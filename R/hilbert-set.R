@@ -42,9 +42,9 @@ NULL
 hilbert.fif_set <- function(x, sampling_rate = NULL, threads = NULL, ...) {
   check_dots_empty(...)
   threads <- granted_threads(requested_threads(threads))
-  structure(lapply(unclass(x), hilbert, sampling_rate = sampling_rate,
-                   threads = threads),
-            class = "fif_hilbert_set")
+  new_member_set(lapply(unclass(x), hilbert, sampling_rate = sampling_rate,
+                        threads = threads),
+                 "fif_hilbert_set", "fif_hilbert")
 }
 
 #' @rdname hilbert_set
