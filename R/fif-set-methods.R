@@ -5,9 +5,15 @@
 # The periods of the (at most) k IMFs of d with the largest variance shares,
 # strongest first; NA periods (IMFs that never change sign) are left out.
 main_periods <- function(d, k = 3L) {
-  table <- summary(d)$components
-  imfs <- table[table$component != "residual" & !is.na(table$period), ]
+  imfs <- periodic_imfs(d)
   utils::head(imfs$period[order(imfs$variance, decreasing = TRUE)], k)
+}
+
+# The rows of summary(d)'s table of the IMFs of d that change sign (those
+# with a period).
+periodic_imfs <- function(d) {
+  table <- summary(d)$components
+  table[table$component != "residual" & !is.na(table$period), ]
 }
 
 #' Print a set of decompositions
@@ -120,14 +126,14 @@ print.summary.fif_set <- function(x, n = 20L, ...) {
   components <- components[components$row %in% shown, ]
   names <- signals$signal[shown]
   nimf <- max(0L, signals$imfs[shown])
-  cat("\nMean period of each component:\n")
-  print(signal_by_component(components,
-                            format_significant(components$period, 3L),
-                            names, nimf), quote = FALSE, right = TRUE)
-  cat("\nShare of the variance of each component (%):\n")
-  print(signal_by_component(components,
-                            format_significant(components$variance, 3L),
-                            names, nimf), quote = FALSE, right = TRUE)
+  headings <- c(period = "Mean period of each component:",
+                variance = "Share of the variance of each component (%):")
+  for (column in names(headings)) {
+    cat("\n", headings[[column]], "\n", sep = "")
+    print(signal_by_component(components,
+                              format_significant(components[[column]], 3L),
+                              names, nimf), quote = FALSE, right = TRUE)
+  }
   if (nrow(signals) > length(shown)) {
     cat(sprintf("... and %d more signals: print(x, n = Inf) shows them all\n",
                 nrow(signals) - length(shown)))
@@ -197,16 +203,13 @@ plot.fif_set <- function(x, signal = NULL, main = NULL, col = "black", ...) {
 signal_position <- function(x, signal) {
   position <- if (is.character(signal) && length(signal) == 1L) {
     match(signal, names(x))
-  } else if (is.numeric(signal) && length(signal) == 1L &&
-             signal >= 1 && signal <= length(x)) {
+  } else if (is_single_number(signal) && signal >= 1 && signal <= length(x)) {
     as.integer(signal)
   } else {
     NA_integer_
   }
-  if (is.na(position)) {
-    stop("`signal` must be the name or position of one of the ",
-         set_contents(x), ".", call. = FALSE)
-  }
+  check_argument(!is.na(position), "signal",
+                 paste("the name or position of one of the", set_contents(x)))
   position
 }
 
@@ -243,10 +246,7 @@ plot_period_map <- function(x, main, col, ...) {
 # its signal (a factor in the order of the set), its mean period on the
 # map's axis (see period_axis()) and its share of the signal's variance.
 period_map <- function(x) {
-  tables <- lapply(unclass(x), function(d) {
-    table <- summary(d)$components
-    table[table$component != "residual" & !is.na(table$period), ]
-  })
+  tables <- lapply(unclass(x), periodic_imfs)
   counts <- vapply(tables, nrow, 1L)
   data.frame(
     signal = factor(rep(seq_along(x), counts), levels = seq_along(x),

@@ -386,9 +386,7 @@ signal_problem <- function(x) {
   # Checked before the scan for missing values, which would expand a
   # compact sequence such as 1:2^31 in memory.
   if (length(x) > .Machine$integer.max) {
-    return(paste0("has ", format(length(x), big.mark = ","), " samples; at ",
-                  "most ", format(.Machine$integer.max, big.mark = ","),
-                  " can be decomposed (x too long for this implementation)."))
+    return(too_many_problem(length(x), "samples", " (x too long for this implementation)"))
   }
   bad <- which(!is.finite(x))
   if (length(bad) > 0L) {
@@ -397,4 +395,11 @@ signal_problem <- function(x) {
                   "interpolate them first, e.g. with stats::na.omit(x)."))
   }
   NULL
+}
+
+# "has <count> <unit>; at most <the most> can be decomposed<why>.": what is
+# wrong with an input of more values than a decomposition takes.
+too_many_problem <- function(count, unit, why = "") {
+  paste0("has ", format(count, big.mark = ","), " ", unit, "; at most ",
+         format(.Machine$integer.max, big.mark = ","), " can be decomposed", why, ".")
 }

@@ -135,11 +135,7 @@ image_problem <- function(z) {
     return(paste0("is too small to have extrema: it is ", nrow(z), " x ",
                   ncol(z), ", and needs at least 3 rows and 3 columns."))
   }
-  if (length(z) > .Machine$integer.max) {
-    return(paste0("has ", format(length(z), big.mark = ","), " values; at ",
-                  "most ", format(.Machine$integer.max, big.mark = ","),
-                  " can be decomposed."))
-  }
+  if (length(z) > .Machine$integer.max) return(too_many_problem(length(z), "values"))
   bad <- which(!is.finite(z), arr.ind = TRUE)
   if (nrow(bad) > 0L) {
     return(paste0("must not contain NA, NaN or infinite values (", nrow(bad),
