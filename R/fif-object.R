@@ -134,11 +134,12 @@ drop_imf_axis <- function(a, axis) {
 }
 
 # The sum of array a over its dimension `axis`, in the order of that
-# dimension, as an array of the other dimensions (a vector for a matrix).
+# dimension, as a plain vector that runs through the other dimensions (as
+# the values of a residual do).
 sum_along <- function(a, axis) {
   last <- length(dim(a))
   if (axis != last) a <- aperm(a, c(seq_len(last)[-axis], axis))
-  rowSums(a, dims = last - 1L)
+  as.vector(rowSums(a, dims = last - 1L))
 }
 
 # Array a with the slices along `axis` that share a value of `group` added

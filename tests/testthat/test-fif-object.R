@@ -199,6 +199,7 @@ test_that("d[i] and combine() keep every part in step, whatever the class", {
     expect_identical(kept$mask_length, d$mask_length[c(2, 1)])
     expect_identical(ONDO:::imf_labels(kept), c("IMF2", "IMF1"))
     expect_identical(ONDO:::imf_values(kept, 1L), ONDO:::imf_values(d, 2L))
+    expect_identical(attributes(kept$residual), attributes(d$residual))
     # Merging the first two IMFs into one keeps the first's per-IMF values.
     merged <- ONDO:::merge_imfs(d, c(1L, 1L, seq_len(d$nimf - 2L) + 1L))
     expect_identical(merged$nimf, d$nimf - 1L)
