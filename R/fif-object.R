@@ -11,15 +11,15 @@
 # their readings); `axis`, the dimension of it that counts the IMFs;
 # `timed_imfs`, whether it carries the time base of the residual as well (a
 # signal's IMFs are a ts or a zoo series like the signal); `problem`, the
-# function that says what is wrong with the class's own layout, if
-# anything.  A Hilbert transform's IMFs are its tracks of amplitudes.
+# function that says what is wrong with a decomposition's own layout, if
+# anything.  A Hilbert transform's IMFs are its tracks of amplitudes; it
+# is no decomposition and has its own validator.
 imf_layouts <- list(
   fif = list(imfs = "imfs", axis = 2L, timed_imfs = TRUE, problem = "signal_layout_problem"),
   fif_joint = list(imfs = "imfs", axis = 2L, timed_imfs = FALSE,
                    problem = "joint_layout_problem"),
   fif2d = list(imfs = "imfs", axis = 3L, timed_imfs = FALSE, problem = "image_layout_problem"),
-  fif_hilbert = list(imfs = "amplitude", axis = 2L, timed_imfs = FALSE,
-                     problem = "hilbert_layout_problem"))
+  fif_hilbert = list(imfs = "amplitude", axis = 2L, timed_imfs = FALSE))
 
 imf_layout <- function(x) imf_layouts[[intersect(class(x), names(imf_layouts))[1L]]]
 
@@ -42,10 +42,11 @@ plain_imfs <- function(x) {
   matrix(as.vector(imfs), nrow = NROW(imfs), dimnames = list(NULL, colnames(imfs)))
 }
 
-# IMF k of x as plain values in the shape of one sample of each part: a
-# vector for a signal, a matrix of samples x channels or of pixels.
+# IMF k of x as plain values shaped like the residual: a vector for a
+# signal, a matrix of samples x channels, or an image.
 imf_values <- function(x, k) {
-  drop_imf_axis(take_along(plain_imfs(x), imf_layout(x)$axis, k), imf_layout(x)$axis)
+  axis <- imf_layout(x)$axis
+  drop_axis(take_along(plain_imfs(x), axis, k), axis)
 }
 
 # The part of x that carries its time base: a ts, a zoo series, or plain
@@ -128,7 +129,7 @@ take_along <- function(a, axis, k) {
 }
 
 # Array a without its dimension `axis`, which has one position.
-drop_imf_axis <- function(a, axis) {
+drop_axis <- function(a, axis) {
   dims <- dim(a)[-axis]
   if (length(dims) == 1L) as.vector(a) else array(a, dims, dimnames(a)[-axis])
 }
@@ -162,7 +163,7 @@ sum_groups_along <- function(a, axis, group) {
 # saying what is not.
 validate_decomposition <- function(x) {
   problem <- decomposition_problem(x)
-  if (is.null(problem)) problem <- match.fun(imf_layout(x)$problem)(x)
+  if (is.null(problem)) problem <- get(imf_layout(x)$problem, mode = "function")(x)
   validated(x, problem, describe_decomposition(x))
 }
 

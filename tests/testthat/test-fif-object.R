@@ -186,6 +186,18 @@ test_that("a decomposition of any class whose parts disagree is refused by its v
   for (d in list(signal, joint, image)) {
     expect_identical(ONDO:::validate_decomposition(d), d)
   }
+
+  h <- hilbert(signal)
+  expect_identical(ONDO:::validate_fif_hilbert(h), h)
+  expect_error(ONDO:::validate_fif_hilbert(tamper(h, "time", h$time[-1])),
+               "not a Hilbert transform: `time` must have one value per sample.", fixed = TRUE)
+  expect_error(ONDO:::validate_fif_hilbert(tamper(h, "phase", h$phase[, 1:2])),
+               "must have one shape", fixed = TRUE)
+  expect_error(ONDO:::validate_fif_hilbert(tamper(h, "frequency_unit", "Hz")),
+               "must name a unit of frequency", fixed = TRUE)
+  expect_error(ONDO:::new_fif_set(list(a = signal, b = joint)),
+               "not a set of fif: every member must be of class \"fif\"", fixed = TRUE)
+  expect_error(ONDO:::new_fif_set(list(signal)), "every member must be named", fixed = TRUE)
 })
 
 test_that("d[i] and combine() keep every part in step, whatever the class", {
