@@ -1,9 +1,10 @@
 # Sets of signals: checked as a whole, decomposed one by one through the
 # user's future plan, and read back with the methods of the set.
 #
-# The methods below read each decomposition only through as.matrix() (one
-# column per component, one row per sample) and the time base of its
-# residual, so they do not depend on how a single decomposition is laid out.
+# The methods of a set read each decomposition only through as.matrix() (one
+# column per component, one row per sample), summary() and the accessors of
+# fif-object.R, so they do not depend on how a single decomposition is laid
+# out.
 
 #' Decompose many signals at once
 #'

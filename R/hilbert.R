@@ -113,10 +113,10 @@ new_fif_hilbert <- function(tracks, time, sampling_rate, per_sample) {
 # x when its tracks agree with each other and with its times, else an error
 # saying what does not.
 validate_fif_hilbert <- function(x) {
-  validated(x, hilbert_layout_problem(x), "Hilbert transform")
+  validated(x, hilbert_problem(x), "Hilbert transform")
 }
 
-hilbert_layout_problem <- function(x) {
+hilbert_problem <- function(x) {
   dims <- dim(x$amplitude)
   if (!identical(dim(x$phase), dims) || !identical(dim(x$frequency), dims)) {
     "`amplitude`, `phase` and `frequency` must have one shape"
