@@ -74,7 +74,7 @@ autoplot.fif_hilbert <- function(object, which = NULL, energy = FALSE,
                       frequency = rep(s$frequency, each = length(s$time)),
                       value = as.vector(s$spectrum))
   cells <- cells[cells$value > 0, ]
-  top <- default_top(s$spectrum)
+  top <- colour_scale_top(s$spectrum)
   ggplot2::ggplot(cells, aes_columns(x = "time", y = "frequency", fill = "value")) +
     # Tiles rather than a raster: the time bins hold whole samples, so their
     # centres are not exactly evenly spaced.

@@ -11,15 +11,10 @@ boundary_treatments <- c("predict", "periodic", "ends", "linear", "quadratic",
                          "mirror", "mirror_taper", "odd", "odd_taper")
 
 # The treatment named by `boundary`, or an error listing the choices.
-match_boundary <- function(boundary) {
-  if (identical(boundary, boundary_treatments)) return(boundary_treatments[1L])
-  if (!is.character(boundary) || length(boundary) != 1L || is.na(boundary) ||
-      !boundary %in% boundary_treatments) {
-    stop("`boundary` must be one of ",
-         paste0("\"", boundary_treatments, "\"", collapse = ", "), ".",
-         call. = FALSE)
-  }
-  boundary
+checked_boundary <- function(boundary) {
+  match_choice(boundary, boundary_treatments, function() {
+    argument_error("boundary", paste("one of", quoted_choices(boundary_treatments, ", ")))
+  })
 }
 
 # The signal to decompose for the treatment `boundary`, with what undoing

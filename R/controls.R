@@ -28,23 +28,8 @@ decomposition_controls <- function(max_imfs, tolerance, max_iterations,
   )
 }
 
-control_error <- function(name, what, value) {
-  shown <- if (is.character(value) && length(value) == 1L) {
-    paste0('"', value, '"')
-  } else if (is.atomic(value) && length(value) == 1L) {
-    format(value)
-  } else {
-    describe_class(value)
-  }
-  stop("`", name, "` must be ", what, "; it is ", shown, ".", call. = FALSE)
-}
-
-is_single_number <- function(value) {
-  is.numeric(value) && length(value) == 1L && !is.na(value)
-}
-
 checked_number <- function(value, name, lower, what, strict = FALSE) {
-  ok <- is_single_number(value) && is.finite(value) &&
+  ok <- is_finite_number(value) &&
     (if (strict) value > lower else value >= lower)
   if (!ok) control_error(name, what, value)
   as.double(value)
@@ -52,7 +37,7 @@ checked_number <- function(value, name, lower, what, strict = FALSE) {
 
 checked_count <- function(value, name, lower) {
   what <- paste0("a whole number from ", lower, " to ", .Machine$integer.max)
-  ok <- is_single_number(value) && is.finite(value) && value == round(value) &&
+  ok <- is_finite_number(value) && value == round(value) &&
     value >= lower && value <= .Machine$integer.max
   if (!ok) control_error(name, what, value)
   as.integer(value)
@@ -68,11 +53,8 @@ checked_max_imfs <- function(value) {
 # The default c("fft", "exact") picks its first; otherwise one of them, named
 # in full.
 checked_engine <- function(value) {
-  if (identical(value, engines)) return(engines[1L])
-  if (!(is.character(value) && length(value) == 1L && value %in% engines)) {
-    control_error("engine", paste0('"', engines, '"', collapse = " or "), value)
-  }
-  value
+  match_choice(value, engines,
+               function() control_error("engine", quoted_choices(engines), value))
 }
 
 checked_flag <- function(value, name) {

@@ -7,12 +7,12 @@
 # Channel j of a joint decomposition as a decomposition of its own.
 joint_channel <- function(x, j) {
   residual <- x$residual[, j]
-  imfs <- matrix(x$imfs[, , j], nrow = dim(x$imfs)[1L],
-                 dimnames = list(NULL, imf_names(x$nimf)))
-  structure(c(list(imfs = with_time_base(imfs, residual), residual = residual,
-                   nimf = x$nimf),
-              unclass(x)[setdiff(names(x), c("imfs", "residual", "nimf"))]),
-            class = "fif")
+  imfs <- matrix(x$imfs[, , j], nrow = sample_count(x),
+                 dimnames = list(NULL, imf_labels(x)))
+  parts <- unclass(x)
+  parts$imfs <- imfs
+  parts$residual <- as.vector(residual)
+  new_fif(parts, residual)
 }
 
 # The channels of a joint decomposition as a set of decompositions.
@@ -53,12 +53,12 @@ print.fif_joint <- function(x, digits = 3L, ...) {
   check_dots_empty(...)
   cat("Joint Fast Iterative Filtering decomposition\n")
   cat(sprintf("  %d channels of %d samples%s\n", length(channel_names(x)),
-              nrow(x$residual), time_base_text(x$residual)))
-  cat(sprintf("  IMFs:   %d, each one band in every channel\n", x$nimf))
+              sample_count(x), time_span_text(stats::tsp(time_base(x)))))
+  cat(sprintf("  IMFs:   %d, each one band in every channel\n", imf_count(x)))
   tables <- lapply(unclass(channel_set(x)), function(d) summary(d)$components)
-  periods <- vapply(tables, `[[`, numeric(x$nimf + 1L), "period")
+  periods <- vapply(tables, `[[`, numeric(imf_count(x) + 1L), "period")
   shares <- vapply(tables, function(t) format_share(t$variance, digits),
-                   character(x$nimf + 1L))
+                   character(imf_count(x) + 1L))
   cells <- cbind(component = tables[[1L]]$component,
                  period = format_significant(apply(matrix(periods, ncol = length(tables)),
                                                    1L, stats::median, na.rm = TRUE),
@@ -68,14 +68,6 @@ print.fif_joint <- function(x, digits = 3L, ...) {
   cat("  Mean period, and each channel's share of its variance:\n")
   print_table(cells)
   invisible(x)
-}
-
-# ", time series from <start> to <end>, frequency <f>" for a time series.
-time_base_text <- function(values) {
-  time_base <- stats::tsp(values)
-  if (is.null(time_base)) return("")
-  sprintf(", time series from %s to %s, frequency %s", format(time_base[1L]),
-          format(time_base[2L]), format(time_base[3L]))
 }
 
 #' @rdname print.fif_joint
@@ -118,17 +110,9 @@ print.summary.fif_joint <- function(x, ...) {
     stop("select channels among ", paste(channels, collapse = ", "),
          " by position, name or a logical vector.", call. = FALSE)
   }
-  keep <- if (missing(i)) seq_len(x$nimf) else imf_positions(imf_names(x$nimf), i)
-  dropped <- setdiff(seq_len(x$nimf), keep)
-  residual <- x$residual[, kept_channels, drop = FALSE]
-  for (k in seq_along(kept_channels)) {
-    residual[, k] <- residual[, k] +
-      rowSums(matrix(x$imfs[, dropped, kept_channels[k]], nrow = nrow(residual)))
-  }
-  x$imfs <- x$imfs[, keep, kept_channels, drop = FALSE]
-  x$residual <- residual
-  x$nimf <- length(keep)
-  validate_fif_joint(keep_per_imf(x, keep))
+  x$imfs <- x$imfs[, , kept_channels, drop = FALSE]
+  x$residual <- x$residual[, kept_channels, drop = FALSE]
+  keep_imfs(x, if (missing(i)) seq_len(imf_count(x)) else imf_positions(imf_labels(x), i))
 }
 
 #' A joint decomposition in long form
@@ -197,8 +181,8 @@ phase_locking <- function(x, threads = NULL, ...) {
   }
   phases <- lapply(unclass(hilbert(x, threads = threads)), `[[`, "phase")
   channels <- channel_names(x)
-  values <- array(1, c(length(channels), length(channels), x$nimf),
-                  list(channels, channels, imf_names(x$nimf)))
+  values <- array(1, c(length(channels), length(channels), imf_count(x)),
+                  list(channels, channels, imf_labels(x)))
   for (a in seq_along(channels)) {
     for (b in seq_len(a - 1L)) {
       difference <- phases[[a]] - phases[[b]]
@@ -295,19 +279,19 @@ plot.fif_joint <- function(x, which = seq_len(x$nimf), channel = NULL,
                    main = paste(main, "-", channel_names(x)[position]), ...)
     return(invisible(x))
   }
-  shown <- imf_positions(imf_names(x$nimf), which)
+  shown <- imf_positions(imf_labels(x), which)
   if (length(shown) == 0L) stop("nothing to draw: no IMF chosen.", call. = FALSE)
-  at <- sample_times(joint_channel(x, 1L))
+  at <- sample_times(x)
   old <- graphics::par(mfrow = c(length(shown), 1L), mar = c(0.3, 5, 0.3, 1),
                        oma = c(3.5, 0, 4, 0), mgp = c(3, 0.6, 0), las = 1)
   on.exit(graphics::par(old))
   for (k in shown) {
-    graphics::matplot(at, matrix(x$imfs[, k, ], nrow = length(at)), type = "l",
+    graphics::matplot(at, imf_values(x, k), type = "l",
                       lty = 1L, col = col, xaxt = "n", xlab = "",
-                      ylab = imf_names(x$nimf)[k], ...)
+                      ylab = imf_labels(x)[k], ...)
     graphics::Axis(at, side = 1L, labels = k == shown[length(shown)])
   }
-  graphics::mtext(if (has_times(joint_channel(x, 1L))) "time" else "sample",
+  graphics::mtext(if (has_times(x)) "time" else "sample",
                   side = 1L, line = 2.2, outer = TRUE, cex = 0.8)
   graphics::mtext(main, side = 3L, line = 2.2, outer = TRUE, font = 2L)
   graphics::par(fig = c(0, 1, 0, 1), oma = c(0, 0, 0, 0), mar = c(0, 0, 0, 0),
@@ -327,8 +311,8 @@ print.fif_joint_set <- function(x, n = 20L, ...) {
   print_members(x, n, "Joint Fast Iterative Filtering decompositions of", function(shown) {
     print_table(cbind(record = names(shown),
                       channels = vapply(shown, function(d) length(channel_names(d)), 1L),
-                      samples = vapply(shown, function(d) nrow(d$residual), 1L),
-                      IMFs = vapply(shown, `[[`, 1L, "nimf")))
+                      samples = vapply(shown, sample_count, 1L),
+                      IMFs = vapply(shown, imf_count, 1L)))
   })
   invisible(x)
 }

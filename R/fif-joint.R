@@ -146,15 +146,10 @@ decompose_joint <- function(x, controls, rule = "shortest") {
       seq_len(ncol(samples)), function(j) boundary_prepare(samples[, j], controls$boundary)))
     signals <- matrix(unlist(lapply(prepared, `[[`, "signal"), use.names = FALSE),
                       ncol = length(prepared), dimnames = list(NULL, colnames(x)))
-    bar <- NULL
-    if (isTRUE(controls$progress)) {
-      bar <- progress_bar(controls$max_imfs)
-      controls$progress <- bar$report
-      on.exit(bar$done("failed"))
-    }
-    raw <- .Call(ondo_r$ondo_decompose_joint, signals, native_controls(controls),
-                 prepared[[1L]]$window)
-    if (!is.null(bar)) bar$done("done")
+    raw <- with_progress_bar(controls, function(controls) {
+      .Call(ondo_r$ondo_decompose_joint, signals, native_controls(controls),
+            prepared[[1L]]$window)
+    })
     # The treatment is the same for every channel: what boundary_undo()
     # does for one, done for all at once.
     if (!is.null(prepared[[1L]]$trend) || nrow(signals) != nrow(samples)) {
@@ -190,11 +185,11 @@ aligned_preparations <- function(prepared) {
 decompose_joint_set <- function(x, controls) {
   names(x) <- signal_names(names(x), length(x))
   records <- lapply(x, joint_channels)
-  tick <- if (controls$progress) progress_steps(length(records)) else no_progress
+  tick <- if (controls$progress) set_progressor(length(records)) else no_progress
   controls$progress <- FALSE
   results <- map_batches(lapply(seq_along(records), function(i) records[i]),
                          decompose_joint_batch, controls = controls, tick = tick)
-  structure(unlist(results, recursive = FALSE), class = "fif_joint_set")
+  new_member_set(unlist(results, recursive = FALSE), "fif_joint_set", "fif_joint")
 }
 
 # Decomposes a batch of checked records on whichever process the plan
@@ -210,30 +205,21 @@ decompose_joint_batch <- function(records, controls, tick) {
 
 # The "fif_joint" object of the channels x (as joint_channels() gives
 # them) from the native result `raw` with its residual brought back to x.
+# The native result names the IMFs and channels already; naming them again
+# would copy the array.
 new_fif_joint <- function(raw, x, ...) {
-  nimf <- as.integer(raw$nimf)
-  # The native result names the IMFs and channels already; naming them
-  # again would copy the array.
-  validate_fif_joint(structure(
-    c(list(imfs = raw$imfs, residual = with_time_base(raw$residual, x), nimf = nimf),
-      raw[setdiff(names(raw), c("imfs", "residual", "nimf"))], list(...)),
-    class = "fif_joint"))
+  with_imf_count(new_decomposition(
+    list(imfs = raw$imfs, residual = with_time_base(raw$residual, x)),
+    raw, list(...), "fif_joint"))
 }
 
-# x when it is a well-formed "fif_joint", else an error saying what is not.
-validate_fif_joint <- function(x) {
+joint_layout_problem <- function(x) {
   dims <- dim(x$imfs)
-  problem <- if (length(dims) != 3L) {
+  if (length(dims) != 3L) {
     "`imfs` must be an array of samples x IMFs x channels"
   } else if (!identical(dim(x$residual), dims[c(1L, 3L)])) {
     "`residual` must be a matrix of samples x channels"
-  } else if (!identical(x$nimf, dims[2L])) {
-    "`nimf` must be the number of IMFs"
-  } else if (any(lengths(unclass(x)[intersect(per_imf_elements, names(x))]) != dims[2L])) {
-    "`iterations` and `mask_length` need one value per IMF"
   } else if (!identical(dimnames(x$imfs)[[3L]], colnames(x$residual))) {
     "the channels of `imfs` and `residual` must have the same names"
   }
-  if (!is.null(problem)) stop("not a joint decomposition: ", problem, ".", call. = FALSE)
-  x
 }

@@ -1,13 +1,19 @@
 # Methods of a set of decompositions: printed, summarised, drawn, as a long
-# data frame.  Each decomposition is read through its own summary(),
-# as.matrix() and sample_times() only.
+# data frame.  Each decomposition is read through its own summary() and
+# as.matrix() and the accessors of fif-object.R only.
 
 # The periods of the (at most) k IMFs of d with the largest variance shares,
 # strongest first; NA periods (IMFs that never change sign) are left out.
 main_periods <- function(d, k = 3L) {
-  table <- summary(d)$components
-  imfs <- table[table$component != "residual" & !is.na(table$period), ]
+  imfs <- periodic_imfs(d)
   utils::head(imfs$period[order(imfs$variance, decreasing = TRUE)], k)
+}
+
+# The rows of summary(d)'s table of the IMFs of d that change sign (those
+# with a period).
+periodic_imfs <- function(d) {
+  table <- summary(d)$components
+  table[table$component != "residual" & !is.na(table$period), ]
 }
 
 #' Print a set of decompositions
@@ -35,8 +41,8 @@ print.fif_set <- function(x, n = 20L, ...) {
     periods <- vapply(shown, function(d) {
       paste(format_significant(main_periods(d), 3L), collapse = ", ")
     }, "")
-    samples <- vapply(shown, function(d) nrow(as.matrix(d)), 1L)
-    imfs <- vapply(shown, function(d) ncol(as.matrix(d)) - 1L, 1L)
+    samples <- vapply(shown, sample_count, 1L)
+    imfs <- vapply(shown, imf_count, 1L)
     cat(sprintf("  %s %9s %5s  %s\n", names,
                 c("samples", samples), c("IMFs", imfs),
                 c("main periods", periods)), sep = "")
@@ -85,7 +91,7 @@ summary.fif_set <- function(object, ...) {
   tables <- lapply(decompositions, function(d) summary(d)$components)
   signals <- data.frame(
     signal = names(object),
-    samples = vapply(decompositions, function(d) nrow(as.matrix(d)), 1L),
+    samples = vapply(decompositions, sample_count, 1L),
     imfs = vapply(tables, nrow, 1L) - 1L,
     stringsAsFactors = FALSE, row.names = NULL)
   components <- do.call(rbind, c(list(empty_component_table()), tables))
@@ -110,8 +116,8 @@ print.summary.fif_set <- function(x, n = 20L, ...) {
   cat(sprintf("Fast Iterative Filtering decompositions of %d signal%s",
               nrow(signals), if (nrow(signals) == 1L) "" else "s"))
   if (nrow(signals) > 0L) {
-    cat(sprintf(": %s samples, %s IMFs", value_range(signals$samples),
-                value_range(signals$imfs)))
+    cat(sprintf(": %s samples, %s IMFs", range_text(signals$samples),
+                range_text(signals$imfs)))
   }
   cat("\n")
   shown <- utils::head(seq_len(nrow(signals)), n)
@@ -120,14 +126,14 @@ print.summary.fif_set <- function(x, n = 20L, ...) {
   components <- components[components$row %in% shown, ]
   names <- signals$signal[shown]
   nimf <- max(0L, signals$imfs[shown])
-  cat("\nMean period of each component:\n")
-  print(signal_by_component(components,
-                            format_significant(components$period, 3L),
-                            names, nimf), quote = FALSE, right = TRUE)
-  cat("\nShare of the variance of each component (%):\n")
-  print(signal_by_component(components,
-                            format_significant(components$variance, 3L),
-                            names, nimf), quote = FALSE, right = TRUE)
+  headings <- c(period = "Mean period of each component:",
+                variance = "Share of the variance of each component (%):")
+  for (column in names(headings)) {
+    cat("\n", headings[[column]], "\n", sep = "")
+    print(signal_by_component(components,
+                              format_significant(components[[column]], 3L),
+                              names, nimf), quote = FALSE, right = TRUE)
+  }
   if (nrow(signals) > length(shown)) {
     cat(sprintf("... and %d more signals: print(x, n = Inf) shows them all\n",
                 nrow(signals) - length(shown)))
@@ -135,7 +141,7 @@ print.summary.fif_set <- function(x, n = 20L, ...) {
   invisible(x)
 }
 
-value_range <- function(v) {
+range_text <- function(v) {
   if (min(v) == max(v)) format(min(v)) else
     paste(format(min(v)), "to", format(max(v)))
 }
@@ -197,16 +203,13 @@ plot.fif_set <- function(x, signal = NULL, main = NULL, col = "black", ...) {
 signal_position <- function(x, signal) {
   position <- if (is.character(signal) && length(signal) == 1L) {
     match(signal, names(x))
-  } else if (is.numeric(signal) && length(signal) == 1L &&
-             signal >= 1 && signal <= length(x)) {
+  } else if (is_single_number(signal) && signal >= 1 && signal <= length(x)) {
     as.integer(signal)
   } else {
     NA_integer_
   }
-  if (is.na(position)) {
-    stop("`signal` must be the name or position of one of the ",
-         set_contents(x), ".", call. = FALSE)
-  }
+  check_argument(!is.na(position), "signal",
+                 paste("the name or position of one of the", set_contents(x)))
   position
 }
 
@@ -243,10 +246,7 @@ plot_period_map <- function(x, main, col, ...) {
 # its signal (a factor in the order of the set), its mean period on the
 # map's axis (see period_axis()) and its share of the signal's variance.
 period_map <- function(x) {
-  tables <- lapply(unclass(x), function(d) {
-    table <- summary(d)$components
-    table[table$component != "residual" & !is.na(table$period), ]
-  })
+  tables <- lapply(unclass(x), periodic_imfs)
   counts <- vapply(tables, nrow, 1L)
   data.frame(
     signal = factor(rep(seq_along(x), counts), levels = seq_along(x),
@@ -266,7 +266,7 @@ share_cex <- function(share) 0.4 + 3 * sqrt(share / 100)
 # samples.
 period_axis <- function(x) {
   units <- vapply(unclass(x), samples_per_unit, 1)
-  timed <- vapply(unclass(x), function(d) stats::is.ts(d$residual), TRUE)
+  timed <- vapply(unclass(x), function(d) stats::is.ts(time_base(d)), TRUE)
   if (length(x) == 0L || (!any(timed))) {
     return(list(label = "mean period (samples)", scale = rep(1, length(x))))
   }
@@ -307,7 +307,7 @@ as.data.frame.fif_set <- function(x, row.names = NULL, optional = FALSE, ...) {
   check_dots_empty(..., ignored = "stringsAsFactors")
   parts <- lapply(unclass(x), long_components)
   sizes <- vapply(parts, function(p) length(p$value), 1L)
-  nimf <- max(0L, vapply(unclass(x), function(d) ncol(as.matrix(d)) - 1L, 1L))
+  nimf <- max(0L, vapply(unclass(x), imf_count, 1L))
   data.frame(
     signal = factor(rep(seq_along(x), sizes), levels = seq_along(x),
                     labels = make.unique(names(x))),

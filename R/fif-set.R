@@ -1,9 +1,10 @@
 # Sets of signals: checked as a whole, decomposed one by one through the
 # user's future plan, and read back with the methods of the set.
 #
-# The methods below read each decomposition only through as.matrix() (one
-# column per component, one row per sample) and the time base of its
-# residual, so they do not depend on how a single decomposition is laid out.
+# The methods of a set read each decomposition only through as.matrix() (one
+# column per component, one row per sample), summary() and the accessors of
+# fif-object.R, so they do not depend on how a single decomposition is laid
+# out.
 
 #' Decompose many signals at once
 #'
@@ -108,7 +109,7 @@ decompose_set <- function(x, controls, bad_signals) {
     signals <- signals[-problems$position]
   }
   signals <- lapply(signals, signal_samples)
-  tick <- if (controls$progress) progress_steps(length(signals)) else no_progress
+  tick <- if (controls$progress) set_progressor(length(signals)) else no_progress
   controls$progress <- FALSE
   if (is.null(controls$threads)) controls$threads <- threads_per_worker()
   batches <- split(signals, ceiling(seq_along(signals) /
@@ -192,8 +193,22 @@ bad_signal_lines <- function(problems, where) {
   paste(lines, collapse = "\n")
 }
 
+# The set of the named list of decompositions `decompositions` ("fif"), with
+# the table of the signals skipped, if any.
 new_fif_set <- function(decompositions, skipped = NULL) {
-  structure(decompositions, class = "fif_set", skipped = skipped)
+  new_member_set(decompositions, "fif_set", "fif", skipped = skipped)
+}
+
+# A set of class `class` of the named list `members`, each of class
+# `member_class`, with the attributes `...`; an error when a member is of
+# another class or unnamed.
+new_member_set <- function(members, class, member_class, ...) {
+  problem <- if (!all(vapply(members, inherits, TRUE, member_class))) {
+    paste0("every member must be of class \"", member_class, "\"")
+  } else if (length(members) > 0L && (is.null(names(members)) || anyNA(names(members)))) {
+    "every member must be named"
+  }
+  validated(structure(members, class = class, ...), problem, paste("set of", member_class))
 }
 
 # Decomposes a batch of checked signals on whichever process the plan chose
@@ -252,11 +267,11 @@ map_batches <- function(batches, fun, ...,
 
 # A function to call once per signal decomposed: a progressr progressor of
 # n steps, closed when the caller returns, or one that does nothing.
-progress_steps <- function(n, envir = parent.frame()) {
+set_progressor <- function(n, envir = parent.frame()) {
   if (!requireNamespace("progressr", quietly = TRUE)) return(no_progress)
   progressr::progressor(steps = n, envir = envir)
 }
 
-# Defined here rather than inside progress_steps(), whose frame would be
+# Defined here rather than inside set_progressor(), whose frame would be
 # sent to workers along with the function.
 no_progress <- function(...) invisible(NULL)

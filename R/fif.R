@@ -245,7 +245,7 @@ fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
     controls <- decomposition_controls(max_imfs, tolerance, max_iterations,
                                        mask_factor, growth_factor, engine,
                                        progress)
-    controls$boundary <- match_boundary(boundary)
+    controls$boundary <- checked_boundary(boundary)
     controls["threads"] <- list(requested_threads(threads))
     controls
   }
@@ -271,15 +271,10 @@ fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
 decompose_one <- function(x, controls) {
   with_threads(controls$threads, {
     prepared <- prepare_signal(x, controls)
-    bar <- NULL
-    if (isTRUE(controls$progress)) {
-      bar <- progress_bar(controls$max_imfs)
-      controls$progress <- bar$report
-      on.exit(bar$done("failed"))
-    }
-    raw <- .Call(ondo_r$ondo_decompose, prepared$signal,
-                 native_controls(controls), prepared$window)
-    if (!is.null(bar)) bar$done("done")
+    raw <- with_progress_bar(controls, function(controls) {
+      .Call(ondo_r$ondo_decompose, prepared$signal, native_controls(controls),
+            prepared$window)
+    })
     finish_decomposition(raw, prepared, x, controls)
   })
 }
@@ -340,11 +335,11 @@ short_record <- 2^16
 # undefined: they go into the residual) and with adjacent IMFs of the same
 # mean period added up (combine()), as a short record breeds them.
 shown_scales <- function(d) {
-  if (d$nimf == 0L || length(d$residual) > short_record) return(d)
-  periods <- apply(imf_matrix(d), 2L, mean_period)
-  shown <- !is.na(periods) & periods <= length(d$residual) / 2
+  if (imf_count(d) == 0L || sample_count(d) > short_record) return(d)
+  periods <- imf_periods(d)
+  shown <- !is.na(periods) & periods <= sample_count(d) / 2
   kept <- if (any(shown)) max(which(shown)) else 0L
-  if (kept < d$nimf) d <- d[seq_len(kept)]
+  if (kept < imf_count(d)) d <- keep_imfs(d, seq_len(kept))
   combine(d, tolerance = 0)
 }
 
@@ -391,9 +386,7 @@ signal_problem <- function(x) {
   # Checked before the scan for missing values, which would expand a
   # compact sequence such as 1:2^31 in memory.
   if (length(x) > .Machine$integer.max) {
-    return(paste0("has ", format(length(x), big.mark = ","), " samples; at ",
-                  "most ", format(.Machine$integer.max, big.mark = ","),
-                  " can be decomposed (x too long for this implementation)."))
+    return(too_many_problem(length(x), "samples", " (x too long for this implementation)"))
   }
   bad <- which(!is.finite(x))
   if (length(bad) > 0L) {
@@ -404,6 +397,9 @@ signal_problem <- function(x) {
   NULL
 }
 
-describe_class <- function(x) {
-  if (is.null(x)) "NULL" else paste0("an object of class \"", class(x)[1L], "\"")
+# "has <count> <unit>; at most <the most> can be decomposed<why>.": what is
+# wrong with an input of more values than a decomposition takes.
+too_many_problem <- function(count, unit, why = "") {
+  paste0("has ", format(count, big.mark = ","), " ", unit, "; at most ",
+         format(.Machine$integer.max, big.mark = ","), " can be decomposed", why, ".")
 }

@@ -17,10 +17,10 @@
 #' @export
 as.array.fif2d <- function(x, ...) {
   spatial <- dim(x$residual)
-  parts <- array(c(x$imfs, x$residual), dim = c(spatial, x$nimf + 1L))
+  parts <- array(c(x$imfs, x$residual), dim = c(spatial, imf_count(x) + 1L))
   dimnames(parts) <- c(if (is.null(dimnames(x$residual))) list(NULL, NULL)
                        else dimnames(x$residual),
-                       list(c(dimnames(x$imfs)[[3L]], "residual")))
+                       list(c(imf_labels(x), "residual")))
   parts
 }
 
@@ -65,7 +65,7 @@ summary.fif2d <- function(object, ...) {
     variance = if (sum(squares) > 0) 100 * squares / sum(squares) else squares,
     row.names = NULL, stringsAsFactors = FALSE)
   structure(list(rows = dim(parts)[1L], cols = dim(parts)[2L],
-                 nimf = object$nimf, parts = table),
+                 nimf = imf_count(object), parts = table),
             class = "summary.fif2d")
 }
 
@@ -119,12 +119,7 @@ mean_wavelength <- function(m) {
 #' @export
 `[.fif2d` <- function(x, i) {
   if (missing(i)) return(x)
-  keep <- imf_positions(dimnames(x$imfs)[[3L]], i)
-  dropped <- setdiff(seq_len(x$nimf), keep)
-  for (k in dropped) x$residual <- x$residual + x$imfs[, , k]
-  x$imfs <- x$imfs[, , keep, drop = FALSE]
-  x$nimf <- length(keep)
-  keep_per_imf(x, keep)
+  keep_imfs(x, imf_positions(imf_labels(x), i))
 }
 
 #' Plot an image's decomposition
@@ -157,8 +152,8 @@ plot.fif2d <- function(x, which = seq_len(x$nimf), image = TRUE,
                        main = "FIF decomposition of an image", ...) {
   scale <- match.arg(scale)
   parts <- as.array(x)
-  panels <- c(imf_positions(dimnames(x$imfs)[[3L]], which),
-              if (residual) x$nimf + 1L)
+  panels <- c(imf_positions(imf_labels(x), which),
+              if (residual) imf_count(x) + 1L)
   shown <- lapply(panels, function(k) parts[, , k])
   names(shown) <- dimnames(parts)[[3L]][panels]
   if (image) shown <- c(list(image = rowSums(parts, dims = 2L)), shown)

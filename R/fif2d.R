@@ -108,12 +108,8 @@ fitted_plane <- function(z) {
 image_edges <- c("mirror", "periodic")
 
 checked_edges <- function(value) {
-  if (identical(value, image_edges)) return(image_edges[1L])
-  if (!(is.character(value) && length(value) == 1L && value %in% image_edges)) {
-    control_error("edges", paste0('"', image_edges, '"', collapse = " or "),
-                  value)
-  }
-  value
+  match_choice(value, image_edges,
+               function() control_error("edges", quoted_choices(image_edges), value))
 }
 
 # z as a double matrix (its dimnames kept), or an error that says what is
@@ -139,11 +135,7 @@ image_problem <- function(z) {
     return(paste0("is too small to have extrema: it is ", nrow(z), " x ",
                   ncol(z), ", and needs at least 3 rows and 3 columns."))
   }
-  if (length(z) > .Machine$integer.max) {
-    return(paste0("has ", format(length(z), big.mark = ","), " values; at ",
-                  "most ", format(.Machine$integer.max, big.mark = ","),
-                  " can be decomposed."))
-  }
+  if (length(z) > .Machine$integer.max) return(too_many_problem(length(z), "values"))
   bad <- which(!is.finite(z), arr.ind = TRUE)
   if (nrow(bad) > 0L) {
     return(paste0("must not contain NA, NaN or infinite values (", nrow(bad),
@@ -153,6 +145,8 @@ image_problem <- function(z) {
   NULL
 }
 
+# The "fif2d" object of image z from the native result `raw` (its IMFs an
+# array of rows x columns x IMFs, named), with z's row and column names.
 new_fif2d <- function(raw, z, controls) {
   imfs <- raw$imfs
   residual <- raw$residual
@@ -160,8 +154,14 @@ new_fif2d <- function(raw, z, controls) {
     dimnames(imfs)[1:2] <- dimnames(z)
     dimnames(residual) <- dimnames(z)
   }
-  structure(list(imfs = imfs, residual = residual, nimf = raw$nimf,
-                 iterations = raw$iterations, mask_length = raw$mask_length,
-                 controls = controls),
-            class = "fif2d")
+  with_imf_count(new_decomposition(list(imfs = imfs, residual = residual),
+                                   raw[per_imf_elements],
+                                   list(controls = controls), "fif2d"))
+}
+
+image_layout_problem <- function(x) {
+  if (length(dim(x$imfs)) != 3L || !identical(dim(x$residual), dim(x$imfs)[1:2])) {
+    return("`imfs` must be an array of rows x columns x IMFs, `residual` one image")
+  }
+  NULL
 }

@@ -76,11 +76,8 @@ plot.fif_hilbert <- function(x, which = NULL, energy = FALSE,
   binned <- binned_hilbert(x, which, energy, log_frequency, frequency_range,
                            time_bins, frequency_bins)
   spectrum <- binned$spectrum
-  if (is.null(zlim)) zlim <- c(0, default_top(spectrum$spectrum))
-  if (!is.numeric(zlim) || length(zlim) != 2L || !all(is.finite(zlim)) ||
-      zlim[1L] >= zlim[2L]) {
-    stop("`zlim` must be two increasing numbers.", call. = FALSE)
-  }
+  if (is.null(zlim)) zlim <- c(0, colour_scale_top(spectrum$spectrum))
+  check_argument(is_increasing_pair(zlim), "zlim", "two increasing numbers")
   draw_hilbert_spectrum(spectrum, binned$log_frequency, marginal, zlim, col, main,
                         time_label = if (!is.null(xlab)) xlab else binned$time_label,
                         frequency_label = if (!is.null(ylab)) ylab else
@@ -96,7 +93,7 @@ plot.fif_hilbert <- function(x, which = NULL, energy = FALSE,
 # values.
 binned_hilbert <- function(x, which, energy, log_frequency, frequency_range,
                            time_bins, frequency_bins) {
-  components <- colnames(x$amplitude)
+  components <- imf_labels(x)
   chosen <- imf_positions(components, if (is.null(which)) seq_along(components) else which)
   if (length(chosen) == 0L) stop("nothing to draw: no IMF chosen.", call. = FALSE)
   frequency <- x$frequency[, chosen, drop = FALSE]
@@ -119,8 +116,8 @@ binned_hilbert <- function(x, which, energy, log_frequency, frequency_range,
   spectrum <- hilbert_spectrum(x$time, frequency,
                                if (energy) amplitude^2 else amplitude,
                                frequency_range, log_frequency,
-                               check_bins(time_bins, "time_bins"),
-                               check_bins(frequency_bins, "frequency_bins"))
+                               checked_bins(time_bins, "time_bins"),
+                               checked_bins(frequency_bins, "frequency_bins"))
   value_label <- if (energy) "energy" else "amplitude"
   shift <- if (energy) 2 * exponent else exponent
   unscaled <- lapply(spectrum[c("spectrum", "marginal")], times_power_of_two, shift)
@@ -133,25 +130,22 @@ binned_hilbert <- function(x, which, energy, log_frequency, frequency_range,
   }
   list(spectrum = spectrum,
        log_frequency = log_frequency, frequency_range = frequency_range,
-       time_label = if (x$frequency_unit == "cycles per sample" && is.numeric(x$time))
+       time_label = if (in_cycles_per_sample(x) && is.numeric(x$time))
          "sample" else "time",
        frequency_label = paste0("frequency (", x$frequency_unit, ")"),
        value_label = value_label)
 }
 
-check_bins <- function(bins, name) {
-  if (!is.numeric(bins) || length(bins) != 1L || !is.finite(bins) || bins < 1) {
-    stop("`", name, "` must be one whole number >= 1.", call. = FALSE)
-  }
+checked_bins <- function(bins, name) {
+  check_argument(is_finite_number(bins) && bins >= 1, name, "one whole number >= 1")
   as.integer(bins)
 }
 
 check_frequency_range <- function(range, log_frequency) {
-  if (!is.numeric(range) || length(range) != 2L || !all(is.finite(range)) ||
-      range[1L] >= range[2L] || range[1L] < 0 || (log_frequency && range[1L] <= 0)) {
-    stop("`frequency_range` must be two increasing frequencies >= 0 ",
-         "(> 0 on a log axis).", call. = FALSE)
-  }
+  check_argument(is_increasing_pair(range) && range[1L] >= 0 &&
+                   (!log_frequency || range[1L] > 0),
+                 "frequency_range",
+                 "two increasing frequencies >= 0 (> 0 on a log axis)")
 }
 
 # Whether the frequencies to draw span more than a decade: those of
@@ -182,7 +176,7 @@ default_frequency_range <- function(frequency, amplitude, sampling_rate, log_fre
 
 # The top of the colour scale: the 99th percentile of the cells that hold
 # anything (a positive number even when none does).
-default_top <- function(cells) {
+colour_scale_top <- function(cells) {
   filled <- cells[cells > 0]
   if (length(filled) == 0L) return(1)
   stats::quantile(filled, 0.99, names = FALSE, type = 1)

@@ -42,9 +42,9 @@ NULL
 hilbert.fif_set <- function(x, sampling_rate = NULL, threads = NULL, ...) {
   check_dots_empty(...)
   threads <- granted_threads(requested_threads(threads))
-  structure(lapply(unclass(x), hilbert, sampling_rate = sampling_rate,
-                   threads = threads),
-            class = "fif_hilbert_set")
+  new_member_set(lapply(unclass(x), hilbert, sampling_rate = sampling_rate,
+                        threads = threads),
+                 "fif_hilbert_set", "fif_hilbert")
 }
 
 #' @rdname hilbert_set
@@ -57,7 +57,7 @@ print.fif_hilbert_set <- function(x, n = 20L, ...) {
             collapse = ", ")
     }, "")
     print_table(cbind(signal = names(shown),
-                      IMFs = vapply(shown, function(h) ncol(h$amplitude), 1L),
+                      IMFs = vapply(shown, imf_count, 1L),
                       unit = vapply(shown, `[[`, "", "frequency_unit"),
                       "median frequency of each IMF" = median_frequencies))
   })

@@ -78,8 +78,8 @@ hilbert <- function(x, ...) UseMethod("hilbert")
 #' @export
 hilbert.fif <- function(x, sampling_rate = NULL, threads = NULL, ...) {
   check_dots_empty(...)
-  rate <- check_sampling_rate(sampling_rate, x)
-  imfs <- imf_matrix(x)
+  rate <- checked_sampling_rate(sampling_rate, x)
+  imfs <- plain_imfs(x)
   # Near 1 in magnitude, so that the products of the phase steps neither
   # overflow nor underflow; the amplitudes are scaled back.
   exponent <- scale_exponent(imfs)
@@ -91,23 +91,53 @@ hilbert.fif <- function(x, sampling_rate = NULL, threads = NULL, ...) {
     m
   })
   tracks$frequency <- tracks$frequency * rate
-  structure(c(tracks, list(
-    time = hilbert_times(x, sampling_rate),
-    sampling_rate = rate,
-    frequency_unit = if (is.null(sampling_rate) && !stats::is.ts(x$residual))
-      "cycles per sample" else "cycles per unit of time")),
-    class = "fif_hilbert")
+  new_fif_hilbert(tracks, hilbert_times(x, sampling_rate), rate,
+                  per_sample = is.null(sampling_rate) && !stats::is.ts(time_base(x)))
 }
+
+# The units of the frequencies of a "fif_hilbert", as it shows them.
+frequency_units <- c(sample = "cycles per sample", time = "cycles per unit of time")
+
+# The "fif_hilbert" object of the instantaneous `tracks` (amplitude, phase
+# and frequency, one column per IMF) at the times `time`, `sampling_rate`
+# samples per unit of time; its frequencies in cycles per sample when
+# `per_sample`, else per unit of time.
+new_fif_hilbert <- function(tracks, time, sampling_rate, per_sample) {
+  validate_fif_hilbert(structure(
+    c(tracks,
+      list(time = time, sampling_rate = sampling_rate,
+           frequency_unit = frequency_units[[if (per_sample) "sample" else "time"]])),
+    class = "fif_hilbert"))
+}
+
+# x when its tracks agree with each other and with its times, else an error
+# saying what does not.
+validate_fif_hilbert <- function(x) {
+  validated(x, hilbert_problem(x), "Hilbert transform")
+}
+
+hilbert_problem <- function(x) {
+  dims <- dim(x$amplitude)
+  if (!identical(dim(x$phase), dims) || !identical(dim(x$frequency), dims)) {
+    "`amplitude`, `phase` and `frequency` must have one shape"
+  } else if (length(x$time) != dims[1L]) {
+    "`time` must have one value per sample"
+  } else if (!(is_finite_number(x$sampling_rate) && x$sampling_rate > 0)) {
+    "`sampling_rate` must be one positive number"
+  } else if (!(x$frequency_unit %in% frequency_units)) {
+    "`frequency_unit` must name a unit of frequency"
+  }
+}
+
+# Whether the frequencies of Hilbert transform h are in cycles per sample.
+in_cycles_per_sample <- function(h) h$frequency_unit == frequency_units[["sample"]]
 
 # Samples per unit of time: sampling_rate when given (checked), else the
 # decomposition's (a time series' frequency, or 1).
-check_sampling_rate <- function(sampling_rate, x) {
+checked_sampling_rate <- function(sampling_rate, x) {
   if (is.null(sampling_rate)) return(samples_per_unit(x))
-  if (!is.numeric(sampling_rate) || length(sampling_rate) != 1L ||
-      !is.finite(sampling_rate) || sampling_rate <= 0) {
-    stop("`sampling_rate` must be one positive number (samples per unit of ",
-         "time), or NULL.", call. = FALSE)
-  }
+  check_argument(is_finite_number(sampling_rate) && sampling_rate > 0, "sampling_rate",
+                 "one positive number (samples per unit of time), or NULL")
   as.double(sampling_rate)
 }
 
@@ -116,14 +146,14 @@ check_sampling_rate <- function(sampling_rate, x) {
 # sampling_rate when that is given.
 hilbert_times <- function(x, sampling_rate) {
   if (is.null(sampling_rate) || has_times(x)) return(sample_times(x))
-  (seq_along(x$residual) - 1) / sampling_rate
+  (seq_len(sample_count(x)) - 1) / sampling_rate
 }
 
 #' @rdname print.fif_hilbert
 #' @export
 as.data.frame.fif_hilbert <- function(x, row.names = NULL, optional = FALSE, ...) {
   check_dots_empty(..., ignored = "stringsAsFactors")
-  components <- colnames(x$amplitude)
+  components <- imf_labels(x)
   n <- length(x$time)
   data.frame(component = factor(rep(components, each = n), levels = components),
              time = rep(x$time, length(components)),
@@ -162,11 +192,11 @@ as.data.frame.fif_hilbert <- function(x, row.names = NULL, optional = FALSE, ...
 print.fif_hilbert <- function(x, digits = 3L, ...) {
   check_dots_empty(...)
   n <- length(x$time)
-  k <- ncol(x$amplitude)
+  k <- imf_count(x)
   cat("Instantaneous frequency and amplitude of", k,
       if (k == 1L) "IMF\n" else "IMFs\n")
   cat(sprintf("  %d samples; frequencies in %s%s\n", n, x$frequency_unit,
-              if (x$frequency_unit == "cycles per sample") "" else
+              if (in_cycles_per_sample(x)) "" else
                 sprintf(" (%s sample%s per unit)", format(x$sampling_rate),
                         if (x$sampling_rate == 1) "" else "s")))
   if (k == 0L) return(invisible(x))

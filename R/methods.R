@@ -37,7 +37,7 @@
 #' @export
 as.matrix.fif <- function(x, ...) {
   check_dots_empty(...)
-  cbind(imf_matrix(x), residual = as.vector(x$residual))
+  cbind(plain_imfs(x), residual = as.vector(x$residual))
 }
 
 #' @rdname as.matrix.fif
@@ -127,8 +127,8 @@ summary.fif <- function(object, ...) {
     variance = if (sum(squares) > 0) 100 * squares / sum(squares) else squares,
     row.names = NULL, stringsAsFactors = FALSE)
   structure(list(samples = nrow(components),
-                 time_base = stats::tsp(object$residual),
-                 nimf = object$nimf, components = table,
+                 time_base = stats::tsp(time_base(object)),
+                 nimf = imf_count(object), components = table,
                  orthogonality = if (signal_squares > 0)
                    (signal_squares - sum(squares)) / signal_squares else NA_real_),
             class = "summary.fif")
@@ -155,14 +155,8 @@ print.fif <- function(x, digits = 3L, ...) {
 # The heading and the table of components shared by print() and summary().
 print_overview <- function(s, columns, digits) {
   cat("Fast Iterative Filtering decomposition\n")
-  time_base <- s$time_base
-  if (is.null(time_base)) {
-    cat(sprintf("  signal: %d samples\n", s$samples))
-  } else {
-    cat(sprintf("  signal: %d samples, time series from %s to %s, frequency %s\n",
-                s$samples, format(time_base[1L]), format(time_base[2L]),
-                format(time_base[3L])))
-  }
+  span <- s$time_base
+  cat(sprintf("  signal: %d samples%s\n", s$samples, time_span_text(span)))
   cat(sprintf("  IMFs:   %d\n", s$nimf))
   table <- s$components
   cells <- cbind(
@@ -171,10 +165,18 @@ print_overview <- function(s, columns, digits) {
     amplitude = format_significant(table$amplitude, digits),
     variance = format_share(table$variance, digits))
   print_table(cells[, c("component", columns), drop = FALSE])
-  if (!is.null(time_base) && time_base[3L] != 1) {
+  if (!is.null(span) && span[3L] != 1) {
     cat(sprintf("  periods in units of time (%s samples per unit)\n",
-                format(time_base[3L])))
+                format(span[3L])))
   }
+}
+
+# ", time series from <start> to <end>, frequency <f>" for the tsp() `span`
+# of a time series; "" for NULL.
+time_span_text <- function(span) {
+  if (is.null(span)) return("")
+  sprintf(", time series from %s to %s, frequency %s", format(span[1L]),
+          format(span[2L]), format(span[3L]))
 }
 
 # A character matrix as a table under its column names, indented, the first
@@ -289,8 +291,8 @@ plot.fif <- function(x, which = seq_len(x$nimf), signal = TRUE, residual = TRUE,
 # The panels of plot.fif() as the columns of a matrix: the signal, the IMFs
 # chosen by `which` and the residual, as asked; an error when none is.
 chosen_panels <- function(x, which, signal, residual) {
-  panels <- as.matrix(x)[, c(imf_positions(colnames(x$imfs), which),
-                             if (residual) x$nimf + 1L), drop = FALSE]
+  panels <- as.matrix(x)[, c(imf_positions(imf_labels(x), which),
+                             if (residual) imf_count(x) + 1L), drop = FALSE]
   if (signal) panels <- cbind(signal = reconstructed_signal(x), panels)
   if (ncol(panels) == 0L) stop("nothing to draw: no IMF, signal or residual chosen.",
                                call. = FALSE)
@@ -378,20 +380,20 @@ combine <- function(x, ...) {
 #' @export
 combine.fif <- function(x, tolerance = 0.1, ...) {
   check_dots_empty(...)
-  if (!is.numeric(tolerance) || length(tolerance) != 1L || is.na(tolerance) ||
-      tolerance < 0) {
-    stop("`tolerance` must be a single number of at least 0.", call. = FALSE)
-  }
-  if (x$nimf < 2L) return(x)
-  imfs <- imf_matrix(x)
-  periods <- apply(imfs, 2L, mean_period)
-  shorter <- pmin(periods[-1L], periods[-x$nimf])
+  check_argument(is_single_number(tolerance) && tolerance >= 0, "tolerance",
+                 "a single number of at least 0")
+  if (imf_count(x) < 2L) return(x)
+  merge_imfs(x, same_period_runs(imf_periods(x), tolerance))
+}
+
+# The mean period of each IMF of a signal's decomposition, in samples.
+imf_periods <- function(x) apply(plain_imfs(x), 2L, mean_period)
+
+# Numbers the runs of adjacent periods that differ by at most `tolerance`
+# relative to the shorter: one number per period, the same within a run.
+# A missing period is a run of its own.
+same_period_runs <- function(periods, tolerance) {
+  shorter <- pmin(periods[-1L], periods[-length(periods)])
   same <- abs(diff(periods)) <= tolerance * shorter
-  group <- cumsum(c(TRUE, is.na(same) | !same))
-  merged <- t(rowsum(t(imfs), group, reorder = FALSE))
-  dimnames(merged) <- list(NULL, imf_names(ncol(merged)))
-  x <- keep_per_imf(x, which(!duplicated(group)))
-  x$imfs <- with_time_base(merged, x$residual)
-  x$nimf <- ncol(merged)
-  x
+  cumsum(c(TRUE, is.na(same) | !same))
 }

@@ -56,3 +56,17 @@ progress_bar <- function(max_imfs, dynamic = cli::is_dynamic_tty()) {
   }
   list(report = report, done = done)
 }
+
+# native(controls), with a progress bar of the decomposition when
+# controls$progress is TRUE: the bar's report goes to the native side as
+# controls$progress, and the bar ends "done" when native() returns or
+# "failed" when it does not.
+with_progress_bar <- function(controls, native) {
+  if (!isTRUE(controls$progress)) return(native(controls))
+  bar <- progress_bar(controls$max_imfs)
+  controls$progress <- bar$report
+  on.exit(bar$done("failed"))
+  result <- native(controls)
+  bar$done("done")
+  result
+}

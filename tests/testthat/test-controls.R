@@ -39,8 +39,10 @@ test_that("each control changes what it says", {
   expect_equal(rowSums(capped$imfs) + capped$residual, x, tolerance = 1e-12)
   expect_identical(fif(x, max_imfs = 0)$nimf, 0L)
 
-  sharper <- fif(x, tolerance = 1e-6)
-  expect_gte(sharper$iterations[1], full$iterations[1])
+  # A smaller tolerance takes more filter iterations, a larger one fewer.
+  expect_gt(sum(fif(x, tolerance = 1e-6)$iterations), sum(full$iterations))
+  expect_lt(fif(x, tolerance = 1e-2)$iterations[1], full$iterations[1])
+  expect_true(any(full$iterations > 3L))
   expect_true(all(fif(x, max_iterations = 3)$iterations <= 3L))
   expect_lt(fif(x, mask_factor = 4)$nimf, full$nimf)
   # A mask that the rule would not lengthen grows by the growth factor.

@@ -174,6 +174,28 @@ test_that("plots draw every IMF's channels, one channel, and the locking", {
   expect_invisible(plot(d, channel = "SMI", ask = FALSE))
   expect_invisible(plot(phase_locking(d), which = 1:4))
   expect_error(plot(d, which = integer(0)), "nothing to draw")
+
+  # Every channel of each IMF chosen, in order, and a key naming them.
+  channels <- colnames(datasets::EuStockMarkets)
+  calls <- drawn_calls(plot(d, which = c(3, 1)))
+  curves <- drawn(calls, "C_plotXY")
+  expect_length(curves, 2L * length(channels))
+  for (j in seq_along(channels)) {
+    expect_identical(curves[[j]]$y, unname(d$imfs[, 3, j]), info = channels[j])
+    expect_identical(curves[[length(channels) + j]]$y, unname(d$imfs[, 1, j]))
+  }
+  expect_identical(drawn_texts(calls, "C_text"), channels)
+  # One channel alone is its own decomposition's plot.
+  alone <- drawn_calls(plot(d, channel = "SMI", which = 2, ask = FALSE))
+  expect_identical(drawn(alone, "C_plotXY")[[2L]]$y, unname(d$imfs[, 2, "SMI"]))
+  # Each cell of the locking shows its pair's value.
+  locking <- phase_locking(d)
+  cells <- drawn_calls(plot(locking, which = 2))
+  shown <- drawn(cells, "C_text")[[1L]]
+  values <- unclass(locking)[, , 2]
+  pairs <- which(row(values) != col(values), arr.ind = TRUE)
+  expect_identical(shown, ONDO:::format_significant(values[pairs], 2L))
+  expect_identical(drawn_texts(cells, "C_title"), "IMF2")
 })
 
 test_that("a list of records is a set of joint decompositions, each as alone", {

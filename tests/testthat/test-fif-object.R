@@ -142,6 +142,10 @@ test_that("plot draws the chosen panels, over as many pages as needed", {
   expect_identical(pdf_pages(d22, height = 4), 6L)
   expect_identical(pages_drawn(d22), 1L)
   expect_identical(pages_drawn(d22, which = c(1, 5), per_page = 4), 1L)
+  chosen <- drawn_calls(plot(d22, which = c(5, 1), per_page = 4))
+  expect_identical(drawn_texts(chosen, "C_mtext"),
+                   c("signal", "IMF5", "IMF1", "residual", "sample", "FIF decomposition"))
+  expect_equal(drawn(chosen, "C_plotXY")[[2L]]$y, unname(d22$imfs[, 5]))
   expect_identical(pages_drawn(d22, which = 1:12, signal = FALSE, residual = FALSE,
                                per_page = 4), 3L)
   expect_error(pages_drawn(d22, which = 23), "no IMF 23")
@@ -151,4 +155,69 @@ test_that("plot draws the chosen panels, over as many pages as needed", {
   on.exit(grDevices::dev.off())
   plot(d22, per_page = 5)
   expect_identical(graphics::par("mfrow"), c(1L, 1L))  # restored
+})
+
+test_that("a decomposition of any class whose parts disagree is refused by its validator", {
+  signal <- made_up_fif(3)
+  joint <- fif(cbind(a = sin(1:120 / 2), b = cos(1:120 / 5)), joint = TRUE, progress = FALSE)
+  image <- fif2d(outer(1:30, 1:30, function(i, j) sin(i / 1.3) + cos(j / 4) + sin((i + j) / 9)),
+                 progress = FALSE)
+  tamper <- function(d, name, value) {
+    d[[name]] <- value
+    d
+  }
+  cases <- list(
+    list(tamper(signal, "nimf", 2L), "not a decomposition: `nimf` must be the number of IMFs"),
+    list(tamper(signal, "iterations", 1:2), "`iterations` and `mask_length` need one value per IMF"),
+    list(tamper(signal, "residual", 1:59), "one row per sample"),
+    list(tamper(signal, "residual", ts(signal$residual, start = 3)), "the same time base"),
+    list(tamper(signal, "imfs", unname(signal$imfs)), "the IMFs must be named"),
+    list(tamper(joint, "residual", joint$residual[, 1, drop = FALSE]),
+         "not a joint decomposition: `residual` must be a matrix of samples x channels"),
+    list(tamper(joint, "mask_length", 1), "need one value per IMF"),
+    list(tamper(image, "residual", image$residual[-1, ]),
+         "not a decomposition of an image: `imfs` must be an array of rows x columns x IMFs"),
+    list(tamper(image, "nimf", 0L), "`nimf` must be the number of IMFs")
+  )
+  for (case in cases) {
+    expect_error(ONDO:::validate_decomposition(case[[1]]), case[[2]], fixed = TRUE,
+                 info = case[[2]])
+  }
+  for (d in list(signal, joint, image)) {
+    expect_identical(ONDO:::validate_decomposition(d), d)
+  }
+
+  h <- hilbert(signal)
+  expect_identical(ONDO:::validate_fif_hilbert(h), h)
+  expect_error(ONDO:::validate_fif_hilbert(tamper(h, "time", h$time[-1])),
+               "not a Hilbert transform: `time` must have one value per sample.", fixed = TRUE)
+  expect_error(ONDO:::validate_fif_hilbert(tamper(h, "phase", h$phase[, 1:2])),
+               "must have one shape", fixed = TRUE)
+  expect_error(ONDO:::validate_fif_hilbert(tamper(h, "frequency_unit", "Hz")),
+               "must name a unit of frequency", fixed = TRUE)
+  expect_error(ONDO:::new_fif_set(list(a = signal, b = joint)),
+               "not a set of fif: every member must be of class \"fif\"", fixed = TRUE)
+  expect_error(ONDO:::new_fif_set(list(signal)), "every member must be named", fixed = TRUE)
+})
+
+test_that("d[i] and combine() keep every part in step, whatever the class", {
+  joint <- fif(cbind(a = sin(1:120 / 2), b = cos(1:120 / 5)), joint = TRUE, progress = FALSE)
+  image <- fif2d(outer(1:30, 1:30, function(i, j) sin(i / 1.3) + cos(j / 4) + sin((i + j) / 9)),
+                 progress = FALSE)
+  for (d in list(made_up_fif(3), joint, image)) {
+    kept <- d[c(2, 1)]
+    expect_identical(kept$nimf, 2L)
+    expect_identical(kept$iterations, d$iterations[c(2, 1)])
+    expect_identical(kept$mask_length, d$mask_length[c(2, 1)])
+    expect_identical(ONDO:::imf_labels(kept), c("IMF2", "IMF1"))
+    expect_identical(ONDO:::imf_values(kept, 1L), ONDO:::imf_values(d, 2L))
+    expect_identical(attributes(kept$residual), attributes(d$residual))
+    # Merging the first two IMFs into one keeps the first's per-IMF values.
+    merged <- ONDO:::merge_imfs(d, c(1L, 1L, seq_len(d$nimf - 2L) + 1L))
+    expect_identical(merged$nimf, d$nimf - 1L)
+    expect_identical(merged$iterations, d$iterations[-2L])
+    expect_equal(ONDO:::imf_values(merged, 1L),
+                 ONDO:::imf_values(d, 1L) + ONDO:::imf_values(d, 2L))
+    expect_identical(merged$residual, d$residual)
+  }
 })

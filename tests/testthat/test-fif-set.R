@@ -235,6 +235,14 @@ test_that("plot draws the map of the set or one signal", {
   expect_identical(plot(d, signal = "slow"), d)
   expect_identical(plot(d, signal = 3, main = "third"), d)
   expect_identical(graphics::par("mfrow"), c(1L, 1L))
+  # A point per IMF with a period, at its period, in its signal's row.
+  map <- ONDO:::period_map(d)
+  points <- drawn(drawn_calls(plot(d)), "C_plotXY")[[2L]]  # after the empty frame
+  expect_identical(points$x, map$period)
+  expect_identical(points$y, as.numeric(map$signal))
+  one <- drawn_calls(plot(d, signal = "slow"))
+  expect_equal(drawn(one, "C_plotXY")[[1L]]$y, as.vector(three_signals()[, "slow"]),
+               tolerance = 1e-12)
   expect_error(plot(d, signal = "none"), "name or position of one of the 3 signals")
   expect_error(plot(d, signal = 0), "name or position")
 })

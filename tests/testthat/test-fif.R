@@ -29,14 +29,13 @@ test_that("the input is left as it was", {
   expect_identical(x, kept)
 })
 
-test_that("the registered routine can be called directly", {
+test_that("the registered routine can be called directly and checks its argument", {
+  # Its decomposition is fif()'s with the specified controls, bit for bit:
+  # see test-controls.R.
   x <- tone_mix(120)
   r <- .Call(ONDO:::r_fifc_run, x)
   expect_named(r, c("imfs", "residual", "nimf"))
-  # One row per IMF there, one column per IMF in fif()'s object.
-  specified <- fif(x, engine = "exact", tolerance = 0.001, growth_factor = 1.1,
-                   boundary = "periodic")
-  expect_identical(t(r$imfs), unname(specified$imfs))
+  expect_identical(dim(r$imfs), c(r$nimf, length(x)))  # one row per IMF
   expect_error(.Call(ONDO:::r_fifc_run, 1:10), "x must be a numeric vector",
                fixed = TRUE)
   expect_error(.Call(ONDO:::r_fifc_run, 1), "x too short", fixed = TRUE)
@@ -157,13 +156,19 @@ test_that("print summarises every component on one line", {
 })
 
 test_that("plot draws the signal, every IMF and the residual", {
-  d <- fif(ts(tone_mix(), frequency = 12, start = 2000))
-  file <- tempfile(fileext = ".png")
-  on.exit(unlink(file))
-  grDevices::png(file, width = 600, height = 900)
-  expect_identical(plot(d), d)
-  grDevices::dev.off()
-  expect_gt(file.size(file), 1000)
+  x <- ts(tone_mix(), frequency = 12, start = 2000)
+  d <- fif(x)
+  calls <- drawn_calls(expect_identical(plot(d, per_page = 20), d))
+  curves <- drawn(calls, "C_plotXY")
+  expected <- cbind(signal = as.vector(x), unclass(d$imfs), residual = as.vector(d$residual))
+  expect_length(curves, ncol(expected))
+  for (j in seq_along(curves)) {
+    expect_equal(curves[[j]]$y, unname(expected[, j]), tolerance = 1e-12,
+                 info = colnames(expected)[j])
+    expect_identical(curves[[j]]$x, as.vector(time(x)))
+  }
+  expect_identical(drawn_texts(calls, "C_mtext"),
+                   c(colnames(expected), "time", "FIF decomposition"))
 
   grDevices::pdf(NULL)
   plot(fif(3 + cos(2 * pi * (0:49) / 50)))

@@ -48,10 +48,11 @@ test_that("the IMFs and the residual add up to the image, and the methods read t
     # The finest IMF holds the 5-pixel grating.
     expect_equal(s$parts$wavelength[1L], 5, tolerance = 0.1)
     expect_output(print(d), "IMF1 +5\\.")
-    pdf(NULL)
-    expect_identical(plot(d), d)
-    expect_identical(plot(d, which = 1, image = FALSE, scale = "shared"), d)
-    dev.off()
+    titles <- drawn_texts(drawn_calls(expect_identical(plot(d), d)), "C_title")
+    expect_identical(titles[titles != ""], c("image", dimnames(parts)[[3L]]))
+    chosen <- drawn_texts(drawn_calls(plot(d, which = 1, image = FALSE, scale = "shared")),
+                          "C_title")
+    expect_identical(chosen[chosen != ""], c("IMF1", "residual"))
   }
   named <- matrix(1:20 + sin(1:20), 4, 5, dimnames = list(letters[1:4], LETTERS[1:5]))
   expect_identical(dimnames(fif2d(named, progress = FALSE)$residual), dimnames(named))
