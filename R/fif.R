@@ -295,13 +295,18 @@ prepare_signal <- function(x, controls) {
 # the periodic reading, which does nothing to the record) only the scales
 # the record shows.
 finish_decomposition <- function(raw, prepared, x, controls) {
-  raw <- boundary_undo(raw, prepared)
-  if (prepared$exponent != 0) {
-    raw$imfs <- times_power_of_two(raw$imfs, prepared$exponent)
-    raw$residual <- times_power_of_two(raw$residual, prepared$exponent)
-  }
-  d <- new_fif(raw, x, controls = recorded_controls(controls))
-  if (controls$boundary == "periodic") d else shown_scales(d)
+  d <- new_fif(boundary_undo(raw, prepared), x, controls = recorded_controls(controls))
+  if (controls$boundary != "periodic") d <- shown_scales(d)
+  scaled_back(d, prepared$exponent)
+}
+
+# d with its parts scaled by 2^exponent.  Last, after shown_scales() has
+# added up IMFs: sums of parts scaled into the subnormal numbers would round
+# where the sums of the unscaled parts do not.
+scaled_back <- function(d, exponent) {
+  if (exponent == 0) return(d)
+  with_imfs(d, times_power_of_two(plain_imfs(d), exponent),
+            times_power_of_two(d$residual, exponent), seq_len(imf_count(d)))
 }
 
 # The power of two, 2^exponent, by which a signal is scaled down before

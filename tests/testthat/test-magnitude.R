@@ -29,6 +29,15 @@ test_that("a power of two scales every part bit for bit, over the whole range", 
   }
 })
 
+test_that("parts added up for a short record round as they would unscaled", {
+  # At 2^-1000 some of this signal's IMF values are subnormal; two of its
+  # IMFs share a period and are added up.
+  i <- 0:999
+  x <- sin(2 * pi * i / 37.3) + 8 * (i / 1000 - 0.3)^2
+  reference <- fif(x, boundary = "odd_taper")
+  expect_true(same_parts(fif(2^-1000 * x, boundary = "odd_taper"), reference, 2^-1000))
+})
+
 test_that("any other factor gives the same IMFs up to rounding", {
   skip_if_under_valgrind()
   x <- magnitude_fixture()
