@@ -88,11 +88,11 @@ print(stocks_locking)
 print(vapply(colnames(EuStockMarkets), function(j)
   fif(EuStockMarkets[, j], progress = FALSE)$nimf, 1L))
 figure("eustock-joint.png", 1000, function()
-  plot(stocks, which = c(1, 3, 5, 6, 7),
-       main = "fif(EuStockMarkets, joint = TRUE): IMFs 1, 3, 5, 6, 7"))
+  plot(stocks, which = c(1, 3, 5, 7, 8),
+       main = "fif(EuStockMarkets, joint = TRUE): IMFs 1, 3, 5, 7, 8"))
 figure("eustock-locking.png", 700, function()
-  plot(stocks_locking, which = 1:7,
-       main = "phase_locking(): IMFs 1-7"))
+  plot(stocks_locking, which = 1:8,
+       main = "phase_locking(): IMFs 1-8"))
 
 # An image: the volcano's elevation grid, its IMFs and residual.
 volcano_fif2d <- fif2d(volcano, progress = FALSE)
