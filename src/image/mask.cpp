@@ -148,8 +148,9 @@ bool find_floor(const double *S, const ImageSpectrum &spectrum,
   HeapArray<double> axis = heap_alloc<double>(static_cast<std::size_t>(last) + 1);
   if (!axis) return false;
   for (int i = 0; i <= last; ++i) axis[i] = S[static_cast<std::size_t>(i) * step];
-  record.min_index = spectral_floor_index(axis.get(), last);
-  record.min_value = axis[record.min_index];
+  const SpectralFloor floor = spectral_floor(axis.get(), last);
+  record.min_index = floor.index;
+  record.min_value = floor.value;
   return true;
 }
 
@@ -165,11 +166,7 @@ double *image_transfer_function(double L, const ImageSpectrum &spectrum,
   HeapArray<double> T = mask_spectrum(profile, spectrum, plans);
   if (!T) return nullptr;
   if (!find_floor(T.get(), spectrum, record)) return nullptr;
-  double *t = T.get();
-  const double floor_value = record.min_value;
-  for_each_stretch(spectrum.frequencies(), [t, floor_value](std::size_t a, std::size_t b) {
-    for (std::size_t k = a; k < b; ++k) t[k] = 1.0 - lowered(t[k], floor_value);
-  });
+  transfer_from_spectrum(T.get(), spectrum.frequencies(), record.min_value);
   return T.release();
 }
 

@@ -13,6 +13,7 @@
 #include "fif/driver.h"
 #include "fif/exact_backend.h"
 #include "fif/filter_step.h"
+#include "harness/one_channel.h"
 #include "fif/imf_chain.h"
 #include "harness/alloc_probe.h"
 #include "harness/scripted_observer.h"
@@ -125,11 +126,11 @@ TEST(FftBackend, OneStepMatchesTheExactStep) {
       ondo::FftBackend fft;
       HeapArray<double> copy = ondo::heap_alloc<double>(n);
       std::copy(x.begin(), x.end(), copy.get());
-      HeapArray<double> want = ondo::filter_imf(x.data(), std::move(copy), n, mask.get(), M,
+      HeapArray<double> want = filter_one(x.data(), std::move(copy), n, mask.get(), M,
                                                 exact, controls, exact_record);
       copy = ondo::heap_alloc<double>(n);
       std::copy(x.begin(), x.end(), copy.get());
-      HeapArray<double> got = ondo::filter_imf(x.data(), std::move(copy), n, mask.get(), M,
+      HeapArray<double> got = filter_one(x.data(), std::move(copy), n, mask.get(), M,
                                                fft, controls, fft_record);
       ASSERT_TRUE(want);
       ASSERT_TRUE(got);
@@ -161,7 +162,7 @@ TEST(FftBackend, CarriesTheResidualSpectrumOnlyWhereItApplies) {
       std::copy(x.begin(), x.end(), samples.get());
     }
     ImfNode record{};
-    return ondo::filter_imf(x.data(), std::move(samples), static_cast<int>(x.size()),
+    return filter_one(x.data(), std::move(samples), static_cast<int>(x.size()),
                             mask.get(), M, fft, controls, record);
   };
   auto step = [&](ondo::FftBackend &fft, const Vec &x, bool continues, bool copy = true) {

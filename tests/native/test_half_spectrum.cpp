@@ -54,8 +54,7 @@ TEST(HalfSpectrum, FloorIndexIsWhereTheWholeScanStops) {
   };
   for (const Case &c : cases) {
     ASSERT_EQ(c.half.size(), ondo::half_spectrum_length(c.N)) << c.what;
-    EXPECT_EQ(ondo::spectral_floor_index(c.half.data(),
-                                         ondo::half_spectrum_scan_end(c.N)),
+    EXPECT_EQ(ondo::spectral_floor(c.half.data(), ondo::half_spectrum_scan_end(c.N)).index,
               whole_scan(whole_spectrum(c.half, c.N), c.N))
         << c.what;
   }
@@ -82,10 +81,23 @@ struct Fixture {
   }
 };
 
+// Starts the sums of the fixture's one half spectrum.
+bool start(ondo::PowerSums &sums, const Fixture &f) {
+  const double *X = f.X.data();
+  return sums.start_half(1, [X](int) { return X; }, f.T.data(), f.N);
+}
+
+// The power the filter iteration of the fixture converges at; 0 when the
+// sums cannot start.
+int converged_power(const Fixture &f, const ondo::FilterControls &controls) {
+  ondo::PowerSums sums;
+  return start(sums, f) ? ondo::converged_power(sums, controls) : 0;
+}
+
 // The steps of powers 1 .. count, taken `per_call` powers per call.
 std::vector<ondo::PowerStep> sweep(const Fixture &f, int count, int per_call) {
   ondo::PowerSums sums;
-  EXPECT_TRUE(sums.start(f.X.data(), f.T.data(), f.N));
+  EXPECT_TRUE(start(sums, f));
   std::vector<ondo::PowerStep> steps(count);
   for (int done = 0; done < count; done += per_call)
     sums.next(std::min(per_call, count - done), steps.data() + done);
@@ -184,7 +196,7 @@ TEST(HalfSpectrum, ConvergedPowerIsTheFirstPowerTheTestAccepts) {
       int want = 1;
       while (!ondo::filter_converged(steps[want - 1].diff, steps[want - 1].base, want, controls))
         ++want;
-      EXPECT_EQ(ondo::converged_power(f.X.data(), f.T.data(), f.N, controls), want)
+      EXPECT_EQ(converged_power(f, controls), want)
           << "tolerance=" << tolerance << " max=" << max_iterations;
     }
   }
@@ -195,14 +207,14 @@ TEST(HalfSpectrum, PowerSumsReleaseEverythingWhenScratchFails) {
   const long calls = alloc_probe::for_each_allocation_failure([&](alloc_probe::FailureScope &) {
     {
       ondo::PowerSums sums;
-      sums.start(f.X.data(), f.T.data(), f.N);
+      start(sums, f);
     }
     EXPECT_EQ(alloc_probe::live_blocks(), 0u);
   });
   EXPECT_GE(calls, 1);
   alloc_probe::FailureScope probe(0);
   const ondo::FilterControls controls{1e-3, 200, nullptr};
-  EXPECT_EQ(ondo::converged_power(f.X.data(), f.T.data(), f.N, controls), 0);
+  EXPECT_EQ(converged_power(f, controls), 0);
 }
 
 }  // namespace

@@ -67,7 +67,7 @@ Vec channels(int count, int n) {
   return x;
 }
 
-Chain joint_chain(const Vec &signal, int count, ondo::JointBackend &backend,
+Chain joint_chain(const Vec &signal, int count, ondo::SpectralBackend &backend,
                   const ondo::Options &options, ondo::Observer *observer = nullptr) {
   Vec x = signal;
   const int n = static_cast<int>(x.size()) / count;
@@ -133,7 +133,7 @@ TEST(JointDecomposition, OneChannelIsTheSingleDecomposition) {
       const Chain expected = read_chain(alone, static_cast<std::size_t>(kept));
       ondo::FftJointBackend joint_fft;
       ondo::ExactJointBackend joint_exact;
-      ondo::JointBackend &joint = fft ? static_cast<ondo::JointBackend &>(joint_fft)
+      ondo::SpectralBackend &joint = fft ? static_cast<ondo::SpectralBackend &>(joint_fft)
                                       : joint_exact;
       const Chain together = joint_chain(x, 1, joint, options);
       ASSERT_GE(expected.count, 4);
@@ -200,7 +200,7 @@ TEST(JointDecomposition, FailuresAndStopsReleaseEverything) {
     auto run = [&](ondo::Observer *observer) {
       ondo::FftJointBackend joint_fft;
       ondo::ExactJointBackend joint_exact;
-      ondo::JointBackend &backend = fft ? static_cast<ondo::JointBackend &>(joint_fft)
+      ondo::SpectralBackend &backend = fft ? static_cast<ondo::SpectralBackend &>(joint_fft)
                                         : joint_exact;
       return joint_chain(x, count, backend, test_options(), observer);
     };
