@@ -90,29 +90,43 @@ bool ExactBackend::prepare(HeapArray<double> placed_mask, int N,
   return true;
 }
 
-FilterStep ExactBackend::apply(Transfer &transfer, ChannelBlocks &signals,
-                               const FilterControls &controls,
-                               ChannelBlocks &filtered) noexcept {
-  FilterStep step;
-  const int N = transfer.length;
+namespace {
+
+// The spectra X[c] of the channels' signals (taken over and released) and
+// room for their two iterates A[c] and B[c], N complex values each.
+bool spectra_and_iterates(ChannelBlocks &signals, int N, Observer *observer,
+                          ChannelBlocks &X, ChannelBlocks &A,
+                          ChannelBlocks &B) noexcept {
   const int channels = signals.count();
-  ChannelBlocks A, B, X;
   if (!A.reset(channels) || !B.reset(channels) || !X.reset(channels))
-    return step;
+    return false;
   const std::size_t complex_len = 2 * static_cast<std::size_t>(N);
   for (int c = 0; c < channels; ++c) {
     A[c] = heap_alloc<double>(complex_len);
     B[c] = heap_alloc<double>(complex_len);
-    if (!A[c] || !B[c]) return step;
-    X[c].reset(forward_dft(signals[c].get(), N, controls.observer));
-    if (!X[c]) return step;
+    if (!A[c] || !B[c]) return false;
+    X[c].reset(forward_dft(signals[c].get(), N, observer));
+    if (!X[c]) return false;
     signals[c].reset();
   }
+  return true;
+}
+
+}  // namespace
+
+FilterStep ExactBackend::apply(Transfer &transfer, ChannelBlocks &signals,
+                               const FilterControls &controls,
+                               ChannelBlocks &filtered) noexcept {
+  FilterStep step;
+  ChannelBlocks A, B, X;
+  const int N = transfer.length;
+  if (!spectra_and_iterates(signals, N, controls.observer, X, A, B)) return step;
   step.floored = true;
   step.floor = transfer.floor;
   const int F = filter_power(X, transfer.values.get(), N, controls, A, B);
   if (F == 0) return step;
   transfer.values.reset();
+  const int channels = X.count();
   if (!filtered.reset(channels)) return step;
   for (int c = 0; c < channels; ++c) {
     X[c].reset();

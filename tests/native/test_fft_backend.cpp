@@ -16,6 +16,7 @@
 #include "harness/one_channel.h"
 #include "fif/imf_chain.h"
 #include "harness/alloc_probe.h"
+#include "harness/chain_records.h"
 #include "harness/scripted_observer.h"
 #include "harness/threads.h"
 #include "mask/prefilter_table.h"
@@ -29,10 +30,8 @@ constexpr double kPi = 3.141592653589793;
 
 // Every record of a decomposition: IMFs and remainder values, with each
 // IMF's iterations and floor.
-struct Image {
+struct Image : ChainRecords {
   int count = 0;
-  std::vector<Vec> values;
-  std::vector<int> iterations, min_index;
 };
 
 Image decompose(const Vec &signal, ondo::SpectralBackend &backend,
@@ -45,12 +44,7 @@ Image decompose(const Vec &signal, ondo::SpectralBackend &backend,
                       observer, extrema);
   Image image;
   image.count = d.count;
-  for (const ImfNode *r = &d.head; r; r = r->next) {
-    if (r->values) image.values.emplace_back(r->values, r->values + x.size());
-    image.iterations.push_back(r->iterations);
-    image.min_index.push_back(r->min_index);
-  }
-  ondo::release_chain(d.head);
+  image.take(d.head, x.size());
   return image;
 }
 

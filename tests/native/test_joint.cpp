@@ -13,6 +13,7 @@
 #include "fif/exact_backend.h"
 #include "fif/imf_chain.h"
 #include "harness/alloc_probe.h"
+#include "harness/chain_records.h"
 #include "harness/scripted_observer.h"
 #include "harness/threads.h"
 #include "joint/driver.h"
@@ -23,32 +24,15 @@ namespace {
 using Vec = std::vector<double>;
 constexpr double kPi = 3.141592653589793;
 
-// Every record of a chain: its values (`width` doubles each) and details.
-struct Chain {
+struct Chain : ChainRecords {
   int count = 0;
-  std::vector<Vec> values;
-  std::vector<int> iterations, min_index;
-  std::vector<double> mask_length;
 };
 
 Chain read_chain(ondo::Decomposition &d, std::size_t width) {
   Chain chain;
   chain.count = d.count;
-  for (const ImfNode *r = &d.head; r; r = r->next) {
-    if (r->values) chain.values.emplace_back(r->values, r->values + width);
-    chain.iterations.push_back(r->iterations);
-    chain.min_index.push_back(r->min_index);
-    chain.mask_length.push_back(r->mask_length);
-  }
-  ondo::release_chain(d.head);
+  chain.take(d.head, width);
   return chain;
-}
-
-ondo::Options test_options() {
-  ondo::Options options = ondo::specified_options(ondo::kImfLimit);
-  options.tolerance = 1e-4;
-  options.growth_factor = 1.3;
-  return options;
 }
 
 // Channels of n samples, one after another: a shared tone of period 40
@@ -78,7 +62,7 @@ Chain joint_chain(const Vec &signal, int count, ondo::SpectralBackend &backend,
 }
 
 TEST(JointHalfLength, TheDensestChannelStillOscillatingDecides) {
-  const ondo::Options options = test_options();
+  const ondo::Options options = quick_options();
   struct Case {
     std::vector<int> d, e;
     int k;
@@ -114,7 +98,7 @@ TEST(JointHalfLength, TheDensestChannelStillOscillatingDecides) {
 TEST(JointDecomposition, OneChannelIsTheSingleDecomposition) {
   const Vec x = channels(1, 700);
   for (bool window : {false, true}) {
-    ondo::Options options = test_options();
+    ondo::Options options = quick_options();
     if (window) {
       options.kept_first = 100;
       options.kept_length = 500;
@@ -156,7 +140,7 @@ TEST(JointDecomposition, PartsAddUpAndThreadsChangeNoBit) {
   const int count = 3, n = 600;
   const Vec x = channels(count, n);
   ondo::FftJointBackend fft;
-  const Chain chain = joint_chain(x, count, fft, test_options());
+  const Chain chain = joint_chain(x, count, fft, quick_options());
   ASSERT_GE(chain.count, 4);
   ASSERT_EQ(chain.values.size(), static_cast<std::size_t>(chain.count) + 1);
   for (std::size_t i = 0; i < x.size(); ++i) {
@@ -165,7 +149,7 @@ TEST(JointDecomposition, PartsAddUpAndThreadsChangeNoBit) {
     EXPECT_NEAR(sum, x[i], 1e-12) << "sample " << i;
   }
   ondo::ExactJointBackend exact;
-  const Chain exact_chain = joint_chain(x, count, exact, test_options());
+  const Chain exact_chain = joint_chain(x, count, exact, quick_options());
   EXPECT_EQ(exact_chain.mask_length, chain.mask_length);
 
   const Vec long_x = channels(4, 70000);
@@ -173,7 +157,7 @@ TEST(JointDecomposition, PartsAddUpAndThreadsChangeNoBit) {
   for (int threads : {1, 2, 8}) {
     test_threads::Count scope(threads);
     ondo::FftJointBackend backend;
-    const Chain c = joint_chain(long_x, 4, backend, test_options());
+    const Chain c = joint_chain(long_x, 4, backend, quick_options());
     if (threads == 1) {
       one = c;
       continue;
@@ -202,7 +186,7 @@ TEST(JointDecomposition, FailuresAndStopsReleaseEverything) {
       ondo::ExactJointBackend joint_exact;
       ondo::SpectralBackend &backend = fft ? static_cast<ondo::SpectralBackend &>(joint_fft)
                                         : joint_exact;
-      return joint_chain(x, count, backend, test_options(), observer);
+      return joint_chain(x, count, backend, quick_options(), observer);
     };
     const Chain full = run(nullptr);
     ASSERT_GE(full.count, 3);
