@@ -7,6 +7,6 @@ test_that("every routine and variable of the public header is exported by the li
   declared <- sub(".*[ *]([A-Za-z_][A-Za-z0-9_]*)(\\(.*|;)$", "\\1", decl)
   defined <- sub(".* ", "", system2(nm, c("-D", "--defined-only", shQuote(so)), stdout = TRUE))
   expect_setequal(intersect(defined, declared), declared)
-  expect_false("find_extrema" %in% defined)
+  expect_false("Maxmins_core" %in% defined)
   expect_false(any(grepl("prefilter_table", defined)))
 })
