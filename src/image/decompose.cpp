@@ -124,8 +124,11 @@ struct Run {
 };
 
 bool Run::take_imf(double L, ImfNode &record) noexcept {
-  HeapArray<double> T(image_transfer_function(L, spectrum, plans, record));
-  if (!T) return false;
+  Transfer transfer;
+  if (!image_transfer_function(L, spectrum, plans, transfer)) return false;
+  record.min_index = transfer.floor.index;
+  record.min_value = transfer.floor.value;
+  HeapArray<double> T = std::move(transfer.values);
   const bool mirror = spectrum.edges == ImageEdges::kMirror;
   const ImageWeights weights{spectrum, mirror ? static_cast<std::size_t>(spectrum.rows)
                                               : half_spectrum_length(spectrum.rows)};

@@ -174,43 +174,50 @@ TEST(JointDecomposition, PartsAddUpAndThreadsChangeNoBit) {
 // Every heap call of a joint decomposition fails in turn (on one thread,
 // so that the calls come in one order), in both engines; then the observer
 // stops it at each of its questions.  What was complete is kept, the same
-// bits as the full run, and nothing leaks.
+// bits as the full run, and nothing leaks.  Five channels are more than
+// the driver and the backends hold inline, so their tables come from the
+// heap too.
 TEST(JointDecomposition, FailuresAndStopsReleaseEverything) {
-  const int count = 2, n = 160;
-  const Vec x = channels(count, n);
   test_threads::Count one_thread(1);
-  for (bool fft : {true, false}) {
-    SCOPED_TRACE(fft ? "fft" : "exact");
-    auto run = [&](ondo::Observer *observer) {
-      ondo::FftJointBackend joint_fft;
-      ondo::ExactJointBackend joint_exact;
-      ondo::SpectralBackend &backend = fft ? static_cast<ondo::SpectralBackend &>(joint_fft)
-                                        : joint_exact;
-      return joint_chain(x, count, backend, quick_options(), observer);
-    };
-    const Chain full = run(nullptr);
-    ASSERT_GE(full.count, 3);
-    const long calls = alloc_probe::for_each_allocation_failure(
-        [&](alloc_probe::FailureScope &scope) {
-          const Chain partial = run(nullptr);
-          if (scope.fired()) EXPECT_LE(partial.count, full.count);
-          for (int k = 0; k < partial.count && k < static_cast<int>(partial.values.size()); ++k)
-            EXPECT_EQ(partial.values[k], full.values[k]) << "IMF " << k;
-          EXPECT_EQ(alloc_probe::live_blocks(), 0u);
-        });
-    EXPECT_GT(calls, 20);
+  const struct {
+    int count, n;
+  } sets[] = {{2, 160}, {5, 40}};
+  for (const auto &set : sets) {
+    for (bool fft : {true, false}) {
+      const int count = set.count;
+      const Vec x = channels(count, set.n);
+      SCOPED_TRACE(testing::Message() << (fft ? "fft" : "exact") << ", " << count << " channels");
+      auto run = [&](ondo::Observer *observer) {
+        ondo::FftJointBackend joint_fft;
+        ondo::ExactJointBackend joint_exact;
+        ondo::SpectralBackend &backend = fft ? static_cast<ondo::SpectralBackend &>(joint_fft)
+                                          : joint_exact;
+        return joint_chain(x, count, backend, quick_options(), observer);
+      };
+      const Chain full = run(nullptr);
+      ASSERT_GE(full.count, 3);
+      const long calls = alloc_probe::for_each_allocation_failure(
+          [&](alloc_probe::FailureScope &scope) {
+            const Chain partial = run(nullptr);
+            if (scope.fired()) EXPECT_LE(partial.count, full.count);
+            for (int k = 0; k < partial.count && k < static_cast<int>(partial.values.size()); ++k)
+              EXPECT_EQ(partial.values[k], full.values[k]) << "IMF " << k;
+            EXPECT_EQ(alloc_probe::live_blocks(), 0u);
+          });
+      EXPECT_GT(calls, 20);
 
-    for (long stop_at = 0;; ++stop_at) {
-      SCOPED_TRACE(testing::Message() << "stop at question " << stop_at);
-      ScriptedObserver observer(stop_at);
-      Chain stopped;
-      {
-        alloc_probe::FailureScope probe;
-        stopped = run(&observer);
-        EXPECT_EQ(alloc_probe::live_blocks(), 0u);
+      for (long stop_at = 0;; ++stop_at) {
+        SCOPED_TRACE(testing::Message() << "stop at question " << stop_at);
+        ScriptedObserver observer(stop_at);
+        Chain stopped;
+        {
+          alloc_probe::FailureScope probe;
+          stopped = run(&observer);
+          EXPECT_EQ(alloc_probe::live_blocks(), 0u);
+        }
+        if (observer.asked() <= stop_at) break;
+        EXPECT_LT(stopped.count, full.count);
       }
-      if (observer.asked() <= stop_at) break;
-      EXPECT_LT(stopped.count, full.count);
     }
   }
 }
