@@ -115,8 +115,8 @@ TEST(JointDecomposition, OneChannelIsTheSingleDecomposition) {
       ondo::Decomposition alone =
           ondo::decompose(copy.data(), 700, options, single, nullptr);
       const Chain expected = read_chain(alone, static_cast<std::size_t>(kept));
-      ondo::FftJointBackend joint_fft;
-      ondo::ExactJointBackend joint_exact;
+      ondo::FftBackend joint_fft;
+      ondo::ExactBackend joint_exact;
       ondo::SpectralBackend &joint = fft ? static_cast<ondo::SpectralBackend &>(joint_fft)
                                       : joint_exact;
       const Chain together = joint_chain(x, 1, joint, options);
@@ -139,7 +139,7 @@ TEST(JointDecomposition, OneChannelIsTheSingleDecomposition) {
 TEST(JointDecomposition, PartsAddUpAndThreadsChangeNoBit) {
   const int count = 3, n = 600;
   const Vec x = channels(count, n);
-  ondo::FftJointBackend fft;
+  ondo::FftBackend fft;
   const Chain chain = joint_chain(x, count, fft, quick_options());
   ASSERT_GE(chain.count, 4);
   ASSERT_EQ(chain.values.size(), static_cast<std::size_t>(chain.count) + 1);
@@ -148,7 +148,7 @@ TEST(JointDecomposition, PartsAddUpAndThreadsChangeNoBit) {
     for (const Vec &v : chain.values) sum += v[i];
     EXPECT_NEAR(sum, x[i], 1e-12) << "sample " << i;
   }
-  ondo::ExactJointBackend exact;
+  ondo::ExactBackend exact;
   const Chain exact_chain = joint_chain(x, count, exact, quick_options());
   EXPECT_EQ(exact_chain.mask_length, chain.mask_length);
 
@@ -156,7 +156,7 @@ TEST(JointDecomposition, PartsAddUpAndThreadsChangeNoBit) {
   Chain one;
   for (int threads : {1, 2, 8}) {
     test_threads::Count scope(threads);
-    ondo::FftJointBackend backend;
+    ondo::FftBackend backend;
     const Chain c = joint_chain(long_x, 4, backend, quick_options());
     if (threads == 1) {
       one = c;
@@ -188,8 +188,8 @@ TEST(JointDecomposition, FailuresAndStopsReleaseEverything) {
       const Vec x = channels(count, set.n);
       SCOPED_TRACE(testing::Message() << (fft ? "fft" : "exact") << ", " << count << " channels");
       auto run = [&](ondo::Observer *observer) {
-        ondo::FftJointBackend joint_fft;
-        ondo::ExactJointBackend joint_exact;
+        ondo::FftBackend joint_fft;
+        ondo::ExactBackend joint_exact;
         ondo::SpectralBackend &backend = fft ? static_cast<ondo::SpectralBackend &>(joint_fft)
                                           : joint_exact;
         return joint_chain(x, count, backend, quick_options(), observer);
