@@ -1,6 +1,7 @@
-// The decomposition driver: normalises the signal, then extracts one IMF
-// after another with masks that lengthen as the residual's extrema thin out,
-// and hands back the chain of records.
+// The decomposition driver: normalises each signal of a set, then extracts
+// one IMF after another from all of them with masks that lengthen as the
+// residuals' extrema thin out, and hands back the chain of records.  A
+// single signal is a set of one.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
