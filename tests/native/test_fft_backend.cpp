@@ -18,6 +18,7 @@
 #include "harness/alloc_probe.h"
 #include "harness/chain_records.h"
 #include "harness/scripted_observer.h"
+#include "harness/stops.h"
 #include "harness/threads.h"
 #include "mask/prefilter_table.h"
 #include "ondo.h"
@@ -233,20 +234,12 @@ TEST(FftBackend, FailuresAndStopsReleaseEverything) {
       });
   EXPECT_GT(calls, 10);
 
-  for (long stop_at = 0;; ++stop_at) {
-    SCOPED_TRACE(testing::Message() << "stop at question " << stop_at);
-    ScriptedObserver observer(stop_at);
-    Image stopped;
-    {
-      alloc_probe::FailureScope probe;
-      stopped = decompose_fft(x, &observer);
-      EXPECT_EQ(alloc_probe::live_blocks(), 0u);
-    }
-    if (observer.asked() <= stop_at) break;
+  for_each_stop([&](ondo::Observer *observer) { return decompose_fft(x, observer); },
+                [&](const Image &stopped) {
     EXPECT_LT(stopped.count, full.count);
     for (int k = 0; k < stopped.count; ++k)
       EXPECT_EQ(stopped.values[k], full.values[k]) << "IMF " << k;
-  }
+  });
 }
 
 }  // namespace

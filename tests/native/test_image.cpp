@@ -10,6 +10,7 @@
 #include "harness/alloc_probe.h"
 #include "harness/chain_records.h"
 #include "harness/scripted_observer.h"
+#include "harness/stops.h"
 #include "harness/threads.h"
 #include "image/image.h"
 #include "util/parallel.h"
@@ -136,19 +137,13 @@ TEST(Image, EveryFailureAndStopReleasesEverything) {
         });
     EXPECT_GT(calls, 10);
 
-    for (long stop_at = 0;; ++stop_at) {
-      ScriptedObserver observer(stop_at);
-      Parts stopped;
-      {
-        alloc_probe::FailureScope probe;
-        stopped = decompose(z, rows, cols, edges, &observer);
-        EXPECT_EQ(alloc_probe::live_blocks(), 0u);
-      }
-      if (observer.asked() <= stop_at) break;
+    for_each_stop(
+        [&](ondo::Observer *observer) { return decompose(z, rows, cols, edges, observer); },
+        [&](const Parts &stopped) {
       EXPECT_FALSE(stopped.complete);
       for (int k = 0; k < stopped.nimf; ++k)
         EXPECT_EQ(stopped.values[k], full.values[k]) << "IMF " << k;
-    }
+    });
   }
 }
 

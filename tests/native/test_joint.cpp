@@ -15,6 +15,7 @@
 #include "harness/alloc_probe.h"
 #include "harness/chain_records.h"
 #include "harness/scripted_observer.h"
+#include "harness/stops.h"
 #include "harness/threads.h"
 #include "joint/driver.h"
 #include "ondo.h"
@@ -206,18 +207,9 @@ TEST(JointDecomposition, FailuresAndStopsReleaseEverything) {
           });
       EXPECT_GT(calls, 20);
 
-      for (long stop_at = 0;; ++stop_at) {
-        SCOPED_TRACE(testing::Message() << "stop at question " << stop_at);
-        ScriptedObserver observer(stop_at);
-        Chain stopped;
-        {
-          alloc_probe::FailureScope probe;
-          stopped = run(&observer);
-          EXPECT_EQ(alloc_probe::live_blocks(), 0u);
-        }
-        if (observer.asked() <= stop_at) break;
+      for_each_stop(run, [&](const Chain &stopped) {
         EXPECT_LT(stopped.count, full.count);
-      }
+      });
     }
   }
 }
