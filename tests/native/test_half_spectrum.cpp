@@ -153,6 +153,40 @@ TEST(HalfSpectrum, PowerSumsAreTheSameBitsAtAnyThreadCountAndSplit) {
   }
 }
 
+// The sums of several spectra by one T are each spectrum's own sums added
+// in order, bit for bit, on any number of threads; the spectra share the
+// moving frequencies but none reads another's terms.
+TEST(HalfSpectrum, PowerSumsOfSeveralSpectraAddEachOnesInOrder) {
+  for (int N : {1001, 100002}) {
+    const Fixture f(N, true);
+    Vec other(f.X.size());
+    for (std::size_t i = 0; i < other.size(); ++i) other[i] = std::cos(0.11 * i * i) * f.X[i];
+    const double *spectra[] = {f.X.data(), other.data(), f.X.data()};
+    auto alone = [&](int c) {
+      ondo::PowerSums sums;
+      EXPECT_TRUE(sums.start_half(1, [&](int) { return spectra[c]; }, f.T.data(), N));
+      std::vector<ondo::PowerStep> steps(5);
+      sums.next(5, steps.data());
+      return steps;
+    };
+    std::vector<ondo::PowerStep> want(5);
+    for (int c = 0; c < 3; ++c) {
+      const std::vector<ondo::PowerStep> own = alone(c);
+      for (int p = 0; p < 5; ++p) want[p].add(own[p]);
+    }
+    for (int threads : {1, 8}) {
+      test_threads::Count scope(threads);
+      ondo::PowerSums sums;
+      ASSERT_TRUE(sums.start_half(3, [&](int c) { return spectra[c]; }, f.T.data(), N));
+      std::vector<ondo::PowerStep> got(5);
+      sums.next(5, got.data());
+      for (int p = 0; p < 5; ++p)
+        EXPECT_TRUE(same_bits(got[p].diff, want[p].diff) && same_bits(got[p].base, want[p].base))
+            << "N=" << N << " threads=" << threads << " power=" << p + 1;
+    }
+  }
+}
+
 TEST(HalfSpectrum, SplitPowerMultipliesOneFactorAtATimeAndKeepsTheRest) {
   for (int N : {100001, 100002}) {
     for (int threads : {1, 8}) {
