@@ -4,7 +4,7 @@
 #ifndef ONDO_DFT_DFT_H
 #define ONDO_DFT_DFT_H
 
-#include "fif/options.h"
+#include "util/observer.h"
 
 namespace ondo {
 

@@ -228,7 +228,8 @@ MaxMinList assemble(const PositionLists &lists) noexcept {
 
 namespace ondo {
 
-MaxMinList Maxmins_core(const double *x, unsigned int n, double tol) noexcept {
+MaxMinList find_extrema(const double *x, unsigned int n, double tol) noexcept {
+  if (!x || n < 2) return {nullptr, 0};
   // Positions and their count are signed 32-bit, and the extended length
   // n + j must stay a 32-bit count.
   if (n > static_cast<unsigned int>(INT_MAX)) return {nullptr, 0};
@@ -260,7 +261,7 @@ MaxMinList Maxmins_core(const double *x, unsigned int n, double tol) noexcept {
   return assemble(lists);
 }
 
-int count_maxmins(const double *x, unsigned int n, double tol) noexcept {
+int find_extrema_count(const double *x, unsigned int n, double tol) noexcept {
   if (n < 2 || n > static_cast<unsigned int>(INT_MAX)) return 0;
   const size_t j = start_offset(
       x, n, [x](size_t i) { return x[i + 1] - x[i]; }, tol);
@@ -283,11 +284,6 @@ int count_maxmins(const double *x, unsigned int n, double tol) noexcept {
     direction = parts[p].leaves[direction + 1];
   }
   return static_cast<int>(found);
-}
-
-MaxMinList find_extrema(const double *x, unsigned int n, double tol) noexcept {
-  if (!x || n < 2) return {nullptr, 0};
-  return Maxmins_core(x, n, tol);
 }
 
 // Compares, never subtracts: a difference of two ints can overflow.

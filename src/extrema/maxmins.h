@@ -7,16 +7,14 @@
 namespace ondo {
 
 // Positions of the maxima and minima of x[0..n-1], read as one period of a
-// periodic signal (sample n-1 is sample 0 again).  Needs x non-null and
-// n >= 2; {nullptr, 0} when nothing is found or an allocation fails.
-MaxMinList Maxmins_core(const double *x, unsigned int n, double tol) noexcept;
-
-// The number of positions Maxmins_core reports for the same arguments,
-// found by the same scan without a scratch array or a list; 0 for n < 2.
-int count_maxmins(const double *x, unsigned int n, double tol) noexcept;
-
-// Maxmins_core for any arguments: {nullptr, 0} for a null x or n < 2.
+// periodic signal (sample n-1 is sample 0 again).  {nullptr, 0} when
+// nothing is found, an allocation fails, x is null or n < 2.
 MaxMinList find_extrema(const double *x, unsigned int n, double tol) noexcept;
+
+// The number of positions find_extrema() reports for the same arguments
+// (x non-null), found by the same scan without a scratch array or a list;
+// 0 for n < 2.
+int find_extrema_count(const double *x, unsigned int n, double tol) noexcept;
 
 // Orders two int positions for qsort: -1, 0 or 1.
 int compare_positions(const void *a, const void *b) noexcept;

@@ -56,59 +56,77 @@ void real_parts_down(double *B, std::size_t H) noexcept {
 
 // The placed mask is circularly symmetric, so its spectrum is the real
 // parts of its transform.
-HeapArray<double> transfer_function(HeapArray<double> placed_mask, int N,
-                                    ImfNode &record, FftPlans &plans) noexcept {
-  HeapArray<double> T = half_spectrum(std::move(placed_mask), N, plans);
-  if (!T) return nullptr;
+bool FftBackend::prepare(HeapArray<double> placed_mask, int N,
+                         const FilterControls &, Transfer &transfer) noexcept {
+  plans_.release_other_lengths(N);
+  HeapArray<double> T = half_spectrum(std::move(placed_mask), N, plans_);
+  if (!T) return false;
   const std::size_t H = half_spectrum_length(N);
   real_parts_down(T.get(), H);
-  record.min_index = spectral_floor_index(T.get(), half_spectrum_scan_end(N));
-  record.min_value = T[record.min_index];
-  double *t = T.get();
-  const double floor_value = record.min_value;
-  for_each_stretch(H, [t, floor_value](std::size_t a, std::size_t b) {
-    for (std::size_t k = a; k < b; ++k) t[k] = 1.0 - lowered(t[k], floor_value);
-  });
-  return T;
+  transfer.floor = spectral_floor(T.get(), half_spectrum_scan_end(N));
+  transfer_from_spectrum(T.get(), H, transfer.floor.value);
+  transfer.values = std::move(T);
+  transfer.length = N;
+  return true;
 }
 
 HeapArray<double> FftBackend::starting_spectrum(
-    HeapArray<double> signal, int N, const FilterControls &controls) noexcept {
-  HeapArray<double> carried = std::move(carried_);
-  if (carried && controls.continues_last && carried_length_ == N)
-    return carried;
-  carried.reset();
+    int c, HeapArray<double> signal, int N,
+    const FilterControls &controls) noexcept {
+  if (carried_length_ > 0) {
+    HeapArray<double> carried = std::move(carried_[c]);
+    if (carried && controls.continues_last && carried_length_ == N)
+      return carried;
+  }
   if (!signal) return nullptr;
   return half_spectrum(std::move(signal), N, plans_);
 }
 
-HeapArray<double> FftBackend::filter(HeapArray<double> signal,
-                                     HeapArray<double> placed_mask, int N,
-                                     const FilterControls &controls,
-                                     ImfNode &record) noexcept {
-  HeapArray<double> X = starting_spectrum(std::move(signal), N, controls);
-  if (!X) return nullptr;
-  plans_.release_other_lengths(N);
-  HeapArray<double> T =
-      transfer_function(std::move(placed_mask), N, record, plans_);
-  if (!T) return nullptr;
-
-  const int F = converged_power(X.get(), T.get(), N, controls);
-  if (F == 0) return nullptr;
-  // The filtered part goes over T, spent as it is read.  The residual's
-  // spectrum left in X is kept for the next step if asked for; else X's
-  // block takes the filtered samples.
-  split_power(X.get(), T.get(), N, F, T.get());
-  HeapArray<double> y = controls.carry_residual
-                            ? heap_alloc<double>(static_cast<std::size_t>(N))
-                            : std::move(X);
-  if (!y || !plans_.samples_from_hartley(N, T.get(), y.get())) return nullptr;
-  if (controls.carry_residual) {
-    carried_ = std::move(X);
-    carried_length_ = N;
+// The filtered part's Hartley coefficients go to a block of their own for
+// every channel but the last, which takes T's block, spent as it is read.
+FilterStep FftBackend::apply(Transfer &transfer, ChannelBlocks &signals,
+                             const FilterControls &controls,
+                             ChannelBlocks &filtered) noexcept {
+  FilterStep step;
+  const int N = transfer.length;
+  const int channels = signals.count();
+  ChannelBlocks X;
+  if (!X.reset(channels)) return step;
+  for (int c = 0; c < channels; ++c) {
+    X[c] = starting_spectrum(c, std::move(signals[c]), N, controls);
+    if (!X[c]) return step;
   }
-  record.iterations = F;
-  return y;
+  carried_length_ = 0;
+  step.floored = true;
+  step.floor = transfer.floor;
+
+  const double *T = transfer.values.get();
+  int F = 0;
+  {
+    PowerSums sums;
+    if (!sums.start_half(channels, [&X](int c) { return X[c].get(); }, T, N))
+      return step;
+    F = converged_power(sums, controls);
+  }
+  if (F == 0) return step;
+  if (!filtered.reset(channels)) return step;
+  if (controls.carry_residual && !carried_.reset(channels)) return step;
+  for (int c = 0; c < channels; ++c) {
+    HeapArray<double> h = c + 1 < channels
+                              ? heap_alloc<double>(2 * half_spectrum_length(N))
+                              : std::move(transfer.values);
+    if (!h) return step;
+    split_power(X[c].get(), T, N, F, h.get());
+    filtered[c] = controls.carry_residual
+                      ? heap_alloc<double>(static_cast<std::size_t>(N))
+                      : std::move(X[c]);
+    if (!filtered[c] || !plans_.samples_from_hartley(N, h.get(), filtered[c].get()))
+      return step;
+    if (controls.carry_residual) carried_[c] = std::move(X[c]);
+  }
+  if (controls.carry_residual) carried_length_ = N;
+  step.iterations = F;
+  return step;
 }
 
 }  // namespace ondo

@@ -20,31 +20,33 @@ namespace ondo {
 HeapArray<double> half_spectrum(HeapArray<double> samples, int N,
                                 FftPlans &plans) noexcept;
 
-// The transfer function 1 - S on frequencies 0 .. N/2 of the placed mask
-// (taken over), S being the mask's spectrum lowered by its floor, which is
-// written to the record.  Null on failure.
-HeapArray<double> transfer_function(HeapArray<double> placed_mask, int N,
-                                    ImfNode &record, FftPlans &plans) noexcept;
-
 class FftBackend final : public SpectralBackend {
  public:
-  HeapArray<double> filter(HeapArray<double> signal,
-                           HeapArray<double> placed_mask, int N,
-                           const FilterControls &controls,
-                           ImfNode &record) noexcept override;
+  // The transfer function 1 - S on frequencies 0 .. N/2, S being the
+  // mask's spectrum lowered by its floor.
+  bool prepare(HeapArray<double> placed_mask, int N,
+               const FilterControls &controls,
+               Transfer &transfer) noexcept override;
+  // One transfer function on the half spectra of all channels, the power
+  // sums of every channel read by one convergence test, and each channel's
+  // residual spectrum carried to the next IMF.
+  FilterStep apply(Transfer &transfer, ChannelBlocks &signals,
+                   const FilterControls &controls,
+                   ChannelBlocks &filtered) noexcept override;
 
-  bool holds_residual() const noexcept override { return carried_ != nullptr; }
+  bool holds_residual() const noexcept override { return carried_length_ > 0; }
 
  private:
-  // The half spectrum to start from: the carried one when the controls say
-  // the signal continues the last and the length is the same, else the
-  // transform of the signal.  Null on failure, and when there is neither.
-  HeapArray<double> starting_spectrum(HeapArray<double> signal, int N,
+  // Channel c's half spectrum to start from: the carried one when the
+  // controls say the signal continues the last and the length is the same,
+  // else the transform of the signal.  Null on failure, and when there is
+  // neither.
+  HeapArray<double> starting_spectrum(int c, HeapArray<double> signal, int N,
                                       const FilterControls &controls) noexcept;
 
   FftPlans plans_;
-  HeapArray<double> carried_;  // the last residual's half spectrum
-  int carried_length_ = 0;     // its working length
+  ChannelBlocks carried_;   // the last residuals' half spectra
+  int carried_length_ = 0;  // their working length, 0 when none is held
 };
 
 }  // namespace ondo

@@ -143,26 +143,29 @@ void *FftPlans::plan_for(Kind kind, int n, double *in, double *out,
   return plan;
 }
 
-bool FftPlans::real_forward(int n, double *x, double *half) noexcept {
-  void *plan = plan_for(Kind::kRealForward, n, x, half);
+bool FftPlans::real_transform(Kind kind, int n, int fast, double *in,
+                              double *out) noexcept {
+  void *plan = plan_for(kind, n, in, out, fast);
   if (!plan) return false;
-  fftw_execute_dft_r2c(static_cast<fftw_plan>(plan), x, as_complex(half));
+  if (kind == Kind::kRealForward || kind == Kind::kRealForward2d)
+    fftw_execute_dft_r2c(static_cast<fftw_plan>(plan), in, as_complex(out));
+  else
+    fftw_execute_dft_c2r(static_cast<fftw_plan>(plan), as_complex(in), out);
   return true;
 }
 
+bool FftPlans::real_forward(int n, double *x, double *half) noexcept {
+  return real_transform(Kind::kRealForward, n, 0, x, half);
+}
+
 bool FftPlans::real_inverse(int n, double *half, double *x) noexcept {
-  void *plan = plan_for(Kind::kRealInverse, n, half, x);
-  if (!plan) return false;
-  fftw_execute_dft_c2r(static_cast<fftw_plan>(plan), as_complex(half), x);
-  return true;
+  return real_transform(Kind::kRealInverse, n, 0, half, x);
 }
 
 // With G the forward transform of the Hartley coefficients h of x,
 // n x[s] = Re G[s] - Im G[s] and n x[n - s] = Re G[s] + Im G[s].
 bool FftPlans::samples_from_hartley(int n, double *h, double *x) noexcept {
-  void *plan = plan_for(Kind::kRealForward, n, h, h);
-  if (!plan) return false;
-  fftw_execute_dft_r2c(static_cast<fftw_plan>(plan), h, as_complex(h));
+  if (!real_forward(n, h, h)) return false;
   const std::size_t mirrored_last = static_cast<std::size_t>(n - 1) / 2;
   const double length = static_cast<double>(n);
   for_each_stretch(half_spectrum_length(n), [=](std::size_t a, std::size_t b) {
@@ -178,20 +181,14 @@ bool FftPlans::samples_from_hartley(int n, double *h, double *x) noexcept {
 
 bool FftPlans::real_forward_2d(int slow, int fast, double *x,
                                double *half) noexcept {
-  if (!plannable(slow, fast)) return false;
-  void *plan = plan_for(Kind::kRealForward2d, slow, x, half, fast);
-  if (!plan) return false;
-  fftw_execute_dft_r2c(static_cast<fftw_plan>(plan), x, as_complex(half));
-  return true;
+  return plannable(slow, fast) &&
+         real_transform(Kind::kRealForward2d, slow, fast, x, half);
 }
 
 bool FftPlans::real_inverse_2d(int slow, int fast, double *half,
                                double *x) noexcept {
-  if (!plannable(slow, fast)) return false;
-  void *plan = plan_for(Kind::kRealInverse2d, slow, half, x, fast);
-  if (!plan) return false;
-  fftw_execute_dft_c2r(static_cast<fftw_plan>(plan), as_complex(half), x);
-  return true;
+  return plannable(slow, fast) &&
+         real_transform(Kind::kRealInverse2d, slow, fast, half, x);
 }
 
 bool FftPlans::cosine_2d(Cosine kind, int slow, int fast, double *in,

@@ -107,6 +107,10 @@ class FftPlans {
 
   void *plan_for(Kind kind, int n, double *in, double *out,
                  int fast = 0) noexcept;
+  // One of the real transforms (a forward or inverse kind, one- or
+  // two-dimensional) on its cached plan.
+  bool real_transform(Kind kind, int n, int fast, double *in,
+                      double *out) noexcept;
 
   Entry entries_[kSlots];
   int next_slot_ = 0;  // the slot to fill, or to evict, next

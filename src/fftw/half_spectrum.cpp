@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "fftw/fftw.h"
-#include "fif/backend.h"
 #include "util/lanes.h"
 #include "util/parallel.h"
 
@@ -15,17 +14,6 @@ int half_spectrum_scan_end(int N) noexcept {
 }
 
 namespace {
-
-// The frequencies strictly between 0 and N/2, which occur twice in the
-// whole spectrum: 1 .. end - 1.
-std::size_t interior_end(int N) noexcept {
-  const std::size_t H = half_spectrum_length(N);
-  return N % 2 == 0 ? H - 1 : H;
-}
-
-inline double squared_norm(const double *B, std::size_t k) noexcept {
-  return B[2 * k] * B[2 * k] + B[2 * k + 1] * B[2 * k + 1];
-}
 
 // One power of one term (or of four, lane by lane): the change's squared
 // norm p (t - 1)^2 and the iterate's p are added to the sums, and p is
@@ -71,130 +59,71 @@ struct Lanes {
 
   PowerStep total() const noexcept {
     PowerStep s;
-    s.diff = (diff[0] + diff[1]) + (diff[2] + diff[3]);
-    s.base = (base[0] + base[1]) + (base[2] + base[3]);
+    s.diff = pairwise_sum(diff);
+    s.base = pairwise_sum(base);
     return s;
   }
 };
 
 }  // namespace
 
-bool PowerSums::allocate_moving() noexcept {
+bool PowerSums::allocate_moving(const double *T, std::size_t frequencies,
+                                int spectra, std::size_t *starts) noexcept {
+  moving_ = piece_starts(frequencies, [T](std::size_t a, std::size_t b) {
+    std::size_t moving = 0;
+    for (std::size_t k = a; k < b; ++k) moving += T[k] != 1.0;  // NaN included
+    return moving;
+  }, starts);
+  spectra_ = spectra;
   blocks_ = (moving_ + kBlock - 1) / kBlock;
-  const std::size_t room = std::max<std::size_t>(1, moving_);
-  power_ = heap_alloc<double>(room);
-  transfer_ = heap_alloc<double>(room);
-  partial_ = heap_alloc<PowerStep>(std::max<std::size_t>(1, blocks_) * kMaxPowers);
+  const std::size_t count = static_cast<std::size_t>(spectra);
+  power_ = heap_alloc<double>(count * moving_ + count);
+  transfer_ = heap_alloc<double>(std::max<std::size_t>(1, moving_));
+  partial_ = heap_alloc<PowerStep>(count * std::max<std::size_t>(1, blocks_) * kMaxPowers);
   return power_ && transfer_ && partial_;
 }
 
-// The interior frequencies are sorted in pieces side by side: each piece's
-// moving ones are counted, then copied to where those of the pieces before
-// it end, while its still ones are summed in four interleaved partial sums
-// added pairwise.  The pieces' still sums are added in order.
-bool PowerSums::start(const double *B, const double *T, int N) noexcept {
-  const std::size_t end = interior_end(N);
-  const std::size_t count = end > 1 ? end - 1 : 0;  // frequencies 1 .. end - 1
-  std::size_t starts[kMaxPieces + 1];
-  moving_ = piece_starts(count, [T](std::size_t a, std::size_t b) {
-    std::size_t moving = 0;
-    for (std::size_t k = 1 + a; k < 1 + b; ++k) moving += T[k] != 1.0;  // NaN included
-    return moving;
-  }, starts);
-  if (!allocate_moving()) return false;
-
-  double *power = power_.get();
-  double *transfer = transfer_.get();
-  double still[kMaxPieces] = {0.0};
-  const std::size_t pieces = for_each_piece(count, [=, &starts, &still](std::size_t p, std::size_t a, std::size_t b) {
-    std::size_t i = starts[p];
-    double lanes[4] = {0.0, 0.0, 0.0, 0.0};
-    for (std::size_t k = 1 + a; k < 1 + b; ++k) {
-      const double t = T[k];
-      if (t == 1.0) {
-        lanes[k % 4] += squared_norm(B, k);
-        continue;
-      }
-      power[i] = squared_norm(B, k);
-      transfer[i] = t;
-      ++i;
-    }
-    still[p] = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-  });
-  still_base_ = 0.0;
-  for (std::size_t p = 0; p < pieces; ++p) still_base_ += still[p];
-
-  interior_factor_ = 2.0;
-  singles_ = 0;
-  if (N < 1) return true;
-  single_power_[singles_] = squared_norm(B, 0);
-  single_t_[singles_++] = T[0];
-  if (N % 2 == 0) {
-    const std::size_t last = half_spectrum_length(N) - 1;
-    single_power_[singles_] = squared_norm(B, last);
-    single_t_[singles_++] = T[last];
-  }
-  return true;
-}
-
-void PowerSums::next_block(std::size_t b, int powers) noexcept {
-  const std::size_t from = b * kBlock;
+// Task t is block t % blocks_ of spectrum t / blocks_.
+void PowerSums::next_block(std::size_t task, int powers) noexcept {
+  const std::size_t c = task / blocks_;
+  const std::size_t from = (task % blocks_) * kBlock;
   const std::size_t count = std::min(kBlock, moving_ - from);
+  double *power = power_.get() + c * moving_ + from;
   for (int p = 0; p < powers; ++p) {
     Lanes lanes;
-    lanes.advance(power_.get() + from, transfer_.get() + from, count);
-    partial_[b * kMaxPowers + p] = lanes.total();
+    lanes.advance(power, transfer_.get() + from, count);
+    partial_[task * kMaxPowers + p] = lanes.total();
   }
 }
 
 void PowerSums::next(int powers, PowerStep *out) noexcept {
   powers = std::max(1, std::min(powers, kMaxPowers));
-  const long blocks = static_cast<long>(blocks_);
+  const std::size_t tasks = static_cast<std::size_t>(spectra_) * blocks_;
   // Each block's sums go to its own slots, whichever thread runs it.
-  for_each_task(static_cast<int>(blocks),
-                threads_for(moving_ * powers / kCheapStepsPerTerm),
-                [this, powers](int b) { next_block(static_cast<std::size_t>(b), powers); });
+  for_each_task(static_cast<int>(tasks),
+                threads_for(spectra_ * moving_ * powers / kCheapStepsPerTerm),
+                [this, powers](int t) { next_block(static_cast<std::size_t>(t), powers); });
 
+  const double *still_base = power_.get() + static_cast<std::size_t>(spectra_) * moving_;
   for (int p = 0; p < powers; ++p) {
-    PowerStep twice;
-    for (std::size_t b = 0; b < blocks_; ++b) {
-      twice.diff += partial_[b * kMaxPowers + p].diff;
-      twice.base += partial_[b * kMaxPowers + p].base;
+    out[p] = PowerStep{};
+    for (int c = 0; c < spectra_; ++c) {
+      PowerStep own;
+      for (std::size_t b = 0; b < blocks_; ++b) {
+        const std::size_t task = static_cast<std::size_t>(c) * blocks_ + b;
+        own.add(partial_[task * kMaxPowers + p]);
+      }
+      own.base += still_base[c];
+      out[p].add(own);
     }
-    twice.base += still_base_;
-
-    PowerStep once;
-    for (int s = 0; s < singles_; ++s)
-      add_and_carry(single_power_[s], single_t_[s], once.diff, once.base);
-    out[p].diff = once.diff + interior_factor_ * twice.diff;
-    out[p].base = once.base + interior_factor_ * twice.base;
   }
 }
 
-int converged_power(const double *B, const double *T, int N,
-                    const FilterControls &controls) noexcept {
-  PowerSums sums;
-  if (!sums.start(B, T, N)) return 0;
-  return converged_power(sums, controls);
-}
-
 int converged_power(PowerSums &sums, const FilterControls &controls) noexcept {
-  return converged_power(&sums, 1, controls);
-}
-
-// The steps of all spectra start from 0.0, which adds nothing to a lone
-// spectrum's: one spectrum stops where it would alone.
-int converged_power(PowerSums *sums, int count,
-                    const FilterControls &controls) noexcept {
   PowerStep steps[PowerSums::kMaxPowers];
-  PowerStep own[PowerSums::kMaxPowers];
   for (int F = 1;;) {
     const int powers = std::min(PowerSums::kMaxPowers, controls.max_iterations - F + 1);
-    for (int p = 0; p < powers; ++p) steps[p] = PowerStep{};
-    for (int c = 0; c < count; ++c) {
-      sums[c].next(powers, own);
-      for (int p = 0; p < powers; ++p) steps[p].add(own[p]);
-    }
+    sums.next(powers, steps);
     for (int p = 0; p < powers; ++p, ++F)
       if (filter_converged(steps[p].diff, steps[p].base, F, controls)) return F;
     if (!controls.keep_going()) return 0;

@@ -1,42 +1,30 @@
 // The spectral work of one IMF, behind an interface so that engines with
-// different transforms share one driver and one filtering step.
+// different transforms share one driver and one filtering step.  The work
+// comes in two steps: prepare() makes the mask's transfer function and
+// finds its floor, once per mask, and apply() filters the spectra of every
+// channel of a signal set with it, so that one transfer serves them all.
 #ifndef ONDO_FIF_BACKEND_H
 #define ONDO_FIF_BACKEND_H
 
+#include <cstddef>
+
+#include "fif/convergence.h"
 #include "fif/options.h"
-#include "ondo.h"
+#include "util/channel_blocks.h"
 #include "util/heap.h"
 
 namespace ondo {
 
-class SpectralBackend {
- public:
-  // Filters one IMF on the working length N.  Takes over `signal` and
-  // `placed_mask` (N values each; the mask already placed around index 0)
-  // and releases each as soon as it is spent; `signal` may be null where
-  // holds_residual() allows it.  Computes the mask spectrum, floors it
-  // (writing the record's min_index and min_value), raises the transfer
-  // function to the power the convergence test picks and returns the N
-  // filtered samples, writing the record's iterations.  Null when an
-  // allocation or a transform fails or the observer asks to stop.
-  virtual HeapArray<double> filter(HeapArray<double> signal,
-                                   HeapArray<double> placed_mask, int N,
-                                   const FilterControls &controls,
-                                   ImfNode &record) noexcept = 0;
-
-  // Whether the backend holds the spectrum of the residual its last IMF
-  // left, which filter() starts from when the next IMF continues on the
-  // same working length: such a call may then be handed no samples.
-  virtual bool holds_residual() const noexcept { return false; }
-
- protected:
-  ~SpectralBackend() = default;
+// Where a mask spectrum stops descending, and its value there.
+struct SpectralFloor {
+  int index = 0;
+  double value = 0.0;
 };
 
-// The first index at which the mask spectrum S stops descending, read from
-// 0 up to `last` at most: a difference that is zero, positive or NaN stops
-// the scan.  A full spectrum of N values is scanned with last = N - 2.
-int spectral_floor_index(const double *S, int last) noexcept;
+// The floor of the mask spectrum S, read from 0 up to `last` at most: a
+// difference that is zero, positive or NaN stops the scan.  A full
+// spectrum of N values is scanned with last = N - 2.
+SpectralFloor spectral_floor(const double *S, int last) noexcept;
 
 // One value of a spectrum lowered by its floor: what would fall below zero
 // becomes zero, a NaN stays NaN.
@@ -46,28 +34,55 @@ inline double lowered(double s, double floor_value) noexcept {
 }
 
 // Lowers S[0..count-1] by the floor.
-void lower_spectrum(double *S, int count, double floor_value) noexcept;
+void lower_spectrum(double *S, std::size_t count, double floor_value) noexcept;
 
-// The squared norms of one filter iteration's change and of the iterate
-// before it, over all N frequencies.
-struct PowerStep {
-  double diff = 0.0;
-  double base = 0.0;
+// Makes S[0..count-1] the transfer function 1 - S lowered by the floor.
+void transfer_from_spectrum(double *S, std::size_t count,
+                            double floor_value) noexcept;
 
-  // Adds another spectrum's norms of the same step.
-  void add(const PowerStep &other) noexcept {
-    diff += other.diff;
-    base += other.base;
-  }
+// A mask's transfer function on the working length, in the form its
+// backend keeps it, with the floor it was lowered by.
+struct Transfer {
+  HeapArray<double> values;
+  int length = 0;
+  SpectralFloor floor;
 };
 
-// Whether the filter iteration stops at power F, given the squared norms
-// of the last change and of the previous iterate: the ratio is at most the
-// tolerance (or NaN, as for a zero signal), or F is the last power allowed.
-inline bool filter_converged(double diff, double base, int F,
-                             const FilterControls &controls) noexcept {
-  return !(diff / base > controls.tolerance && F < controls.max_iterations);
-}
+// What filtering one IMF found: the floor, once the spectra it lowers are
+// ready (`floored`), and the power of the transfer function, 0 until the
+// filtered samples are there: a failure leaves what was reached.
+struct FilterStep {
+  bool floored = false;
+  SpectralFloor floor;
+  int iterations = 0;
+};
+
+class SpectralBackend {
+ public:
+  // The transfer function of the placed mask (taken over; N values, the
+  // mask already placed around index 0) on the working length N.  False
+  // when an allocation or a transform fails or the observer asks to stop.
+  virtual bool prepare(HeapArray<double> placed_mask, int N,
+                       const FilterControls &controls,
+                       Transfer &transfer) noexcept = 0;
+
+  // Filters one IMF out of each channel with `transfer` (spent): takes
+  // over signals[c] (N values each; empty where holds_residual() allows it)
+  // and leaves channel c's N filtered samples in filtered[c].  The power is
+  // the first at which the filter iteration of all channels together
+  // converges (their change and iterate norms added in channel order).
+  virtual FilterStep apply(Transfer &transfer, ChannelBlocks &signals,
+                           const FilterControls &controls,
+                           ChannelBlocks &filtered) noexcept = 0;
+
+  // Whether the backend holds the spectra of the residuals its last IMF
+  // left, which apply() starts from when the next IMF continues on the
+  // same working length: such a call may then be handed no samples.
+  virtual bool holds_residual() const noexcept { return false; }
+
+ protected:
+  ~SpectralBackend() = default;
+};
 
 }  // namespace ondo
 

@@ -1,6 +1,7 @@
-// The decomposition driver: normalises the signal, then extracts one IMF
-// after another with masks that lengthen as the residual's extrema thin out,
-// and hands back the chain of records.
+// The decomposition driver: normalises each signal of a set, then extracts
+// one IMF after another from all of them with masks that lengthen as the
+// residuals' extrema thin out, and hands back the chain of records.  A
+// single signal is a set of one.
 #include <algorithm>
 #include <cmath>
 
@@ -34,6 +35,32 @@ double mask_half_length(int d, int e, int k, double previous,
   if (k > 0 && !(L > previous))
     return grown_half_length(previous, options.growth_factor);
   return L;
+}
+
+// The channel of the given rank (from 0) among those still oscillating,
+// ordered by their rule's half-length and then by position: each channel's
+// rank is counted, the channels being few.
+double joint_half_length(const int *d, const int *e, int channels, int k,
+                         double previous, const Options &options,
+                         JointRule rule) noexcept {
+  auto open = [e, &options](int c) { return e[c] > options.stop_extrema; };
+  auto length = [d, e, &options](int c) {
+    return rule_half_length(d[c], e[c], options.mask_factor);
+  };
+  int count = 0;
+  for (int c = 0; c < channels; ++c) count += open(c);
+  const int rank = rule == JointRule::kShortest ? 0
+                   : rule == JointRule::kMedian ? count / 2
+                                                : count - 1;
+  for (int c = 0; c < channels; ++c) {
+    if (!open(c)) continue;
+    const double L = length(c);
+    int before = 0;
+    for (int j = 0; j < channels; ++j)
+      if (open(j) && (length(j) < L || (length(j) == L && j < c))) ++before;
+    if (before == rank) return mask_half_length(d[c], e[c], k, previous, options);
+  }
+  return mask_half_length(d[0], e[0], k, previous, options);
 }
 
 double *imf_mask(double L, int &mask_len) noexcept {
@@ -163,8 +190,8 @@ int count_extrema(const double *x, int n, std::size_t room, bool smooth,
   }
   const double *counted = smooth ? smoothed.get() : compacted.get();
   const unsigned int count_length = static_cast<unsigned int>(length);
-  if (!extrema) return count_maxmins(counted, count_length, kSignificance);
-  *extrema = Maxmins_core(counted, count_length, kSignificance);
+  if (!extrema) return find_extrema_count(counted, count_length, kSignificance);
+  *extrema = find_extrema(counted, count_length, kSignificance);
   return extrema->count;
 }
 
@@ -181,21 +208,6 @@ double l1_norm(const double *x, int n) noexcept {
   for (int i = 0; i < n; ++i) sum += std::fabs(x[i]);
   return sum;
 }
-
-namespace {
-
-// A new array of x[i] * norm, or null.
-double *rescaled_copy(const double *x, int n, double norm) noexcept {
-  HeapArray<double> out = heap_alloc_exact<double>(n);
-  if (!out) return nullptr;
-  double *o = out.get();
-  for_each_stretch(static_cast<std::size_t>(n), [x, norm, o](std::size_t a, std::size_t b) {
-    for (std::size_t i = a; i < b; ++i) o[i] = x[i] * norm;
-  });
-  return out.release();
-}
-
-}  // namespace
 
 void take_imf(double *x, const double *y, int n, Kept kept, double norm,
               double *record, SignificantCount &count) noexcept {
@@ -226,22 +238,6 @@ double carried_share(const double *y, int n, Kept kept, int guard) noexcept {
   for (int i = end + guard; i < n; ++i, ++counted) outside += y[i] * y[i];
   if (!(inside > 0.0) || counted == 0) return 0.0;
   return (outside / counted) / (inside / kept.length);
-}
-
-// The IMF of x under the mask of half-length L, which replaces `mask`;
-// `signal` is x's copy for a backend that does not hold the residual.
-HeapArray<double> imf_under_mask(double L, const double *x,
-                                 HeapArray<double> signal, int n,
-                                 SpectralBackend &backend,
-                                 const FilterControls &step, ImfNode &record,
-                                 HeapArray<double> &mask) noexcept {
-  record.mask_length = L;
-  mask.reset();
-  int mask_len = 0;
-  mask.reset(imf_mask(L, mask_len));
-  if (!mask) return nullptr;
-  return filter_imf(x, std::move(signal), n, mask.get(), mask_len, backend,
-                    step, record);
 }
 
 // With octave trials, each mask is first tried at this many times the
@@ -303,103 +299,264 @@ bool settled(const double *x, Kept kept, const Options &options) noexcept {
 
 namespace {
 
-// The whole decomposition after the head has been zeroed and the extremum
-// list (if any) emptied; returns the number of IMF records at the head of
-// the chain.
-int decompose_into(double *x, int n, const Options &options,
-                   SpectralBackend &backend, Observer *observer,
-                   MaxMinList *extrema, ImfNode &head) noexcept {
-  if (n <= 0 || !x) return 0;
-  const double norm = l1_norm(x, n);
-  if (norm == 0.0) return 0;
-  for (int i = 0; i < n; ++i) x[i] = x[i] / norm;
+// Calls body(c) for every channel, the channels spread over the policy's
+// threads; one channel runs on the calling thread with the threads inside
+// its steps, as a single decomposition does.
+template <class Body>
+void for_each_channel(int channels, const Body &body) noexcept {
+  if (channels == 1) {
+    body(0);
+    return;
+  }
+  for_each_task(channels, std::min(channels, max_threads()), body);
+}
 
+// One value per channel: inline for a few channels, so that a single
+// signal's decomposition makes no heap call for them.
+template <class T>
+class PerChannel {
+ public:
+  bool allocate(int channels) noexcept {
+    if (channels <= kInline) {
+      values_ = inline_;
+      return true;
+    }
+    heap_ = heap_alloc<T>(static_cast<std::size_t>(channels));
+    values_ = heap_.get();
+    return values_ != nullptr;
+  }
+  T &operator[](int c) noexcept { return values_[c]; }
+  const T &operator[](int c) const noexcept { return values_[c]; }
+  T *get() const noexcept { return values_; }
+
+ private:
+  static constexpr int kInline = 4;
+  T inline_[kInline];
+  HeapArray<T> heap_;
+  T *values_ = nullptr;
+};
+
+// What the driver holds per channel besides the samples.
+struct ChannelState {
+  PerChannel<double> norm;
+  PerChannel<int> d, e;
+  PerChannel<SignificantCount> count;
+
+  bool allocate(int channels) noexcept {
+    return norm.allocate(channels) && d.allocate(channels) &&
+           e.allocate(channels) && count.allocate(channels);
+  }
+
+  int most_extrema(int channels) const noexcept {
+    return *std::max_element(e.get(), e.get() + channels);
+  }
+
+  // Whether a channel with samples has no extrema counted: none is
+  // significant, or a scratch array was refused.  The decomposition ends
+  // there, as a single channel's does.
+  bool any_run_out(int channels) const noexcept {
+    for (int c = 0; c < channels; ++c)
+      if (norm[c] != 0.0 && e[c] == 0) return true;
+    return false;
+  }
+};
+
+// Whether every channel has settled on the kept stretch.
+bool all_settled(const double *x, int n, int channels, Kept kept,
+                 const Options &options) noexcept {
+  for (int c = 0; c < channels; ++c)
+    if (!settled(x + static_cast<std::size_t>(c) * n, kept, options)) return false;
+  return true;
+}
+
+// The record's values: the kept samples of every channel's residual,
+// rescaled by its norm; null on failure.
+double *rescaled_residuals(const double *x, int n, int channels, Kept kept,
+                           const double *norm) noexcept {
+  const std::size_t length = static_cast<std::size_t>(kept.length);
+  HeapArray<double> out = heap_alloc_exact<double>(length * channels);
+  if (!out) return nullptr;
+  for (int c = 0; c < channels; ++c) {
+    const double *from = x + static_cast<std::size_t>(c) * n + kept.first;
+    double *to = out.get() + c * length;
+    const double scale = norm[c];
+    for_each_stretch(length, [from, to, scale](std::size_t a, std::size_t b) {
+      for (std::size_t i = a; i < b; ++i) to[i] = from[i] * scale;
+    });
+  }
+  return out.release();
+}
+
+// One IMF of every channel under the mask of half-length L, which replaces
+// `mask`, as filter_imf() takes it; L goes to the record.
+bool channels_under_mask(double L, const double *x, int n, ChannelBlocks &signals,
+                         SpectralBackend &backend, const FilterControls &controls,
+                         ImfNode &record, HeapArray<double> &mask,
+                         ChannelBlocks &y) noexcept {
+  record.mask_length = L;
+  mask.reset();
+  int mask_len = 0;
+  mask.reset(imf_mask(L, mask_len));
+  if (!mask) return false;
+  return filter_imf(x, n, signals, mask.get(), mask_len, backend, controls,
+                    record, y);
+}
+
+// Copies of the channels, or when `copy` is false empty blocks.  False on
+// failure.
+bool channel_signals(const double *x, int n, int channels, bool copy,
+                     ChannelBlocks &signals) noexcept {
+  if (!signals.reset(channels)) return false;
+  if (!copy) return true;
   const std::size_t length = static_cast<std::size_t>(n);
-  int d = 0;
-  int e = count_extrema(x, n, length + kWrappedSamples + 1, false, d, extrema);
-  if (e == 0) return 0;
-  if (options.rule_over_all) d = n;
+  for (int c = 0; c < channels; ++c) {
+    signals[c] = copy_of(x + c * length, length);
+    if (!signals[c]) return false;
+  }
+  return true;
+}
+
+// Whether the IMF y of any channel found with the tried half-length L must
+// be taken again with the rule's (see carried_on()).
+bool any_carried_on(ChannelBlocks &y, int n, int channels, Kept kept,
+                    double L) noexcept {
+  for (int c = 0; c < channels; ++c)
+    if (y[c] && carried_on(y[c].get(), n, kept, L)) return true;
+  return false;
+}
+
+// The channels' extremum counts read against the whole length, as
+// Options::rule_over_all asks, for the channels that still have extrema.
+void rule_over_all(ChannelState &state, int n, int channels,
+                   const Options &options) noexcept {
+  if (!options.rule_over_all) return;
+  for (int c = 0; c < channels; ++c)
+    if (state.e[c] > 0) state.d[c] = n;
+}
+
+// The extremum list of channel c, where the policy keeps one.
+MaxMinList *listed(const ExtremumPolicy &policy, int c) noexcept {
+  return c == 0 ? policy.list : nullptr;
+}
+
+// The decomposition after the head has been zeroed and the policy's list
+// (if any) emptied; returns the number of IMF records at the head of the
+// chain.
+int decompose_into(const SignalSet &set, const Options &options,
+                   SpectralBackend &backend, Observer *observer,
+                   const ExtremumPolicy &policy, ImfNode &head) noexcept {
+  double *const x = set.x;
+  const int n = set.n;
+  const int channels = set.channels;
+  if (n <= 0 || !x || channels < 1) return 0;
+  ChannelState state;
+  if (!state.allocate(channels)) return 0;
+  const std::size_t length = static_cast<std::size_t>(n);
+  bool any = false;
+  for (int c = 0; c < channels; ++c) {
+    double *xc = x + c * length;
+    const double norm = l1_norm(xc, n);
+    state.norm[c] = norm;
+    if (norm == 0.0) continue;
+    any = true;
+    for (int i = 0; i < n; ++i) xc[i] = xc[i] / norm;
+  }
+  if (!any) return 0;
+  for_each_channel(channels, [&](int c) {
+    state.d[c] = 0;
+    state.e[c] = state.norm[c] == 0.0
+                     ? 0
+                     : count_extrema(x + c * length, n, length + kWrappedSamples + 1,
+                                     false, state.d[c], listed(policy, c));
+  });
+  if (state.any_run_out(channels)) return 0;
+  rule_over_all(state, n, channels, options);
 
   const FilterControls controls{options.tolerance, options.max_iterations,
                                 observer};
   const Kept kept = kept_samples(options, n);
-  // The current mask lives until the next IMF replaces it or the driver
-  // returns.
+  const std::size_t kept_length = static_cast<std::size_t>(kept.length);
   HeapArray<double> mask;
   ImfNode *record = &head;
   double previous_L = 0.0;
   for (int k = 0;; ++k) {
-    if (!(k < options.max_imfs && e > options.stop_extrema) ||
-        settled(x, kept, options)) {
-      record->values = rescaled_copy(x + kept.first, kept.length, norm);
+    if (!(k < options.max_imfs && state.most_extrema(channels) > options.stop_extrema) ||
+        all_settled(x, n, channels, kept, options)) {
+      record->values = rescaled_residuals(x, n, channels, kept, state.norm.get());
       return k;
     }
     if (!controls.keep_going()) return k;
-    HeapArray<double> signal;
-    if (!backend.holds_residual()) {
-      signal = copy_of(x, length);
-      if (!signal) return k;
-    }
+    ChannelBlocks signals;
+    if (!channel_signals(x, n, channels, !backend.holds_residual(), signals))
+      return k;
 
-    const double ruled = mask_half_length(d, e, k, previous_L, options);
+    const double ruled = joint_half_length(state.d.get(), state.e.get(), channels,
+                                           k, previous_L, options, policy.rule);
     double L = trial_half_length(ruled, previous_L, k, options);
     FilterControls step = controls;
     step.continues_last = k > 0;
-    HeapArray<double> y = imf_under_mask(L, x, std::move(signal), n, backend,
-                                         step, *record, mask);
-    if (!y) return k;
-    if (L != ruled && carried_on(y.get(), n, kept, L)) {
-      // Filtered again from x itself: the backend's carried residual is
+    ChannelBlocks y;
+    if (!channels_under_mask(L, x, n, signals, backend, step, *record, mask, y))
+      return k;
+    if (L != ruled && any_carried_on(y, n, channels, kept, L)) {
+      // Filtered again from x itself: the backend's carried residuals are
       // the trial's.
       L = ruled;
-      y.reset();
-      HeapArray<double> again = copy_of(x, length);
-      if (!again) return k;
+      if (!channel_signals(x, n, channels, true, signals)) return k;
       step.continues_last = false;
-      y = imf_under_mask(L, x, std::move(again), n, backend, step, *record,
-                         mask);
-      if (!y) return k;
+      if (!channels_under_mask(L, x, n, signals, backend, step, *record, mask, y))
+        return k;
     }
     previous_L = L;
 
-    record->values = heap_alloc_exact<double>(kept.length).release();
+    record->values = heap_alloc_exact<double>(kept_length * channels).release();
     if (!record->values) return k;
-    map_for_writing(record->values, static_cast<std::size_t>(kept.length));
-    SignificantCount residual_count;
-    take_imf(x, y.get(), n, kept, norm, record->values, residual_count);
+    map_for_writing(record->values, kept_length * channels);
+    for_each_channel(channels, [&](int c) {
+      take_imf(x + c * length, y[c].get(), n, kept, state.norm[c],
+               record->values + c * kept_length, state.count[c]);
+      y[c].reset();
+    });
 
     if (!append_record(*record)) return k;
 
-    // Counted after every IMF, also the one that reaches the limit: whether
-    // extrema remain decides between a remainder record and an empty one.
-    e = count_residual_extrema(x, n, L, d, extrema, &residual_count);
-    if (options.rule_over_all && e > 0) d = n;
-    if (observer) observer->imf_done(ImfDone{k + 1, L, e, n});
-    if (e == 0) return k + 1;
+    for_each_channel(channels, [&](int c) {
+      if (state.norm[c] == 0.0) return;
+      state.e[c] = count_residual_extrema(x + c * length, n, L, state.d[c],
+                                          listed(policy, c), &state.count[c]);
+    });
+    rule_over_all(state, n, channels, options);
+    if (observer)
+      observer->imf_done(ImfDone{k + 1, L, state.most_extrema(channels), n});
+    if (state.any_run_out(channels)) return k + 1;
     record = record->next;
   }
 }
 
 }  // namespace
 
+Decomposition decompose_set(const SignalSet &set, const Options &options,
+                            SpectralBackend &backend, Observer *observer,
+                            const ExtremumPolicy &policy) noexcept {
+  Decomposition result{};
+  if (policy.list) clear_extrema(*policy.list);
+  result.count = decompose_into(set, options, backend, observer, policy, result.head);
+  if (policy.list) clear_extrema(*policy.list);
+  return result;
+}
+
 Decomposition decompose(double *x, int n, const Options &options,
                         SpectralBackend &backend, Observer *observer,
                         MaxMinList &extrema) noexcept {
-  Decomposition result{};
-  clear_extrema(extrema);
-  result.count = decompose_into(x, n, options, backend, observer, &extrema,
-                                result.head);
-  clear_extrema(extrema);
-  return result;
+  return decompose_set(SignalSet{x, n, 1}, options, backend, observer,
+                       ExtremumPolicy{JointRule::kShortest, &extrema});
 }
 
 Decomposition decompose(double *x, int n, const Options &options,
                         SpectralBackend &backend,
                         Observer *observer) noexcept {
-  Decomposition result{};
-  result.count = decompose_into(x, n, options, backend, observer, nullptr,
-                                result.head);
-  return result;
+  return decompose_set(SignalSet{x, n, 1}, options, backend, observer,
+                       ExtremumPolicy{});
 }
 
 // A null x or nimf is refused like an empty signal: nothing is touched and

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "dft/dft.h"
 #include "util/parallel.h"
@@ -14,9 +15,8 @@ inline double transfer_power(double s, int power) noexcept {
   return std::pow(1.0 - s, static_cast<double>(power));
 }
 
-}  // namespace
-
-// Each frequency is independent, so they may be spread over threads.
+// out = X * (1 - S)^power, frequency by frequency (N complex values).  Each
+// frequency is independent, so they may be spread over threads.
 void filtered_spectrum(const double *X, const double *S, int N, int power,
                        double *out) noexcept {
   // Four stretches per thread, so that a thread the system pauses holds up
@@ -36,7 +36,8 @@ void filtered_spectrum(const double *X, const double *S, int N, int power,
   });
 }
 
-// Both sums taken from 0.0 in index order.
+// |A - B|^2 and |B|^2 over the N complex values of two iterates, both sums
+// taken from 0.0 in index order.
 PowerStep spectrum_change(const double *A, const double *B, int N) noexcept {
   PowerStep step;
   for (std::size_t i = 0; i < static_cast<std::size_t>(N); ++i) {
@@ -50,67 +51,92 @@ PowerStep spectrum_change(const double *A, const double *B, int N) noexcept {
   return step;
 }
 
-void lower_by_floor(double *S, int N, ImfNode &record) noexcept {
-  record.min_index = spectral_floor_index(S, N - 2);
-  record.min_value = S[record.min_index];
-  lower_spectrum(S, N, record.min_value);
-}
-
-namespace {
-
-// Whether X * (1 - S)^F in A has converged against X * (1 - S)^(F-1) in B.
-bool converged(const double *A, const double *B, int N, int F,
-               const FilterControls &controls) noexcept {
-  const PowerStep step = spectrum_change(A, B, N);
-  return filter_converged(step.diff, step.base, F, controls);
-}
-
-// Raises the transfer function until the convergence test stops it, leaving
-// X * (1 - S)^F in A; returns F, or 0 when the observer asks to stop.
-int filter_power(const double *X, const double *S, int N,
-                 const FilterControls &controls, HeapArray<double> &A,
-                 HeapArray<double> &B) noexcept {
-  filtered_spectrum(X, S, N, 0, B.get());
+// Raises the transfer function until the convergence test of all channels
+// stops it, leaving X[c] * (1 - S)^F in A[c]; returns F, or 0 when the
+// observer asks to stop.  The steps of all channels start from 0.0, which
+// adds nothing to a lone channel's.
+int filter_power(ChannelBlocks &X, const double *S, int N,
+                 const FilterControls &controls, ChannelBlocks &A,
+                 ChannelBlocks &B) noexcept {
+  const int channels = X.count();
+  for (int c = 0; c < channels; ++c)
+    filtered_spectrum(X[c].get(), S, N, 0, B[c].get());
   for (int F = 1;; ++F) {
-    filtered_spectrum(X, S, N, F, A.get());
-    if (converged(A.get(), B.get(), N, F, controls)) return F;
+    PowerStep total;
+    for (int c = 0; c < channels; ++c) {
+      filtered_spectrum(X[c].get(), S, N, F, A[c].get());
+      total.add(spectrum_change(A[c].get(), B[c].get(), N));
+    }
+    if (filter_converged(total.diff, total.base, F, controls)) return F;
     if (!controls.keep_going()) return 0;
     // This step's X * (1 - S)^F is the next step's X * (1 - S)^(F - 1):
     // the same pow call would give the same bits, so it is reused.
-    A.swap(B);
+    for (int c = 0; c < channels; ++c) A[c].swap(B[c]);
   }
 }
 
 }  // namespace
 
-HeapArray<double> ExactBackend::filter(HeapArray<double> signal,
-                                       HeapArray<double> placed_mask, int N,
-                                       const FilterControls &controls,
-                                       ImfNode &record) noexcept {
+bool ExactBackend::prepare(HeapArray<double> placed_mask, int N,
+                           const FilterControls &controls,
+                           Transfer &transfer) noexcept {
   HeapArray<double> S(real_dft(placed_mask.get(), N, controls.observer));
   placed_mask.reset();
-  if (!S) return nullptr;
+  if (!S) return false;
+  transfer.floor = spectral_floor(S.get(), N - 2);
+  lower_spectrum(S.get(), static_cast<std::size_t>(N), transfer.floor.value);
+  transfer.values = std::move(S);
+  transfer.length = N;
+  return true;
+}
 
+namespace {
+
+// The spectra X[c] of the channels' signals (taken over and released) and
+// room for their two iterates A[c] and B[c], N complex values each.
+bool spectra_and_iterates(ChannelBlocks &signals, int N, Observer *observer,
+                          ChannelBlocks &X, ChannelBlocks &A,
+                          ChannelBlocks &B) noexcept {
+  const int channels = signals.count();
+  if (!A.reset(channels) || !B.reset(channels) || !X.reset(channels))
+    return false;
   const std::size_t complex_len = 2 * static_cast<std::size_t>(N);
-  HeapArray<double> A = heap_alloc<double>(complex_len);
-  if (!A) return nullptr;
-  HeapArray<double> B = heap_alloc<double>(complex_len);
-  if (!B) return nullptr;
-  HeapArray<double> X(forward_dft(signal.get(), N, controls.observer));
-  if (!X) return nullptr;
+  for (int c = 0; c < channels; ++c) {
+    A[c] = heap_alloc<double>(complex_len);
+    B[c] = heap_alloc<double>(complex_len);
+    if (!A[c] || !B[c]) return false;
+    X[c].reset(forward_dft(signals[c].get(), N, observer));
+    if (!X[c]) return false;
+    signals[c].reset();
+  }
+  return true;
+}
 
-  lower_by_floor(S.get(), N, record);
+}  // namespace
 
-  const int F = filter_power(X.get(), S.get(), N, controls, A, B);
-  if (F == 0) return nullptr;
-  signal.reset();
-  S.reset();
-  X.reset();
-  B.reset();
-  HeapArray<double> y(inverse_dft(A.get(), N, controls.observer));
-  if (!y) return nullptr;
-  record.iterations = F;
-  return y;
+FilterStep ExactBackend::apply(Transfer &transfer, ChannelBlocks &signals,
+                               const FilterControls &controls,
+                               ChannelBlocks &filtered) noexcept {
+  FilterStep step;
+  ChannelBlocks A, B, X;
+  const int N = transfer.length;
+  if (!spectra_and_iterates(signals, N, controls.observer, X, A, B)) return step;
+  step.floored = true;
+  step.floor = transfer.floor;
+  const int F = filter_power(X, transfer.values.get(), N, controls, A, B);
+  if (F == 0) return step;
+  transfer.values.reset();
+  const int channels = X.count();
+  if (!filtered.reset(channels)) return step;
+  for (int c = 0; c < channels; ++c) {
+    X[c].reset();
+    B[c].reset();
+    filtered[c].reset(inverse_dft(A[c].get(), N, controls.observer));
+    if (!filtered[c]) return step;
+    A[c].reset();
+  }
+  step.iterations = F;
+  return step;
 }
 
 }  // namespace ondo

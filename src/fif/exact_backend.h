@@ -8,27 +8,18 @@
 
 namespace ondo {
 
+// The transfer it prepares is the whole mask spectrum S lowered by its
+// floor; each channel's iterates are kept side by side and the
+// convergence test taken on their sums.
 class ExactBackend final : public SpectralBackend {
  public:
-  HeapArray<double> filter(HeapArray<double> signal,
-                           HeapArray<double> placed_mask, int N,
-                           const FilterControls &controls,
-                           ImfNode &record) noexcept override;
+  bool prepare(HeapArray<double> placed_mask, int N,
+               const FilterControls &controls,
+               Transfer &transfer) noexcept override;
+  FilterStep apply(Transfer &transfer, ChannelBlocks &signals,
+                   const FilterControls &controls,
+                   ChannelBlocks &filtered) noexcept override;
 };
-
-// The pieces of the exact engine's filter that a filter of several
-// channels with one mask shares.
-
-// Writes the floor of the mask spectrum S (N values) to the record and
-// lowers S by it.
-void lower_by_floor(double *S, int N, ImfNode &record) noexcept;
-
-// out = X * (1 - S)^power, frequency by frequency (N complex values).
-void filtered_spectrum(const double *X, const double *S, int N, int power,
-                       double *out) noexcept;
-
-// |A - B|^2 and |B|^2 over the N complex values of two iterates.
-PowerStep spectrum_change(const double *A, const double *B, int N) noexcept;
 
 }  // namespace ondo
 

@@ -74,30 +74,39 @@ HeapArray<double> central_repetition(HeapArray<double> y, int n,
   return y;
 }
 
-HeapArray<double> filter_imf(const double *x, HeapArray<double> signal, int n,
-                             const double *mask, int mask_len,
-                             SpectralBackend &backend,
-                             const FilterControls &controls,
-                             ImfNode &record) noexcept {
+bool filter_imf(const double *x, int n, ChannelBlocks &signals,
+                const double *mask, int mask_len, SpectralBackend &backend,
+                const FilterControls &controls, ImfNode &record,
+                ChannelBlocks &y) noexcept {
+  const int channels = signals.count();
   const int r = repetition_count(n, mask_len);
-  if (r == 0) return nullptr;
+  if (r == 0) return false;
   const int N = n * r;
   if (r > 1) {
-    signal = periodic_extension(x, n, r);
-    if (!signal) return nullptr;
+    for (int c = 0; c < channels; ++c) {
+      signals[c] = periodic_extension(x + static_cast<std::size_t>(c) * n, n, r);
+      if (!signals[c]) return false;
+    }
   }
   HeapArray<double> placed = placed_mask(mask, mask_len, N);
-  if (!placed) return nullptr;
+  if (!placed) return false;
+  Transfer transfer;
+  if (!backend.prepare(std::move(placed), N, controls, transfer)) return false;
   // A repeated signal's residual is not carried over: its spectrum is r
   // times as long as the signal, and holding it from one IMF to the next
   // would raise the peak memory more than the transform it saves is worth.
   FilterControls step = controls;
   step.carry_residual = r == 1;
-  HeapArray<double> y =
-      backend.filter(std::move(signal), std::move(placed), N, step, record);
-  if (!y) return nullptr;
-  if (r > 1) y = central_repetition(std::move(y), n, r);
-  return y;
+  const FilterStep done = backend.apply(transfer, signals, step, y);
+  if (done.floored) {
+    record.min_index = done.floor.index;
+    record.min_value = done.floor.value;
+  }
+  if (done.iterations == 0) return false;
+  record.iterations = done.iterations;
+  if (r > 1)
+    for (int c = 0; c < channels; ++c) y[c] = central_repetition(std::move(y[c]), n, r);
+  return true;
 }
 
 }  // namespace ondo

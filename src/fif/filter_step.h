@@ -9,22 +9,20 @@
 
 namespace ondo {
 
-// Filters the IMF out of the signal x (n >= 2 doubles, only read) with
-// `mask` (mask_len = 2h + 1 values, centre at h): the signal is repeated
-// when the mask is longer than it, the mask placed around index 0, the
-// spectral work done by `backend`, and the central repetition cut out.
-// `signal` is a copy of x for the backend, taken over and released on every
-// path; it may be null when backend.holds_residual().  Returns the IMF (n
-// doubles), or null on failure.  Writes min_index, min_value and iterations
-// of `record` as they become known.
-HeapArray<double> filter_imf(const double *x, HeapArray<double> signal, int n,
-                             const double *mask, int mask_len,
-                             SpectralBackend &backend,
-                             const FilterControls &controls,
-                             ImfNode &record) noexcept;
-
-// The pieces of filter_imf() that a filter of several channels with one
-// mask shares.
+// Filters one IMF out of each channel of x (signals.count() channels of
+// n >= 2 doubles, one after another, only read) with `mask` (mask_len =
+// 2h + 1 values, centre at h): the channels are repeated alike when the
+// mask is longer than them, the mask placed around index 0 and prepared by
+// `backend` once for all, the spectral work of every channel done by it
+// with one power, and the central repetitions cut out.  signals[c] is a
+// copy of channel c for the backend, taken over and released on every
+// path; it may be empty when backend.holds_residual().  Leaves channel c's
+// IMF (n doubles) in y[c]; false on failure.  Writes min_index, min_value
+// and iterations of `record` as they become known.
+bool filter_imf(const double *x, int n, ChannelBlocks &signals,
+                const double *mask, int mask_len, SpectralBackend &backend,
+                const FilterControls &controls, ImfNode &record,
+                ChannelBlocks &y) noexcept;
 
 // r copies of the signal, end to end.
 HeapArray<double> periodic_extension(const double *signal, int n,

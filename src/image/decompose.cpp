@@ -20,26 +20,18 @@
 namespace ondo {
 namespace {
 
-// The image's spectral coefficients as the convergence sums read them: each
-// with its frequency's transfer value and its weight, how many frequencies
-// of the whole spectrum of the periodic image it stands for (mirrored: the
-// cosine coefficient (i, j) stands for (±i, ±j) of the image of twice the
-// size, so 1, 2 or 4; periodic: a frequency of the half spectrum stands for
-// itself and its conjugate unless its own conjugate lies in the half, at
-// fast frequency 0 and rows/2).
-struct Coefficients {
-  const double *C;
-  const double *T;
+// The weight table of the image's spectrum for the convergence sums: how
+// many frequencies of the whole spectrum of the periodic image each of its
+// frequencies stands for.  Mirrored, the cosine coefficient (i, j) stands
+// for (±i, ±j) of the image of twice the size, so 1, 2 or 4; periodic, a
+// frequency of the half spectrum stands for itself and its conjugate
+// unless its own conjugate lies in the half, at fast frequency 0 and
+// rows/2.
+struct ImageWeights {
   ImageSpectrum spectrum;
   std::size_t down;  // frequencies along a column
 
-  double value(std::size_t k) const noexcept { return C[k]; }
-  std::size_t frequency(std::size_t k) const noexcept {
-    return spectrum.edges == ImageEdges::kMirror ? k : k / 2;
-  }
-  double t(std::size_t k) const noexcept { return T[frequency(k)]; }
-  double weight(std::size_t k) const noexcept {
-    const std::size_t f = frequency(k);
+  double operator()(std::size_t f) const noexcept {
     const std::size_t i = f % down;
     if (spectrum.edges == ImageEdges::kMirror)
       return (i == 0 ? 1.0 : 2.0) * (f < down ? 1.0 : 2.0);
@@ -48,6 +40,12 @@ struct Coefficients {
     return own_conjugate ? 1.0 : 2.0;
   }
 };
+
+// The spectrum's coefficient k belongs to frequency frequency(k): one real
+// coefficient each mirrored, a (re, im) pair periodic.
+inline std::size_t frequency(const ImageSpectrum &spectrum, std::size_t k) noexcept {
+  return spectrum.edges == ImageEdges::kMirror ? k : k / 2;
+}
 
 // t^F by repeated squaring: the same bits wherever it is computed.
 double power_of(double t, int F) noexcept {
@@ -58,10 +56,11 @@ double power_of(double t, int F) noexcept {
 }
 
 // Y = C T^F and C = C - Y, coefficient by coefficient.
-void split_coefficients(const Coefficients &c, double *C, int F, double *Y) noexcept {
-  for_each_stretch(c.spectrum.coefficients(), [&c, C, F, Y](std::size_t a, std::size_t b) {
+void split_coefficients(const ImageSpectrum &spectrum, const double *T, double *C,
+                        int F, double *Y) noexcept {
+  for_each_stretch(spectrum.coefficients(), [&spectrum, T, C, F, Y](std::size_t a, std::size_t b) {
     for (std::size_t k = a; k < b; ++k) {
-      const double t = c.t(k);
+      const double t = T[frequency(spectrum, k)];
       const double y = t == 1.0 ? C[k] : C[k] * power_of(t, F);
       Y[k] = y;
       C[k] = C[k] - y;
@@ -125,23 +124,28 @@ struct Run {
 };
 
 bool Run::take_imf(double L, ImfNode &record) noexcept {
-  HeapArray<double> T(image_transfer_function(L, spectrum, plans, record));
-  if (!T) return false;
-  const Coefficients c{C.get(), T.get(), spectrum,
-                       spectrum.edges == ImageEdges::kMirror
-                           ? static_cast<std::size_t>(spectrum.rows)
-                           : half_spectrum_length(spectrum.rows)};
+  Transfer transfer;
+  if (!image_transfer_function(L, spectrum, plans, transfer)) return false;
+  record.min_index = transfer.floor.index;
+  record.min_value = transfer.floor.value;
+  HeapArray<double> T = std::move(transfer.values);
+  const bool mirror = spectrum.edges == ImageEdges::kMirror;
+  const ImageWeights weights{spectrum, mirror ? static_cast<std::size_t>(spectrum.rows)
+                                              : half_spectrum_length(spectrum.rows)};
   const FilterControls controls{options.tolerance, options.max_iterations, observer};
   int F = 0;
   {
     PowerSums sums;
-    if (!sums.start_weighted(spectrum.coefficients(), c)) return false;
+    const double *coefficients = C.get();
+    if (!sums.start(1, [coefficients](int) { return coefficients; }, T.get(),
+                    SpectrumShape{spectrum.frequencies(), !mirror}, weights))
+      return false;
     F = converged_power(sums, controls);
   }
   if (F == 0) return false;
   HeapArray<double> Y = heap_alloc<double>(spectrum.coefficients());
   if (!Y) return false;
-  split_coefficients(c, C.get(), F, Y.get());
+  split_coefficients(spectrum, T.get(), C.get(), F, Y.get());
   T.reset();
   const std::size_t pixels = static_cast<std::size_t>(spectrum.rows) * spectrum.cols;
   HeapArray<double> y = heap_alloc_exact<double>(pixels);

@@ -13,6 +13,7 @@
 #include <cstddef>
 
 #include "fftw/fftw.h"
+#include "fif/backend.h"
 #include "fif/options.h"
 #include "ondo.h"
 
@@ -58,12 +59,12 @@ struct ImageSpectrum {
 };
 
 // The transfer function 1 - S of the radially symmetric mask of
-// half-length L on the image's spectrum, one value per frequency, S being
-// the mask's spectrum (scaled to 1 at frequency 0) lowered by its floor:
-// its first minimum along the longer axis, written to the record's
-// min_index and min_value.  Null when an allocation or a transform fails.
-double *image_transfer_function(double L, const ImageSpectrum &spectrum,
-                                FftPlans &plans, ImfNode &record) noexcept;
+// half-length L on the image's spectrum, one value per frequency (its
+// length), S being the mask's spectrum (scaled to 1 at frequency 0)
+// lowered by its floor: its first minimum along the longer axis.  False
+// when an allocation or a transform fails.
+bool image_transfer_function(double L, const ImageSpectrum &spectrum,
+                             FftPlans &plans, Transfer &transfer) noexcept;
 
 struct ImageDecomposition {
   ImfNode head;   // nimf IMF records, then a record holding the residual

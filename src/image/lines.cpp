@@ -62,7 +62,7 @@ void count_each_line(const Lines &lines, ImageEdges edges, int *counts) noexcept
       const std::size_t values =
           period_of_line(lines.first + l * lines.line_step, lines, edges,
                          period.get()) + 1;
-      const int found = count_maxmins(period.get(), static_cast<unsigned int>(values),
+      const int found = find_extrema_count(period.get(), static_cast<unsigned int>(values),
                                       kSignificance);
       counts[l] = edges == ImageEdges::kMirror ? own_extrema(found) : found;
     }

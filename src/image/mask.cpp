@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 #include "fftw/half_spectrum.h"
 #include "fif/backend.h"
@@ -137,7 +138,7 @@ HeapArray<double> mask_spectrum(const Profile &profile,
 // to the highest the axis holds once), found as the one-dimensional filter
 // finds it on its half spectrum.  False when the axis cannot be copied.
 bool find_floor(const double *S, const ImageSpectrum &spectrum,
-                ImfNode &record) noexcept {
+                SpectralFloor &floor) noexcept {
   const bool mirror = spectrum.edges == ImageEdges::kMirror;
   const std::size_t down = mirror ? static_cast<std::size_t>(spectrum.rows)
                                   : half_spectrum_length(spectrum.rows);
@@ -148,29 +149,25 @@ bool find_floor(const double *S, const ImageSpectrum &spectrum,
   HeapArray<double> axis = heap_alloc<double>(static_cast<std::size_t>(last) + 1);
   if (!axis) return false;
   for (int i = 0; i <= last; ++i) axis[i] = S[static_cast<std::size_t>(i) * step];
-  record.min_index = spectral_floor_index(axis.get(), last);
-  record.min_value = axis[record.min_index];
+  floor = spectral_floor(axis.get(), last);
   return true;
 }
 
 }  // namespace
 
-double *image_transfer_function(double L, const ImageSpectrum &spectrum,
-                                FftPlans &plans, ImfNode &record) noexcept {
+bool image_transfer_function(double L, const ImageSpectrum &spectrum,
+                             FftPlans &plans, Transfer &transfer) noexcept {
   int length = 0;
   HeapArray<double> w(get_mask(prefilter_table, kPrefilterLength, L, &length,
                                kSignificance));
-  if (!w) return nullptr;
+  if (!w) return false;
   const Profile profile{w.get(), length / 2};
   HeapArray<double> T = mask_spectrum(profile, spectrum, plans);
-  if (!T) return nullptr;
-  if (!find_floor(T.get(), spectrum, record)) return nullptr;
-  double *t = T.get();
-  const double floor_value = record.min_value;
-  for_each_stretch(spectrum.frequencies(), [t, floor_value](std::size_t a, std::size_t b) {
-    for (std::size_t k = a; k < b; ++k) t[k] = 1.0 - lowered(t[k], floor_value);
-  });
-  return T.release();
+  if (!T || !find_floor(T.get(), spectrum, transfer.floor)) return false;
+  transfer_from_spectrum(T.get(), spectrum.frequencies(), transfer.floor.value);
+  transfer.values = std::move(T);
+  transfer.length = static_cast<int>(spectrum.frequencies());
+  return true;
 }
 
 }  // namespace ondo

@@ -72,6 +72,13 @@ inline Quad operator/(const Quad &a, double b) noexcept {
 }
 inline Quad &operator+=(Quad &a, const Quad &b) noexcept { return a = a + b; }
 
+// The total of four interleaved partial sums (a Quad or four doubles),
+// added pairwise: (l[0] + l[1]) + (l[2] + l[3]).
+template <class FourLanes>
+inline double pairwise_sum(const FourLanes &l) noexcept {
+  return (l[0] + l[1]) + (l[2] + l[3]);
+}
+
 }  // namespace ondo
 
 #endif

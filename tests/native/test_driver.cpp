@@ -249,7 +249,7 @@ std::vector<double> tone_with_alternation(int n) {
 }
 
 int detector_count(std::vector<double> c) {
-  MaxMinList list = ondo::Maxmins_core(c.data(), static_cast<unsigned>(c.size()),
+  MaxMinList list = ondo::find_extrema(c.data(), static_cast<unsigned>(c.size()),
                                        ondo::kSignificance);
   std::free(list.positions);
   return list.count;

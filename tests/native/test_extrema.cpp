@@ -42,7 +42,7 @@ struct Case {
 void expect_cases(const std::vector<Case> &cases) {
   for (const auto &c : cases) {
     EXPECT_EQ(positions_of(c.x, c.tol), c.expected) << c.what;
-    EXPECT_EQ(ondo::count_maxmins(c.x.data(), static_cast<unsigned int>(c.x.size()), c.tol),
+    EXPECT_EQ(ondo::find_extrema_count(c.x.data(), static_cast<unsigned int>(c.x.size()), c.tol),
               static_cast<int>(c.expected.size()))
         << c.what;
   }
@@ -108,9 +108,9 @@ TEST(Extrema, WhollyLevelInputReadsNothingBeyondItsSamples) {
   // give no extremum; the finder must use 0.0 there instead.
   const std::vector<double> buffer = {2, 2, 2, 2, 2, 2, 2};
   EXPECT_EQ(take(Maxmins_v3_8(buffer.data(), 6, kTol)), std::vector<int>{2});
-  EXPECT_EQ(take(ondo::Maxmins_core(buffer.data(), 6, kTol)),
+  EXPECT_EQ(take(ondo::find_extrema(buffer.data(), 6, kTol)),
             std::vector<int>{2});
-  EXPECT_EQ(ondo::count_maxmins(buffer.data(), 6, kTol), 1);
+  EXPECT_EQ(ondo::find_extrema_count(buffer.data(), 6, kTol), 1);
 }
 
 // Long signals rounded to a few levels, so that runs of equal and of
@@ -126,14 +126,14 @@ TEST(Extrema, CountingScanCountsWhatTheListingScanLists) {
         v = static_cast<double>((state >> 33) % levels) - levels / 2;
         if (levels == 1000) v *= 1 + 1e-12 * static_cast<double>(state >> 60);
       }
-      const MaxMinList list = ondo::Maxmins_core(x.data(), n, kTol);
+      const MaxMinList list = ondo::find_extrema(x.data(), n, kTol);
       const int listed = list.count;
       std::free(list.positions);
-      EXPECT_EQ(ondo::count_maxmins(x.data(), n, kTol), listed)
+      EXPECT_EQ(ondo::find_extrema_count(x.data(), n, kTol), listed)
           << "levels=" << levels << " n=" << n;
     }
   }
-  EXPECT_EQ(ondo::count_maxmins(nullptr, 1, kTol), 0);
+  EXPECT_EQ(ondo::find_extrema_count(nullptr, 1, kTol), 0);
 }
 
 // A long signal is counted in stretches side by side.  Slopes and plateaus
@@ -168,11 +168,11 @@ TEST(Extrema, CountingScanCarriesTheDirectionAcrossLongSlopesAndPlateaus) {
   x.push_back(-1500.0 - 5e-9);
   for (int i = 1; i <= 1000; ++i) x.push_back(-1500.0 - 5e-9 + i);
   const unsigned int n = static_cast<unsigned int>(x.size());
-  const MaxMinList list = ondo::Maxmins_core(x.data(), n, kTol);
+  const MaxMinList list = ondo::find_extrema(x.data(), n, kTol);
   const int listed = list.count;
   std::free(list.positions);
   ASSERT_GT(listed, 100);
-  EXPECT_EQ(ondo::count_maxmins(x.data(), n, kTol), listed);
+  EXPECT_EQ(ondo::find_extrema_count(x.data(), n, kTol), listed);
 }
 
 TEST(Extrema, UnusableArgumentsAllocateNothing) {

@@ -13,9 +13,12 @@
 #include "fif/driver.h"
 #include "fif/exact_backend.h"
 #include "fif/filter_step.h"
+#include "harness/one_channel.h"
 #include "fif/imf_chain.h"
 #include "harness/alloc_probe.h"
+#include "harness/chain_records.h"
 #include "harness/scripted_observer.h"
+#include "harness/stops.h"
 #include "harness/threads.h"
 #include "mask/prefilter_table.h"
 #include "ondo.h"
@@ -28,10 +31,8 @@ constexpr double kPi = 3.141592653589793;
 
 // Every record of a decomposition: IMFs and remainder values, with each
 // IMF's iterations and floor.
-struct Image {
+struct Image : ChainRecords {
   int count = 0;
-  std::vector<Vec> values;
-  std::vector<int> iterations, min_index;
 };
 
 Image decompose(const Vec &signal, ondo::SpectralBackend &backend,
@@ -44,12 +45,7 @@ Image decompose(const Vec &signal, ondo::SpectralBackend &backend,
                       observer, extrema);
   Image image;
   image.count = d.count;
-  for (const ImfNode *r = &d.head; r; r = r->next) {
-    if (r->values) image.values.emplace_back(r->values, r->values + x.size());
-    image.iterations.push_back(r->iterations);
-    image.min_index.push_back(r->min_index);
-  }
-  ondo::release_chain(d.head);
+  image.take(d.head, x.size());
   return image;
 }
 
@@ -125,11 +121,11 @@ TEST(FftBackend, OneStepMatchesTheExactStep) {
       ondo::FftBackend fft;
       HeapArray<double> copy = ondo::heap_alloc<double>(n);
       std::copy(x.begin(), x.end(), copy.get());
-      HeapArray<double> want = ondo::filter_imf(x.data(), std::move(copy), n, mask.get(), M,
+      HeapArray<double> want = filter_one(x.data(), std::move(copy), n, mask.get(), M,
                                                 exact, controls, exact_record);
       copy = ondo::heap_alloc<double>(n);
       std::copy(x.begin(), x.end(), copy.get());
-      HeapArray<double> got = ondo::filter_imf(x.data(), std::move(copy), n, mask.get(), M,
+      HeapArray<double> got = filter_one(x.data(), std::move(copy), n, mask.get(), M,
                                                fft, controls, fft_record);
       ASSERT_TRUE(want);
       ASSERT_TRUE(got);
@@ -161,7 +157,7 @@ TEST(FftBackend, CarriesTheResidualSpectrumOnlyWhereItApplies) {
       std::copy(x.begin(), x.end(), samples.get());
     }
     ImfNode record{};
-    return ondo::filter_imf(x.data(), std::move(samples), static_cast<int>(x.size()),
+    return filter_one(x.data(), std::move(samples), static_cast<int>(x.size()),
                             mask.get(), M, fft, controls, record);
   };
   auto step = [&](ondo::FftBackend &fft, const Vec &x, bool continues, bool copy = true) {
@@ -238,20 +234,12 @@ TEST(FftBackend, FailuresAndStopsReleaseEverything) {
       });
   EXPECT_GT(calls, 10);
 
-  for (long stop_at = 0;; ++stop_at) {
-    SCOPED_TRACE(testing::Message() << "stop at question " << stop_at);
-    ScriptedObserver observer(stop_at);
-    Image stopped;
-    {
-      alloc_probe::FailureScope probe;
-      stopped = decompose_fft(x, &observer);
-      EXPECT_EQ(alloc_probe::live_blocks(), 0u);
-    }
-    if (observer.asked() <= stop_at) break;
+  for_each_stop([&](ondo::Observer *observer) { return decompose_fft(x, observer); },
+                [&](const Image &stopped) {
     EXPECT_LT(stopped.count, full.count);
     for (int k = 0; k < stopped.count; ++k)
       EXPECT_EQ(stopped.values[k], full.values[k]) << "IMF " << k;
-  }
+  });
 }
 
 }  // namespace

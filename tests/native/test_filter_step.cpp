@@ -11,6 +11,7 @@
 
 #include "fif/exact_backend.h"
 #include "fif/filter_step.h"
+#include "harness/one_channel.h"
 #include "fif/working_length.h"
 #include "harness/alloc_probe.h"
 
@@ -116,7 +117,7 @@ struct Outcome {
 
 Outcome run_step(const Vec &x, const Vec &mask) {
   Outcome out;
-  out.y = ondo::filter_imf(x.data(), heap_copy(x), static_cast<int>(x.size()),
+  out.y = filter_one(x.data(), heap_copy(x), static_cast<int>(x.size()),
                            mask.data(), static_cast<int>(mask.size()),
                            exact_backend(), kSpecifiedControls, out.record);
   return out;
@@ -245,7 +246,7 @@ TEST(FilterStep, FloorBelowZeroRaisesTheSpectrum) {
   // The same mask placed in 4 samples: S = (1, 0.2, -0.6, 0.2).
   Vec placed = {0.2, 0.4, 0.0, 0.4};
   Vec S = owned(realFFT(placed.data(), 4), 4);
-  const int floor = ondo::spectral_floor_index(S.data(), 2);
+  const int floor = ondo::spectral_floor(S.data(), 2).index;
   EXPECT_EQ(floor, out.record.min_index);
   ondo::lower_spectrum(S.data(), 4, S[floor]);
   EXPECT_NEAR(S[0], 1.6, 1e-15);
@@ -315,7 +316,7 @@ TEST(FilterStep, WorkingLengthBeyondA32BitCountIsRefused) {
   // in for the signal and the mask.
   const Vec x = wavy_signal(4), mask = tent_mask(1);
   Outcome out;
-  out.y = ondo::filter_imf(x.data(), heap_copy(x), 1 << 30, mask.data(), (1 << 30) + 1,
+  out.y = filter_one(x.data(), heap_copy(x), 1 << 30, mask.data(), (1 << 30) + 1,
                            exact_backend(), kSpecifiedControls, out.record);
   EXPECT_FALSE(out.y);
   EXPECT_EQ(out.record.min_index, 0);
@@ -360,7 +361,7 @@ TEST(FilterStep, AllocationFailures) {
       HeapArray<double> copy = heap_copy(x);  // the caller's, not counted
       alloc_probe::FailureScope probe(static_cast<long>(k));
       Outcome out;
-      out.y = ondo::filter_imf(x.data(), std::move(copy), c.n, mask.data(), c.mask_len,
+      out.y = filter_one(x.data(), std::move(copy), c.n, mask.data(), c.mask_len,
                                exact_backend(), kSpecifiedControls,
                                out.record);
       const Row row = probe.fired() ? c.rows.at(k) : kSucceeds;

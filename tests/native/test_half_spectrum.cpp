@@ -54,8 +54,7 @@ TEST(HalfSpectrum, FloorIndexIsWhereTheWholeScanStops) {
   };
   for (const Case &c : cases) {
     ASSERT_EQ(c.half.size(), ondo::half_spectrum_length(c.N)) << c.what;
-    EXPECT_EQ(ondo::spectral_floor_index(c.half.data(),
-                                         ondo::half_spectrum_scan_end(c.N)),
+    EXPECT_EQ(ondo::spectral_floor(c.half.data(), ondo::half_spectrum_scan_end(c.N)).index,
               whole_scan(whole_spectrum(c.half, c.N), c.N))
         << c.what;
   }
@@ -82,10 +81,23 @@ struct Fixture {
   }
 };
 
+// Starts the sums of the fixture's one half spectrum.
+bool start(ondo::PowerSums &sums, const Fixture &f) {
+  const double *X = f.X.data();
+  return sums.start_half(1, [X](int) { return X; }, f.T.data(), f.N);
+}
+
+// The power the filter iteration of the fixture converges at; 0 when the
+// sums cannot start.
+int converged_power(const Fixture &f, const ondo::FilterControls &controls) {
+  ondo::PowerSums sums;
+  return start(sums, f) ? ondo::converged_power(sums, controls) : 0;
+}
+
 // The steps of powers 1 .. count, taken `per_call` powers per call.
 std::vector<ondo::PowerStep> sweep(const Fixture &f, int count, int per_call) {
   ondo::PowerSums sums;
-  EXPECT_TRUE(sums.start(f.X.data(), f.T.data(), f.N));
+  EXPECT_TRUE(start(sums, f));
   std::vector<ondo::PowerStep> steps(count);
   for (int done = 0; done < count; done += per_call)
     sums.next(std::min(per_call, count - done), steps.data() + done);
@@ -141,6 +153,40 @@ TEST(HalfSpectrum, PowerSumsAreTheSameBitsAtAnyThreadCountAndSplit) {
   }
 }
 
+// The sums of several spectra by one T are each spectrum's own sums added
+// in order, bit for bit, on any number of threads; the spectra share the
+// moving frequencies but none reads another's terms.
+TEST(HalfSpectrum, PowerSumsOfSeveralSpectraAddEachOnesInOrder) {
+  for (int N : {1001, 100002}) {
+    const Fixture f(N, true);
+    Vec other(f.X.size());
+    for (std::size_t i = 0; i < other.size(); ++i) other[i] = std::cos(0.11 * i * i) * f.X[i];
+    const double *spectra[] = {f.X.data(), other.data(), f.X.data()};
+    auto alone = [&](int c) {
+      ondo::PowerSums sums;
+      EXPECT_TRUE(sums.start_half(1, [&](int) { return spectra[c]; }, f.T.data(), N));
+      std::vector<ondo::PowerStep> steps(5);
+      sums.next(5, steps.data());
+      return steps;
+    };
+    std::vector<ondo::PowerStep> want(5);
+    for (int c = 0; c < 3; ++c) {
+      const std::vector<ondo::PowerStep> own = alone(c);
+      for (int p = 0; p < 5; ++p) want[p].add(own[p]);
+    }
+    for (int threads : {1, 8}) {
+      test_threads::Count scope(threads);
+      ondo::PowerSums sums;
+      ASSERT_TRUE(sums.start_half(3, [&](int c) { return spectra[c]; }, f.T.data(), N));
+      std::vector<ondo::PowerStep> got(5);
+      sums.next(5, got.data());
+      for (int p = 0; p < 5; ++p)
+        EXPECT_TRUE(same_bits(got[p].diff, want[p].diff) && same_bits(got[p].base, want[p].base))
+            << "N=" << N << " threads=" << threads << " power=" << p + 1;
+    }
+  }
+}
+
 TEST(HalfSpectrum, SplitPowerMultipliesOneFactorAtATimeAndKeepsTheRest) {
   for (int N : {100001, 100002}) {
     for (int threads : {1, 8}) {
@@ -184,7 +230,7 @@ TEST(HalfSpectrum, ConvergedPowerIsTheFirstPowerTheTestAccepts) {
       int want = 1;
       while (!ondo::filter_converged(steps[want - 1].diff, steps[want - 1].base, want, controls))
         ++want;
-      EXPECT_EQ(ondo::converged_power(f.X.data(), f.T.data(), f.N, controls), want)
+      EXPECT_EQ(converged_power(f, controls), want)
           << "tolerance=" << tolerance << " max=" << max_iterations;
     }
   }
@@ -195,14 +241,14 @@ TEST(HalfSpectrum, PowerSumsReleaseEverythingWhenScratchFails) {
   const long calls = alloc_probe::for_each_allocation_failure([&](alloc_probe::FailureScope &) {
     {
       ondo::PowerSums sums;
-      sums.start(f.X.data(), f.T.data(), f.N);
+      start(sums, f);
     }
     EXPECT_EQ(alloc_probe::live_blocks(), 0u);
   });
   EXPECT_GE(calls, 1);
   alloc_probe::FailureScope probe(0);
   const ondo::FilterControls controls{1e-3, 200, nullptr};
-  EXPECT_EQ(ondo::converged_power(f.X.data(), f.T.data(), f.N, controls), 0);
+  EXPECT_EQ(converged_power(f, controls), 0);
 }
 
 }  // namespace

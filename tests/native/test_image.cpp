@@ -8,7 +8,9 @@
 
 #include "fif/imf_chain.h"
 #include "harness/alloc_probe.h"
+#include "harness/chain_records.h"
 #include "harness/scripted_observer.h"
+#include "harness/stops.h"
 #include "harness/threads.h"
 #include "image/image.h"
 #include "util/parallel.h"
@@ -44,30 +46,19 @@ Vec test_image(int rows, int cols) {
 }
 
 // Every record's values, the IMFs' details, and whether it completed.
-struct Parts {
+struct Parts : ChainRecords {
   int nimf = 0;
   bool complete = false;
-  std::vector<Vec> values;
-  std::vector<int> iterations;
-  std::vector<double> mask_length;
 };
 
 Parts decompose(const Vec &z, int rows, int cols, ondo::ImageEdges edges,
                 ondo::Observer *observer = nullptr) {
-  ondo::Options options = ondo::specified_options(ondo::kImfLimit);
-  options.tolerance = 1e-4;
-  options.growth_factor = 1.3;
   ondo::ImageDecomposition d =
-      ondo::decompose_image(z.data(), rows, cols, options, edges, observer);
+      ondo::decompose_image(z.data(), rows, cols, quick_options(), edges, observer);
   Parts parts;
   parts.nimf = d.nimf;
   parts.complete = d.complete;
-  for (const ImfNode *r = &d.head; r; r = r->next) {
-    if (r->values) parts.values.emplace_back(r->values, r->values + z.size());
-    parts.iterations.push_back(r->iterations);
-    parts.mask_length.push_back(r->mask_length);
-  }
-  ondo::release_chain(d.head);
+  parts.take(d.head, z.size());
   return parts;
 }
 
@@ -146,19 +137,13 @@ TEST(Image, EveryFailureAndStopReleasesEverything) {
         });
     EXPECT_GT(calls, 10);
 
-    for (long stop_at = 0;; ++stop_at) {
-      ScriptedObserver observer(stop_at);
-      Parts stopped;
-      {
-        alloc_probe::FailureScope probe;
-        stopped = decompose(z, rows, cols, edges, &observer);
-        EXPECT_EQ(alloc_probe::live_blocks(), 0u);
-      }
-      if (observer.asked() <= stop_at) break;
+    for_each_stop(
+        [&](ondo::Observer *observer) { return decompose(z, rows, cols, edges, observer); },
+        [&](const Parts &stopped) {
       EXPECT_FALSE(stopped.complete);
       for (int k = 0; k < stopped.nimf; ++k)
         EXPECT_EQ(stopped.values[k], full.values[k]) << "IMF " << k;
-    }
+    });
   }
 }
 

@@ -13,7 +13,9 @@
 #include "fif/exact_backend.h"
 #include "fif/imf_chain.h"
 #include "harness/alloc_probe.h"
+#include "harness/chain_records.h"
 #include "harness/scripted_observer.h"
+#include "harness/stops.h"
 #include "harness/threads.h"
 #include "joint/driver.h"
 #include "ondo.h"
@@ -23,32 +25,15 @@ namespace {
 using Vec = std::vector<double>;
 constexpr double kPi = 3.141592653589793;
 
-// Every record of a chain: its values (`width` doubles each) and details.
-struct Chain {
+struct Chain : ChainRecords {
   int count = 0;
-  std::vector<Vec> values;
-  std::vector<int> iterations, min_index;
-  std::vector<double> mask_length;
 };
 
 Chain read_chain(ondo::Decomposition &d, std::size_t width) {
   Chain chain;
   chain.count = d.count;
-  for (const ImfNode *r = &d.head; r; r = r->next) {
-    if (r->values) chain.values.emplace_back(r->values, r->values + width);
-    chain.iterations.push_back(r->iterations);
-    chain.min_index.push_back(r->min_index);
-    chain.mask_length.push_back(r->mask_length);
-  }
-  ondo::release_chain(d.head);
+  chain.take(d.head, width);
   return chain;
-}
-
-ondo::Options test_options() {
-  ondo::Options options = ondo::specified_options(ondo::kImfLimit);
-  options.tolerance = 1e-4;
-  options.growth_factor = 1.3;
-  return options;
 }
 
 // Channels of n samples, one after another: a shared tone of period 40
@@ -67,7 +52,7 @@ Vec channels(int count, int n) {
   return x;
 }
 
-Chain joint_chain(const Vec &signal, int count, ondo::JointBackend &backend,
+Chain joint_chain(const Vec &signal, int count, ondo::SpectralBackend &backend,
                   const ondo::Options &options, ondo::Observer *observer = nullptr) {
   Vec x = signal;
   const int n = static_cast<int>(x.size()) / count;
@@ -78,7 +63,7 @@ Chain joint_chain(const Vec &signal, int count, ondo::JointBackend &backend,
 }
 
 TEST(JointHalfLength, TheDensestChannelStillOscillatingDecides) {
-  const ondo::Options options = test_options();
+  const ondo::Options options = quick_options();
   struct Case {
     std::vector<int> d, e;
     int k;
@@ -114,7 +99,7 @@ TEST(JointHalfLength, TheDensestChannelStillOscillatingDecides) {
 TEST(JointDecomposition, OneChannelIsTheSingleDecomposition) {
   const Vec x = channels(1, 700);
   for (bool window : {false, true}) {
-    ondo::Options options = test_options();
+    ondo::Options options = quick_options();
     if (window) {
       options.kept_first = 100;
       options.kept_length = 500;
@@ -131,9 +116,9 @@ TEST(JointDecomposition, OneChannelIsTheSingleDecomposition) {
       ondo::Decomposition alone =
           ondo::decompose(copy.data(), 700, options, single, nullptr);
       const Chain expected = read_chain(alone, static_cast<std::size_t>(kept));
-      ondo::FftJointBackend joint_fft;
-      ondo::ExactJointBackend joint_exact;
-      ondo::JointBackend &joint = fft ? static_cast<ondo::JointBackend &>(joint_fft)
+      ondo::FftBackend joint_fft;
+      ondo::ExactBackend joint_exact;
+      ondo::SpectralBackend &joint = fft ? static_cast<ondo::SpectralBackend &>(joint_fft)
                                       : joint_exact;
       const Chain together = joint_chain(x, 1, joint, options);
       ASSERT_GE(expected.count, 4);
@@ -155,8 +140,8 @@ TEST(JointDecomposition, OneChannelIsTheSingleDecomposition) {
 TEST(JointDecomposition, PartsAddUpAndThreadsChangeNoBit) {
   const int count = 3, n = 600;
   const Vec x = channels(count, n);
-  ondo::FftJointBackend fft;
-  const Chain chain = joint_chain(x, count, fft, test_options());
+  ondo::FftBackend fft;
+  const Chain chain = joint_chain(x, count, fft, quick_options());
   ASSERT_GE(chain.count, 4);
   ASSERT_EQ(chain.values.size(), static_cast<std::size_t>(chain.count) + 1);
   for (std::size_t i = 0; i < x.size(); ++i) {
@@ -164,16 +149,16 @@ TEST(JointDecomposition, PartsAddUpAndThreadsChangeNoBit) {
     for (const Vec &v : chain.values) sum += v[i];
     EXPECT_NEAR(sum, x[i], 1e-12) << "sample " << i;
   }
-  ondo::ExactJointBackend exact;
-  const Chain exact_chain = joint_chain(x, count, exact, test_options());
+  ondo::ExactBackend exact;
+  const Chain exact_chain = joint_chain(x, count, exact, quick_options());
   EXPECT_EQ(exact_chain.mask_length, chain.mask_length);
 
   const Vec long_x = channels(4, 70000);
   Chain one;
   for (int threads : {1, 2, 8}) {
     test_threads::Count scope(threads);
-    ondo::FftJointBackend backend;
-    const Chain c = joint_chain(long_x, 4, backend, test_options());
+    ondo::FftBackend backend;
+    const Chain c = joint_chain(long_x, 4, backend, quick_options());
     if (threads == 1) {
       one = c;
       continue;
@@ -190,43 +175,41 @@ TEST(JointDecomposition, PartsAddUpAndThreadsChangeNoBit) {
 // Every heap call of a joint decomposition fails in turn (on one thread,
 // so that the calls come in one order), in both engines; then the observer
 // stops it at each of its questions.  What was complete is kept, the same
-// bits as the full run, and nothing leaks.
+// bits as the full run, and nothing leaks.  Five channels are more than
+// the driver and the backends hold inline, so their tables come from the
+// heap too.
 TEST(JointDecomposition, FailuresAndStopsReleaseEverything) {
-  const int count = 2, n = 160;
-  const Vec x = channels(count, n);
   test_threads::Count one_thread(1);
-  for (bool fft : {true, false}) {
-    SCOPED_TRACE(fft ? "fft" : "exact");
-    auto run = [&](ondo::Observer *observer) {
-      ondo::FftJointBackend joint_fft;
-      ondo::ExactJointBackend joint_exact;
-      ondo::JointBackend &backend = fft ? static_cast<ondo::JointBackend &>(joint_fft)
-                                        : joint_exact;
-      return joint_chain(x, count, backend, test_options(), observer);
-    };
-    const Chain full = run(nullptr);
-    ASSERT_GE(full.count, 3);
-    const long calls = alloc_probe::for_each_allocation_failure(
-        [&](alloc_probe::FailureScope &scope) {
-          const Chain partial = run(nullptr);
-          if (scope.fired()) EXPECT_LE(partial.count, full.count);
-          for (int k = 0; k < partial.count && k < static_cast<int>(partial.values.size()); ++k)
-            EXPECT_EQ(partial.values[k], full.values[k]) << "IMF " << k;
-          EXPECT_EQ(alloc_probe::live_blocks(), 0u);
-        });
-    EXPECT_GT(calls, 20);
+  const struct {
+    int count, n;
+  } sets[] = {{2, 160}, {5, 40}};
+  for (const auto &set : sets) {
+    for (bool fft : {true, false}) {
+      const int count = set.count;
+      const Vec x = channels(count, set.n);
+      SCOPED_TRACE(testing::Message() << (fft ? "fft" : "exact") << ", " << count << " channels");
+      auto run = [&](ondo::Observer *observer) {
+        ondo::FftBackend joint_fft;
+        ondo::ExactBackend joint_exact;
+        ondo::SpectralBackend &backend = fft ? static_cast<ondo::SpectralBackend &>(joint_fft)
+                                          : joint_exact;
+        return joint_chain(x, count, backend, quick_options(), observer);
+      };
+      const Chain full = run(nullptr);
+      ASSERT_GE(full.count, 3);
+      const long calls = alloc_probe::for_each_allocation_failure(
+          [&](alloc_probe::FailureScope &scope) {
+            const Chain partial = run(nullptr);
+            if (scope.fired()) EXPECT_LE(partial.count, full.count);
+            for (int k = 0; k < partial.count && k < static_cast<int>(partial.values.size()); ++k)
+              EXPECT_EQ(partial.values[k], full.values[k]) << "IMF " << k;
+            EXPECT_EQ(alloc_probe::live_blocks(), 0u);
+          });
+      EXPECT_GT(calls, 20);
 
-    for (long stop_at = 0;; ++stop_at) {
-      SCOPED_TRACE(testing::Message() << "stop at question " << stop_at);
-      ScriptedObserver observer(stop_at);
-      Chain stopped;
-      {
-        alloc_probe::FailureScope probe;
-        stopped = run(&observer);
-        EXPECT_EQ(alloc_probe::live_blocks(), 0u);
-      }
-      if (observer.asked() <= stop_at) break;
-      EXPECT_LT(stopped.count, full.count);
+      for_each_stop(run, [&](const Chain &stopped) {
+        EXPECT_LT(stopped.count, full.count);
+      });
     }
   }
 }
