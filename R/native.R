@@ -4,11 +4,17 @@
 # .Call(ondo_r$<name>, ...).
 ondo_r <- new.env(parent = emptyenv())
 
+# The most IMFs a decomposition can extract, as the native library counts
+# them (read when it loads): past it a mask would outgrow a 32-bit length,
+# so a max_imfs of Inf means this.
+imf_limit <- NULL
+
 .onLoad <- function(libname, pkgname) {
   dll <- library.dynam("ondo_r", pkgname, libname)
   for (routine in getDLLRegisteredRoutines(dll)$.Call) {
     assign(routine$name, routine$address, envir = ondo_r)
   }
+  assign("imf_limit", .Call(ondo_r$ondo_imf_limit), envir = topenv())
 }
 
 .onUnload <- function(libpath) {

@@ -1,5 +1,6 @@
 #define R_NO_REMAP
 #include "rapi/controls.h"
+#include "rapi/routines.h"
 
 #include <R.h>
 #include <Rinternals.h>
@@ -97,3 +98,5 @@ Engine engine_from(SEXP controls) {
 }
 
 }  // namespace ondo
+
+extern "C" SEXP ondo_imf_limit(void) { return Rf_ScalarInteger(ondo::kImfLimit); }
