@@ -74,7 +74,7 @@ void run_job(Job &job, const Options &options, Engine engine,
 // whether the user interrupted; then some jobs may hold partial chains or
 // none.
 bool run_side_by_side(Job *jobs, int count, const Options &options,
-                            Engine engine) noexcept {
+                      Engine engine) noexcept {
   std::atomic<bool> stop{false};
   InterruptOnly interrupt;
   SetObserver calling_observer(stop, &interrupt);
@@ -84,13 +84,14 @@ bool run_side_by_side(Job *jobs, int count, const Options &options,
   for_each_task(count, side_by_side_threads(longest), [&](int i) {
     if (stop.load()) return;
     run_job(jobs[i], options, engine,
-                  on_calling_thread() ? calling_observer : worker_observer);
+            on_calling_thread() ? calling_observer : worker_observer);
   }, [&calling_observer] { calling_observer.keep_going(); });
   return interrupt.interrupted();
 }
 
 void release_jobs(Job *jobs, int from, int count) noexcept {
-  for (int i = from; i < count; ++i) release_chain(jobs[i].outcome.decomposition.head);
+  for (int i = from; i < count; ++i)
+    release_chain(jobs[i].outcome.decomposition.head);
 }
 
 // The jobs' chains on their way to R's results.
