@@ -1,6 +1,5 @@
 #define R_NO_REMAP
 #include "rapi/controls.h"
-#include "rapi/routines.h"
 
 #include <R.h>
 #include <Rinternals.h>
@@ -8,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "rapi/routines.h"
 
 namespace ondo {
 

@@ -61,7 +61,8 @@ class SetObserver final : public Observer {
 // Decomposes a private copy of job's samples.
 void run_job(Job &job, const Options &options, Engine engine,
              Observer &observer) noexcept {
-  const Options own = keeping_window(options, job.record, job.n);
+  const Options own =
+      keeping_stretch(options, job.record.first, job.record.length, job.n);
   job.outcome = on_private_copy(job.samples, job.n, [&](double *work) {
     return decompose_signal(work, job.n, own, engine, observer);
   });

@@ -133,8 +133,9 @@ WindowedControls windowed_controls_from(SEXP controls, SEXP window, int n) {
   const Engine engine = engine_from(controls);
   SEXP report = control(controls, "progress");
   const RecordWindow record = record_window_from(window, n, "window");
-  return WindowedControls{keeping_window(chosen, record, n), engine, report,
-                          record};
+  return WindowedControls{
+      keeping_stretch(chosen, record.first, record.length, n), engine, report,
+      record};
 }
 
 SEXP chain_to_record_window(const double *x, int n, RecordWindow window,

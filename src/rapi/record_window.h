@@ -24,13 +24,6 @@ struct RecordWindow {
 // pair of a stretch of one sample or more inside the signal.
 RecordWindow record_window_from(SEXP window, int n, const char *what);
 
-// `options` for a decomposition of n samples reported on the window
-// (keeping_stretch, fif/options.h).
-constexpr Options keeping_window(const Options &options, RecordWindow window,
-                                 int n) noexcept {
-  return keeping_stretch(options, window.first, window.length, n);
-}
-
 // What fif()'s routines read of their controls (controls.h) and record
 // window for a signal of n samples: the options, keeping the window; the
 // engine; and the R function to report progress to, or FALSE.
