@@ -1,6 +1,6 @@
 // fif()'s layout of a decomposition, built from the driver's chain.  Every
-// loop runs along a column (contiguous), so that a result of many IMFs on
-// a long signal costs one pass over each IMF per step.
+// step reads each IMF in one pass, so that a result of many IMFs on a long
+// signal costs one pass over each IMF per step.
 //
 // R's errors longjmp past C++ destructors: nothing here holds an owner
 // with a destructor; the chain is released by lay_out_chain.

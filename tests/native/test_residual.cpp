@@ -60,7 +60,7 @@ TEST(SubtractImfs, SumsTheImfsFromTheFirstInTheAccumulatorGiven) {
 }
 
 TEST(SubtractImfs, EverySampleOfALongSignalHasTheBitsOfThePlainLoopOnAnyThreads) {
-  // Several stretches and blocks, the last of each cut short.
+  // Several stretches, the last cut short.
   const std::size_t length = 3 * ondo::kPointwiseChunk + 301;
   std::vector<double> x(length);
   std::vector<std::vector<double>> imfs(7, std::vector<double>(length));
