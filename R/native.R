@@ -4,6 +4,9 @@
 # .Call(ondo_r$<name>, ...).
 ondo_r <- new.env(parent = emptyenv())
 
+# The names of ondo_r's routines, as it registers them (read when it loads).
+ondo_r_routines <- NULL
+
 # The most IMFs a decomposition can extract, as the native library counts
 # them (read when it loads): past it a mask would outgrow a 32-bit length,
 # so a max_imfs of Inf means this.
@@ -11,10 +14,13 @@ imf_limit <- NULL
 
 .onLoad <- function(libname, pkgname) {
   dll <- library.dynam("ondo_r", pkgname, libname)
-  for (routine in getDLLRegisteredRoutines(dll)$.Call) {
-    assign(routine$name, routine$address, envir = ondo_r)
+  routines <- names(getDLLRegisteredRoutines(dll)$.Call)
+  for (routine in routines) {
+    assign(routine, getNativeSymbolInfo(routine, dll)$address, envir = ondo_r)
   }
-  assign("imf_limit", .Call(ondo_r$ondo_imf_limit), envir = topenv())
+  namespace <- topenv()
+  assign("ondo_r_routines", routines, envir = namespace)
+  assign("imf_limit", .Call(ondo_r$ondo_imf_limit), envir = namespace)
 }
 
 .onUnload <- function(libpath) {
