@@ -1,20 +1,26 @@
 # The package's second library, ondo_r, holds the routines behind fif()'s
-# options; ONDO itself registers r_fifc_run alone.  ondo_r's registered
-# routines are kept here by name and called as .Call(ondo_r$<name>, ...).
+# options; ONDO itself registers r_fifc_run alone.  Every routine ondo_r
+# registers (src/ondo_r_init.cpp) is kept here by its name and called as
+# .Call(ondo_r$<name>, ...).
 ondo_r <- new.env(parent = emptyenv())
 
-ondo_r_routines <- c("ondo_decompose", "ondo_decompose_set",
-                     "ondo_decompose_joint",
-                     "ondo_decompose_image",
-                     "ondo_thread_policy", "ondo_set_thread_budget",
-                     "ondo_hilbert", "ondo_burg",
-                     "ondo_ar_forecast", "ondo_record_residual")
+# The names of ondo_r's routines, as it registers them (read when it loads).
+ondo_r_routines <- NULL
+
+# The most IMFs a decomposition can extract, as the native library counts
+# them (read when it loads): past it a mask would outgrow a 32-bit length,
+# so a max_imfs of Inf means this.
+imf_limit <- NULL
 
 .onLoad <- function(libname, pkgname) {
   dll <- library.dynam("ondo_r", pkgname, libname)
-  for (routine in ondo_r_routines) {
+  routines <- names(getDLLRegisteredRoutines(dll)$.Call)
+  for (routine in routines) {
     assign(routine, getNativeSymbolInfo(routine, dll)$address, envir = ondo_r)
   }
+  namespace <- topenv()
+  assign("ondo_r_routines", routines, envir = namespace)
+  assign("imf_limit", .Call(ondo_r$ondo_imf_limit), envir = namespace)
 }
 
 .onUnload <- function(libpath) {

@@ -20,6 +20,7 @@ const R_CallMethodDef call_routines[] = {
     {"ondo_burg", reinterpret_cast<DL_FUNC>(&ondo_burg), 2},
     {"ondo_ar_forecast", reinterpret_cast<DL_FUNC>(&ondo_ar_forecast), 3},
     {"ondo_record_residual", reinterpret_cast<DL_FUNC>(&ondo_record_residual), 2},
+    {"ondo_imf_limit", reinterpret_cast<DL_FUNC>(&ondo_imf_limit), 0},
     {nullptr, nullptr, 0},
 };
 

@@ -48,8 +48,30 @@ struct Options {
 // masks that long exceed any signal this routine accepts.
 constexpr int kImfLimit = 208;
 
+// The decomposition goes on only while more extrema than this remain.
+constexpr int kStopExtrema = 3;
+
 constexpr Options specified_options(int max_imfs) noexcept {
-  return Options{max_imfs, 0.001, 200, 1.6, 1.1, 3};
+  return Options{max_imfs, 0.001, 200, 1.6, 1.1, kStopExtrema};
+}
+
+// `options` for a caller that keeps only `length` samples from `first`
+// (0-based) of a signal of n samples.  When that stretch is shorter than
+// the signal (the caller extended it), the decomposition also stops once
+// the residual has settled on the stretch, where the decomposition of the
+// stretch alone would have stopped, and the mask rule counts all n
+// samples; on the whole signal, masks are never tried an octave up.
+constexpr Options keeping_stretch(Options options, int first, int length,
+                                  int n) noexcept {
+  options.kept_first = first;
+  options.kept_length = length;
+  if (length < n) {
+    options.settled_turns = options.stop_extrema;
+    options.rule_over_all = true;
+  } else {
+    options.octave_trials = false;
+  }
+  return options;
 }
 
 // What the spectral work of one IMF needs besides the data.

@@ -1,8 +1,7 @@
 // Turning the driver's chain of records into R's result list.
 //
 // R's errors longjmp past C++ destructors, so nothing here holds an owner
-// with a destructor: the chain is released by hand or by the cleanup of
-// R_UnwindProtect.
+// with a destructor: the chain is released by hand or by lay_out_chain.
 #define R_NO_REMAP
 #include "host/result.h"
 
@@ -14,9 +13,23 @@
 #include <cstring>
 
 #include "fif/imf_chain.h"
+#include "host/residual.h"
+#include "host/run.h"
 
 namespace ondo {
 namespace {
+
+const char *const kImfNames[] = {"imfs", "residual", "nimf", "iterations",
+                                 "mask_length"};
+
+// list(imfs, residual, nimf).
+SEXP imf_list(SEXP imfs, SEXP residual, int nimf) {
+  SEXP count = Rf_protect(Rf_ScalarInteger(nimf));
+  const SEXP values[] = {imfs, residual, count};
+  SEXP list = named_list(3, kImfNames, values);
+  Rf_unprotect(1);
+  return list;
+}
 
 // list(imfs = 0 x n matrix, residual = x, nimf = 0L).
 SEXP result_without_imfs(const double *x, int n) {
@@ -42,48 +55,57 @@ int fill_imf_rows(double *m, const ImfNode &head, int nimf, int n) {
   }
 }
 
-// residual[i] = x[i] - (0.0 + m[0, i] + m[1, i] + ... + m[nimf - 1, i]).
-void subtract_imfs(const double *x, const double *m, int nimf, int n,
-                   double *residual) {
-  const std::size_t rows = static_cast<std::size_t>(nimf);
-  for (int i = 0; i < n; ++i) {
-    double sum = 0.0;
-    for (int k = 0; k < nimf; ++k) sum += m[k + i * rows];
-    residual[i] = x[i] - sum;
-  }
-}
-
-struct Conversion {
+// r_fifc_run's layout: the IMFs as the rows of a matrix.
+struct ImfRows {
   const double *x;
   int n;
-  ImfNode *head;
-  int nimf;
-  int rows_filled;  // fewer than nimf: the chain fell short
 };
 
-// Runs while the chain is held.  Returns the list, or R_NilValue with
-// rows_filled < nimf when the chain falls short.
-SEXP build_full_result(void *data) {
-  Conversion &c = *static_cast<Conversion *>(data);
-  SEXP imfs = Rf_protect(Rf_allocMatrix(REALSXP, c.nimf, c.n));
-  c.rows_filled = fill_imf_rows(REAL(imfs), *c.head, c.nimf, c.n);
-  if (c.rows_filled < c.nimf) {
+SEXP build_imf_rows(void *layout, ImfNode &head, int nimf, int *filled) {
+  const ImfRows &rows = *static_cast<const ImfRows *>(layout);
+  if (nimf == 0) {
+    release_chain(head);
+    return result_without_imfs(rows.x, rows.n);
+  }
+  SEXP imfs = Rf_protect(Rf_allocMatrix(REALSXP, nimf, rows.n));
+  *filled = fill_imf_rows(REAL(imfs), head, nimf, rows.n);
+  if (*filled < nimf) {
     Rf_unprotect(1);
     return R_NilValue;
   }
-  SEXP residual = Rf_protect(Rf_allocVector(REALSXP, c.n));
-  subtract_imfs(c.x, REAL(imfs), c.nimf, c.n, REAL(residual));
-  SEXP list = imf_list(imfs, residual, c.nimf);
+  const double **imf = reinterpret_cast<const double **>(
+      R_alloc(static_cast<std::size_t>(nimf), sizeof(const double *)));
+  for (int k = 0; k < nimf; ++k) imf[k] = REAL(imfs) + k;
+  SEXP residual = Rf_protect(Rf_allocVector(REALSXP, rows.n));
+  subtract_imfs<double>(rows.x, imf, nimf, static_cast<std::size_t>(nimf),
+                        static_cast<std::size_t>(rows.n), REAL(residual));
+  SEXP list = imf_list(imfs, residual, nimf);
   Rf_unprotect(2);
   return list;
 }
 
-// Called after the build, whether it returned or R unwound it.
-void release_held_chain(void *data, Rboolean /*jump*/) {
-  release_chain(*static_cast<ImfNode *>(data));
+}  // namespace
+
+SEXP chain_to_result(const double *x, int n, ImfNode head, int nimf,
+                     SEXP unwind_token) {
+  ImfRows rows{x, n};
+  return lay_out_chain(build_imf_rows, &rows, head, nimf, unwind_token);
 }
 
-}  // namespace
+void set_names(SEXP x, int count, const char *const names[]) {
+  SEXP strings = Rf_protect(Rf_allocVector(STRSXP, count));
+  for (int i = 0; i < count; ++i) SET_STRING_ELT(strings, i, Rf_mkChar(names[i]));
+  Rf_setAttrib(x, R_NamesSymbol, strings);
+  Rf_unprotect(1);
+}
+
+SEXP named_list(int count, const char *const names[], const SEXP values[]) {
+  SEXP list = Rf_protect(Rf_allocVector(VECSXP, count));
+  for (int i = 0; i < count; ++i) SET_VECTOR_ELT(list, i, values[i]);
+  set_names(list, count, names);
+  Rf_unprotect(1);
+  return list;
+}
 
 void name_imfs(SEXP imfs, int nimf, int along, int dimensions) {
   SEXP names = Rf_protect(Rf_allocVector(STRSXP, nimf));
@@ -98,38 +120,9 @@ void name_imfs(SEXP imfs, int nimf, int along, int dimensions) {
   Rf_unprotect(2);
 }
 
-SEXP imf_list(SEXP imfs, SEXP residual, int nimf) {
-  SEXP list = Rf_protect(Rf_allocVector(VECSXP, 0));
-  const char *names[] = {"imfs", "residual", "nimf"};
+SEXP imf_list_with_details(SEXP imfs, SEXP residual, const ImfNode *head,
+                           int nimf) {
   SEXP count = Rf_protect(Rf_ScalarInteger(nimf));
-  const SEXP values[] = {imfs, residual, count};
-  list = with_elements(list, 3, names, values);
-  Rf_unprotect(2);
-  return list;
-}
-
-SEXP with_elements(SEXP list, int count, const char *const names[],
-                   const SEXP values[]) {
-  Rf_protect(list);
-  const int had = static_cast<int>(XLENGTH(list));
-  SEXP had_names = Rf_getAttrib(list, R_NamesSymbol);
-  SEXP out = Rf_protect(Rf_allocVector(VECSXP, had + count));
-  SEXP out_names = Rf_protect(Rf_allocVector(STRSXP, had + count));
-  for (int i = 0; i < had; ++i) {
-    SET_VECTOR_ELT(out, i, VECTOR_ELT(list, i));
-    SET_STRING_ELT(out_names, i, STRING_ELT(had_names, i));
-  }
-  for (int i = 0; i < count; ++i) {
-    SET_VECTOR_ELT(out, had + i, values[i]);
-    SET_STRING_ELT(out_names, had + i, Rf_mkChar(names[i]));
-  }
-  Rf_setAttrib(out, R_NamesSymbol, out_names);
-  Rf_unprotect(3);
-  return out;
-}
-
-SEXP with_details(SEXP list, const ImfNode *head, int nimf) {
-  Rf_protect(list);
   SEXP iterations = Rf_protect(Rf_allocVector(INTSXP, nimf));
   SEXP mask_length = Rf_protect(Rf_allocVector(REALSXP, nimf));
   const ImfNode *record = head;
@@ -137,32 +130,9 @@ SEXP with_details(SEXP list, const ImfNode *head, int nimf) {
     INTEGER(iterations)[k] = record->iterations;
     REAL(mask_length)[k] = record->mask_length;
   }
-  const char *names[] = {"iterations", "mask_length"};
-  const SEXP values[] = {iterations, mask_length};
-  SEXP out = with_elements(list, 2, names, values);
+  const SEXP values[] = {imfs, residual, count, iterations, mask_length};
+  SEXP list = named_list(5, kImfNames, values);
   Rf_unprotect(3);
-  return out;
-}
-
-SEXP build_holding_chain(SEXP (*build)(void *), void *data, ImfNode &head,
-                         SEXP unwind_token) {
-  return R_UnwindProtect(build, data, release_held_chain, &head, unwind_token);
-}
-
-void raise_short_chain(int filled) {
-  Rf_error("FIF output list shorter than nimf (k=%d)", filled);
-}
-
-SEXP chain_to_result(const double *x, int n, ImfNode head, int nimf,
-                     SEXP unwind_token) {
-  if (nimf < 1 || !head.values) {
-    release_chain(head);
-    return result_without_imfs(x, n);
-  }
-  Conversion conversion{x, n, &head, nimf, 0};
-  SEXP list = build_holding_chain(build_full_result, &conversion, head,
-                                  unwind_token);
-  if (conversion.rows_filled < nimf) raise_short_chain(conversion.rows_filled);
   return list;
 }
 

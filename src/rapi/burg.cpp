@@ -10,27 +10,24 @@
 #include <cstddef>
 
 #include "analysis/burg.h"
+#include "host/result.h"
+#include "host/signal.h"
 #include "rapi/routines.h"
 #include "util/parallel.h"
 
 extern "C" SEXP ondo_burg(SEXP x, SEXP order_max) {
-  if (!Rf_isReal(x) || XLENGTH(x) < 2 || XLENGTH(x) > INT_MAX)
-    Rf_error("ONDO: x must be a double vector of 2 to 2^31 - 1 samples");
-  const int n = static_cast<int>(XLENGTH(x));
+  const int n = ondo::signal_length(x, "x");
   const int orders = Rf_asInteger(order_max);
   if (orders == NA_INTEGER || orders < 1 || orders >= n)
     Rf_error("ONDO: order_max must be a whole number from 1 to %d", n - 1);
 
-  const char *labels[] = {"coefficients", "variance"};
-  SEXP result = Rf_protect(Rf_allocVector(VECSXP, 2));
-  SEXP names = Rf_protect(Rf_allocVector(STRSXP, 2));
-  SET_VECTOR_ELT(result, 0, Rf_allocMatrix(REALSXP, orders, orders));
-  SET_VECTOR_ELT(result, 1, Rf_allocVector(REALSXP, orders + 1));
-  for (int i = 0; i < 2; ++i) SET_STRING_ELT(names, i, Rf_mkChar(labels[i]));
-  Rf_setAttrib(result, R_NamesSymbol, names);
-  const bool fitted =
-      ondo::burg_models(REAL(x), n, orders, REAL(VECTOR_ELT(result, 0)),
-                        REAL(VECTOR_ELT(result, 1)));
+  static const char *const labels[] = {"coefficients", "variance"};
+  SEXP coefficients = Rf_protect(Rf_allocMatrix(REALSXP, orders, orders));
+  SEXP variance = Rf_protect(Rf_allocVector(REALSXP, orders + 1));
+  const SEXP values[] = {coefficients, variance};
+  SEXP result = ondo::named_list(2, labels, values);
+  const bool fitted = ondo::burg_models(REAL(x), n, orders, REAL(coefficients),
+                                        REAL(variance));
   Rf_unprotect(2);
   if (!fitted)
     Rf_error("ONDO: not enough memory for the prediction errors of %d samples",

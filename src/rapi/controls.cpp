@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "rapi/routines.h"
+
 namespace ondo {
 
 namespace {
@@ -97,3 +99,5 @@ Engine engine_from(SEXP controls) {
 }
 
 }  // namespace ondo
+
+extern "C" SEXP ondo_imf_limit(void) { return Rf_ScalarInteger(ondo::kImfLimit); }

@@ -1,23 +1,19 @@
 // fif(joint = TRUE)'s native half: the channels of a matrix decomposed
 // together (joint/driver.h), returned as an array of samples x IMFs x
-// channels cut to the record window.
-//
-// R's errors longjmp past C++ destructors: every object with a destructor
-// lives in run_watched(), which returns before anything can raise an
-// error; the chain is released by build_holding_chain.
+// channels cut to the record window; run as host/run.h runs every
+// decomposition for R.
 #define R_NO_REMAP
 #include <R.h>
 #include <Rinternals.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
-#include "fif/imf_chain.h"
-#include "host/interrupt.h"
+#include "host/residual.h"
 #include "host/result.h"
+#include "host/run.h"
 #include "rapi/controls.h"
 #include "rapi/engines.h"
 #include "rapi/record_window.h"
@@ -37,25 +33,23 @@ JointRule joint_rule_from(SEXP controls) {
   return rules[choice_control(controls, "joint_rule", names, 3)];
 }
 
-struct JointConversion {
+struct ChannelsLayout {
   const double *x;  // n x channels
   int n;
   int channels;
   SEXP channel_names;  // x's column names, or NULL
   RecordWindow window;
-  ImfNode *head;
-  int nimf;
-  int records_filled;  // fewer than nimf: the chain fell short
 };
 
 // The IMFs kept of an extended record: up to the last that some channel
 // keeps, so that every channel has the same IMFs.  columns[c * nimf + k]
 // is IMF k of channel c on the window.
-int imfs_kept_by_any(const double *const *columns, const JointConversion &c) {
+int imfs_kept_by_any(const double *const *columns, int nimf,
+                     const ChannelsLayout &c) {
   const std::size_t n = static_cast<std::size_t>(c.n);
   int kept = 0;
   for (int ch = 0; ch < c.channels; ++ch)
-    kept = std::max(kept, imfs_before_fold(columns + ch * c.nimf, c.nimf,
+    kept = std::max(kept, imfs_before_fold(columns + ch * nimf, nimf,
                                            c.x + ch * n + c.window.first,
                                            c.window.length));
   return kept;
@@ -68,32 +62,30 @@ void name_dimensions(SEXP imfs, SEXP channel_names, int nimf) {
   SET_VECTOR_ELT(Rf_getAttrib(imfs, R_DimNamesSymbol), 2, channel_names);
 }
 
-// Runs while the chain is held.  Returns the list, or R_NilValue with
-// records_filled < nimf when the chain falls short.
-SEXP build_joint_result(void *data) {
-  JointConversion &c = *static_cast<JointConversion *>(data);
+SEXP build_channels_result(void *layout, ImfNode &head, int nimf, int *filled) {
+  const ChannelsLayout &c = *static_cast<const ChannelsLayout *>(layout);
   const int length = c.window.length;
   const std::size_t rows = static_cast<std::size_t>(length);
-  c.records_filled = records_with_values(*c.head, c.nimf);
-  if (c.records_filled < c.nimf) return R_NilValue;
+  *filled = records_with_values(head, nimf);
+  if (*filled < nimf) return R_NilValue;
   const double **columns = reinterpret_cast<const double **>(R_alloc(
-      static_cast<std::size_t>(c.nimf) * c.channels + 1, sizeof(const double *)));
-  ImfNode *record = c.head;
-  for (int k = 0; k < c.nimf; ++k, record = record->next)
+      static_cast<std::size_t>(nimf) * c.channels + 1, sizeof(const double *)));
+  ImfNode *record = &head;
+  for (int k = 0; k < nimf; ++k, record = record->next)
     for (int ch = 0; ch < c.channels; ++ch)
-      columns[ch * c.nimf + k] = record->values + ch * rows;
-  const int kept = length < c.n ? imfs_kept_by_any(columns, c) : c.nimf;
+      columns[ch * nimf + k] = record->values + ch * rows;
+  const int kept = length < c.n ? imfs_kept_by_any(columns, nimf, c) : nimf;
 
   SEXP imfs = Rf_protect(Rf_alloc3DArray(REALSXP, length, kept, c.channels));
   double *out = REAL(imfs);
   // Each record's values are released once copied, so that the chain and
   // the array are not held whole at once.
-  record = c.head;
+  record = &head;
   for (int k = 0; k < kept; ++k, record = record->next) {
     for (int ch = 0; ch < c.channels; ++ch) {
       double *slice = out + (static_cast<std::size_t>(ch) * kept + k) * rows;
-      copy_spread(columns[ch * c.nimf + k], rows, slice);
-      columns[ch * c.nimf + k] = slice;
+      copy_spread(columns[ch * nimf + k], rows, slice);
+      columns[ch * nimf + k] = slice;
     }
     std::free(record->values);
     record->values = nullptr;
@@ -101,13 +93,13 @@ SEXP build_joint_result(void *data) {
   name_dimensions(imfs, c.channel_names, kept);
   SEXP residual = Rf_protect(Rf_allocMatrix(REALSXP, length, c.channels));
   for (int ch = 0; ch < c.channels; ++ch)
-    subtract_columns(c.x + static_cast<std::size_t>(ch) * c.n + c.window.first,
-                     columns + ch * c.nimf, kept, length,
-                     REAL(residual) + ch * rows);
+    subtract_imfs<double>(c.x + static_cast<std::size_t>(ch) * c.n + c.window.first,
+                          columns + ch * nimf, kept, 1, rows,
+                          REAL(residual) + ch * rows);
   SEXP residual_names = Rf_protect(Rf_allocVector(VECSXP, 2));
   SET_VECTOR_ELT(residual_names, 1, c.channel_names);
   Rf_setAttrib(residual, R_DimNamesSymbol, residual_names);
-  SEXP list = with_details(imf_list(imfs, residual, kept), c.head, kept);
+  SEXP list = imf_list_with_details(imfs, residual, &head, kept);
   Rf_unprotect(3);
   return list;
 }
@@ -120,41 +112,30 @@ extern "C" SEXP ondo_decompose_joint(SEXP x, SEXP controls, SEXP window) {
     Rf_error("ONDO: x must be a double matrix of 2 samples or more per channel");
   const int n = Rf_nrows(x);
   const int channels = Rf_ncols(x);
-  ondo::Options options = ondo::options_from(controls);
-  const ondo::Engine engine = ondo::engine_from(controls);
+  const ondo::WindowedControls chosen =
+      ondo::windowed_controls_from(controls, window, n);
   const ondo::JointRule rule = ondo::joint_rule_from(controls);
-  SEXP report = ondo::control(controls, "progress");
-  const ondo::RecordWindow record = ondo::record_window_from(window, n, "window");
-  ondo::keep_window(options, record, n);
   const double *samples = REAL(x);
-
-  SEXP unwind_token = Rf_protect(R_MakeUnwindCont());
-  const std::size_t bytes =
-      static_cast<std::size_t>(n) * static_cast<std::size_t>(channels) * sizeof(double);
-  double *work = static_cast<double *>(std::malloc(bytes));
-  if (!work) Rf_error("ONDO: cannot allocate a copy of %d x %d samples", n, channels);
-  std::memcpy(work, samples, bytes);
-
-  ondo::Outcome out = ondo::run_watched(report, [&](ondo::Observer &observer) {
-    return ondo::decompose_joint_with_engine(work, n, channels, options, engine,
-                                             observer, rule);
-  });
-  std::free(work);
-  ondo::Decomposition &d = out.decomposition;
-  if (out.interrupted) {
-    ondo::release_chain(d.head);
-    Rf_unprotect(1);
-    ondo::raise_interrupt();
-  }
-  const int nimf = d.count < 0 || !d.head.values ? 0 : d.count;
   SEXP dimnames = Rf_getAttrib(x, R_DimNamesSymbol);
   SEXP channel_names = Rf_isNull(dimnames) ? R_NilValue : VECTOR_ELT(dimnames, 1);
-  ondo::JointConversion conversion{samples, n, channels, channel_names, record,
-                                   &d.head, nimf, 0};
-  SEXP result = ondo::build_holding_chain(ondo::build_joint_result, &conversion,
-                                          d.head, unwind_token);
-  if (conversion.records_filled < nimf)
-    ondo::raise_short_chain(conversion.records_filled);
-  Rf_unprotect(1);
-  return result;
+  char no_memory[80];
+  std::snprintf(no_memory, sizeof no_memory,
+                "ONDO: cannot allocate a copy of %d x %d samples", n, channels);
+
+  auto run = [&]() noexcept {
+    return ondo::run_watched(chosen.report, [&](ondo::Observer &observer) {
+      const std::size_t count = static_cast<std::size_t>(n) * channels;
+      return ondo::on_private_copy(samples, count, [&](double *work) {
+        return ondo::decompose_channels(work, n, channels, chosen.options,
+                                        chosen.engine, observer, rule);
+      });
+    });
+  };
+  auto lay_out = [&](ImfNode head, int count, SEXP unwind_token) {
+    ondo::ChannelsLayout layout{samples, n, channels, channel_names,
+                                chosen.record};
+    return ondo::lay_out_chain(ondo::build_channels_result, &layout, head,
+                               count, unwind_token);
+  };
+  return ondo::run_for_r(run, lay_out, no_memory);
 }

@@ -4,7 +4,7 @@
 // Only the calling thread touches R: it reads the signals' addresses and
 // lengths before the parallel region, checks for Ctrl-C while the others
 // work, and builds the results after the region.  Every object with a
-// destructor lives in decompose_side_by_side(), which calls no R function
+// destructor lives in run_side_by_side(), which calls no R function
 // that can raise an error; the chains it leaves are released on every path
 // after it.
 #define R_NO_REMAP
@@ -14,29 +14,30 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
-#include <cstring>
+#include <cstdio>
 
 #include "fif/imf_chain.h"
 #include "host/interrupt.h"
-#include "rapi/record_window.h"
+#include "host/result.h"
+#include "host/run.h"
+#include "host/signal.h"
 #include "rapi/controls.h"
 #include "rapi/engines.h"
+#include "rapi/record_window.h"
 #include "rapi/routines.h"
-#include "util/heap.h"
 #include "util/parallel.h"
 
 namespace ondo {
 namespace {
 
 // One signal of the set: its samples (read only, in R's memory), its
-// record window and, once decomposed, its chain.  Trivially destructible:
-// it lives in R_alloc'ed memory.
+// record window and, once decomposed, what the run left.  Trivially
+// destructible: it lives in R_alloc'ed memory.
 struct Job {
   const double *samples;
   int n;
   RecordWindow record;
-  Decomposition result;
-  bool no_memory;  // the private copy of the samples could not be allocated
+  Outcome outcome;
 };
 
 // Stops every decomposition of the set once `stop` is set.  The calling
@@ -58,16 +59,13 @@ class SetObserver final : public Observer {
 };
 
 // Decomposes a private copy of job's samples.
-void decompose_job(Job &job, const Options &options, Engine engine,
-                   Observer &observer) noexcept {
-  HeapArray<double> work = heap_alloc<double>(static_cast<std::size_t>(job.n));
-  job.no_memory = !work;
-  if (!work) return;
-  std::memcpy(work.get(), job.samples,
-              static_cast<std::size_t>(job.n) * sizeof(double));
-  Options own = options;
-  keep_window(own, job.record, job.n);
-  job.result = decompose_with_engine(work.get(), job.n, own, engine, observer);
+void run_job(Job &job, const Options &options, Engine engine,
+             Observer &observer) noexcept {
+  const Options own =
+      keeping_stretch(options, job.record.first, job.record.length, job.n);
+  job.outcome = on_private_copy(job.samples, job.n, [&](double *work) {
+    return decompose_signal(work, job.n, own, engine, observer);
+  });
 }
 
 // Decomposes every job, each on one thread, the threads (as many as the
@@ -76,8 +74,8 @@ void decompose_job(Job &job, const Options &options, Engine engine,
 // once it has none left, while the other threads finish theirs.  Returns
 // whether the user interrupted; then some jobs may hold partial chains or
 // none.
-bool decompose_side_by_side(Job *jobs, int count, const Options &options,
-                            Engine engine) noexcept {
+bool run_side_by_side(Job *jobs, int count, const Options &options,
+                      Engine engine) noexcept {
   std::atomic<bool> stop{false};
   InterruptOnly interrupt;
   SetObserver calling_observer(stop, &interrupt);
@@ -86,48 +84,50 @@ bool decompose_side_by_side(Job *jobs, int count, const Options &options,
   for (int i = 0; i < count; ++i) longest = std::max(longest, jobs[i].n);
   for_each_task(count, side_by_side_threads(longest), [&](int i) {
     if (stop.load()) return;
-    decompose_job(jobs[i], options, engine,
-                  on_calling_thread() ? calling_observer : worker_observer);
+    run_job(jobs[i], options, engine,
+            on_calling_thread() ? calling_observer : worker_observer);
   }, [&calling_observer] { calling_observer.keep_going(); });
   return interrupt.interrupted();
 }
 
 void release_jobs(Job *jobs, int from, int count) noexcept {
-  for (int i = from; i < count; ++i) release_chain(jobs[i].result.head);
+  for (int i = from; i < count; ++i)
+    release_chain(jobs[i].outcome.decomposition.head);
 }
 
-struct Conversion {
+// The jobs' chains on their way to R's results.
+struct JobResults {
   Job *jobs;
   int count;
-  int converted;  // jobs whose chain has been handed over
+  int laid_out;  // jobs whose chain has been handed over
   SEXP results;
   SEXP unwind_token;
 };
 
 // Runs under R_UnwindProtect: each chain becomes R's list, and is released
 // by chain_to_record_window whatever happens.
-SEXP convert_jobs(void *data) {
-  Conversion &c = *static_cast<Conversion *>(data);
-  while (c.converted < c.count) {
-    Job &job = c.jobs[c.converted++];
-    SET_VECTOR_ELT(c.results, c.converted - 1,
+SEXP lay_out_jobs(void *data) {
+  JobResults &r = *static_cast<JobResults *>(data);
+  while (r.laid_out < r.count) {
+    Job &job = r.jobs[r.laid_out++];
+    const Decomposition &d = job.outcome.decomposition;
+    SET_VECTOR_ELT(r.results, r.laid_out - 1,
                    chain_to_record_window(job.samples, job.n, job.record,
-                                          job.result.head, job.result.count,
-                                          c.unwind_token));
+                                          d.head, d.count, r.unwind_token));
   }
-  return c.results;
+  return r.results;
 }
 
-// Called after convert_jobs, whether it returned or R unwound it.
-void release_unconverted(void *data, Rboolean /*jump*/) {
-  Conversion &c = *static_cast<Conversion *>(data);
-  release_jobs(c.jobs, c.converted, c.count);
+// Called after lay_out_jobs, whether it returned or R unwound it.
+void release_not_laid_out(void *data, Rboolean /*jump*/) {
+  JobResults &r = *static_cast<JobResults *>(data);
+  release_jobs(r.jobs, r.laid_out, r.count);
 }
 
 // The first job whose copy could not be allocated, or null.
 const Job *job_without_memory(const Job *jobs, int count) noexcept {
   for (int i = 0; i < count; ++i)
-    if (jobs[i].no_memory) return &jobs[i];
+    if (jobs[i].outcome.no_memory) return &jobs[i];
   return nullptr;
 }
 
@@ -144,13 +144,12 @@ Job *jobs_of(SEXP signals, SEXP windows) {
   Job *jobs = reinterpret_cast<Job *>(R_alloc(std::max(count, 1), sizeof(Job)));
   for (int i = 0; i < count; ++i) {
     SEXP x = VECTOR_ELT(signals, i);
-    if (!Rf_isReal(x) || XLENGTH(x) < 2 || XLENGTH(x) > INT_MAX)
-      Rf_error("ONDO: signal %d must be a double vector of 2 to 2^31 - 1 "
-               "samples", i + 1);
-    const int n = static_cast<int>(XLENGTH(x));
+    char what[32];
+    std::snprintf(what, sizeof what, "signal %d", i + 1);
+    const int n = signal_length(x, what);
     jobs[i] = Job{REAL(x), n,
                   record_window_from(VECTOR_ELT(windows, i), n, "each window"),
-                  Decomposition{}, false};
+                  Outcome{}};
   }
   return jobs;
 }
@@ -168,17 +167,20 @@ extern "C" SEXP ondo_decompose_set(SEXP signals, SEXP controls,
   SEXP unwind_token = Rf_protect(R_MakeUnwindCont());
   SEXP outer_token = Rf_protect(R_MakeUnwindCont());
 
-  const bool interrupted = ondo::decompose_side_by_side(jobs, count, options, engine);
+  const bool interrupted = ondo::run_side_by_side(jobs, count, options, engine);
   const ondo::Job *failed = ondo::job_without_memory(jobs, count);
   if (interrupted || failed) {
+    char no_memory[64] = "";
+    if (failed)
+      std::snprintf(no_memory, sizeof no_memory,
+                    "ONDO: cannot allocate a copy of %d samples", failed->n);
     ondo::release_jobs(jobs, 0, count);
     Rf_unprotect(3);
-    if (interrupted) ondo::raise_interrupt();
-    Rf_error("ONDO: cannot allocate a copy of %d samples", failed->n);
+    ondo::raise_stop(interrupted, no_memory);
   }
-  ondo::Conversion conversion{jobs, count, 0, results, unwind_token};
-  R_UnwindProtect(ondo::convert_jobs, &conversion, ondo::release_unconverted,
-                  &conversion, outer_token);
+  ondo::JobResults laying{jobs, count, 0, results, unwind_token};
+  R_UnwindProtect(ondo::lay_out_jobs, &laying, ondo::release_not_laid_out,
+                  &laying, outer_token);
   Rf_unprotect(3);
   return results;
 }
@@ -194,10 +196,8 @@ extern "C" SEXP ondo_thread_policy(void) {
   SEXP policy = Rf_protect(Rf_allocVector(INTSXP, 2));
   INTEGER(policy)[0] = ondo::default_threads();
   INTEGER(policy)[1] = ondo::kOneSignalPerThreadBelow;
-  SEXP names = Rf_protect(Rf_allocVector(STRSXP, 2));
-  SET_STRING_ELT(names, 0, Rf_mkChar("threads"));
-  SET_STRING_ELT(names, 1, Rf_mkChar("one_per_thread_below"));
-  Rf_setAttrib(policy, R_NamesSymbol, names);
-  Rf_unprotect(2);
+  static const char *const names[] = {"threads", "one_per_thread_below"};
+  ondo::set_names(policy, 2, names);
+  Rf_unprotect(1);
   return policy;
 }

@@ -6,8 +6,8 @@
 
 namespace ondo {
 
-Decomposition decompose_with_engine(double *x, int n, const Options &options,
-                                    Engine engine, Observer &observer) noexcept {
+Decomposition decompose_signal(double *x, int n, const Options &options,
+                               Engine engine, Observer &observer) noexcept {
   // Declared first, so that it goes last, when the backend and everything
   // else of this decomposition have released their blocks into it.
   BlockCache long_blocks;
@@ -19,10 +19,9 @@ Decomposition decompose_with_engine(double *x, int n, const Options &options,
   return decompose(x, n, options, exact, &observer);
 }
 
-Decomposition decompose_joint_with_engine(double *x, int n, int channels,
-                                          const Options &options, Engine engine,
-                                          Observer &observer,
-                                          JointRule rule) noexcept {
+Decomposition decompose_channels(double *x, int n, int channels,
+                                 const Options &options, Engine engine,
+                                 Observer &observer, JointRule rule) noexcept {
   BlockCache long_blocks;
   if (engine == Engine::kFft) {
     FftJointBackend fft;

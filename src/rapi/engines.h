@@ -14,15 +14,14 @@ enum class Engine { kFft, kExact };
 // extrema without listing them, reporting to `observer`: independent of every
 // other decomposition, so that several may run side by side.  Its long
 // scratch blocks are recycled from one IMF to the next (util/block_cache.h).
-Decomposition decompose_with_engine(double *x, int n, const Options &options,
-                                    Engine engine, Observer &observer) noexcept;
+Decomposition decompose_signal(double *x, int n, const Options &options,
+                               Engine engine, Observer &observer) noexcept;
 
 // The same for the channels of x (n samples each, one after another)
 // decomposed together (joint/driver.h) with the mask rule `rule`.
-Decomposition decompose_joint_with_engine(double *x, int n, int channels,
-                                          const Options &options, Engine engine,
-                                          Observer &observer,
-                                          JointRule rule) noexcept;
+Decomposition decompose_channels(double *x, int n, int channels,
+                                 const Options &options, Engine engine,
+                                 Observer &observer, JointRule rule) noexcept;
 
 }  // namespace ondo
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 
 #include "analysis/hilbert.h"
+#include "host/result.h"
 #include "rapi/routines.h"
 
 namespace {
@@ -40,18 +41,15 @@ extern "C" SEXP ondo_hilbert(SEXP components) {
   const int k = Rf_ncols(components);
   if (n < 2) Rf_error("ONDO: components must have at least 2 samples");
 
-  const char *labels[] = {"amplitude", "phase", "frequency"};
-  SEXP result = Rf_protect(Rf_allocVector(VECSXP, 3));
-  SEXP names = Rf_protect(Rf_allocVector(STRSXP, 3));
-  for (int i = 0; i < 3; ++i) {
-    SET_VECTOR_ELT(result, i, Rf_allocMatrix(REALSXP, n, k));
-    SET_STRING_ELT(names, i, Rf_mkChar(labels[i]));
-  }
-  Rf_setAttrib(result, R_NamesSymbol, names);
-  const bool tracked =
-      track_columns(REAL(components), n, k, REAL(VECTOR_ELT(result, 0)),
-                    REAL(VECTOR_ELT(result, 1)), REAL(VECTOR_ELT(result, 2)));
-  Rf_unprotect(2);
+  static const char *const labels[] = {"amplitude", "phase", "frequency"};
+  SEXP amplitude = Rf_protect(Rf_allocMatrix(REALSXP, n, k));
+  SEXP phase = Rf_protect(Rf_allocMatrix(REALSXP, n, k));
+  SEXP frequency = Rf_protect(Rf_allocMatrix(REALSXP, n, k));
+  const SEXP values[] = {amplitude, phase, frequency};
+  SEXP result = ondo::named_list(3, labels, values);
+  const bool tracked = track_columns(REAL(components), n, k, REAL(amplitude),
+                                     REAL(phase), REAL(frequency));
+  Rf_unprotect(3);
   if (!tracked)
     Rf_error("ONDO: not enough memory for the analytic signals of %d samples",
              n);

@@ -1,9 +1,9 @@
 // fif()'s layout of a decomposition, built from the driver's chain.  Every
-// loop runs along a column (contiguous), so that a result of many IMFs on
-// a long signal costs one pass over each IMF per step.
+// step reads each IMF in one pass, so that a result of many IMFs on a long
+// signal costs one pass over each IMF per step.
 //
 // R's errors longjmp past C++ destructors: nothing here holds an owner
-// with a destructor; the chain is released by build_holding_chain.
+// with a destructor; the chain is released by lay_out_chain.
 #define R_NO_REMAP
 #include "rapi/record_window.h"
 
@@ -14,7 +14,10 @@
 #include <cstdlib>
 
 #include "extrema/turns.h"
+#include "host/residual.h"
 #include "host/result.h"
+#include "host/run.h"
+#include "rapi/controls.h"
 #include "util/pages.h"
 #include "util/parallel.h"
 
@@ -35,29 +38,12 @@ void gather_columns(const ImfNode &head, int count, const double **columns) {
   for (int k = 0; k < count; ++k, record = record->next) columns[k] = record->values;
 }
 
-}  // namespace
-
-void subtract_columns(const double *x, const double *const *columns,
-                      int count, int length, double *out) {
-  for_each_stretch(static_cast<std::size_t>(length), [=](std::size_t a, std::size_t b) {
-    for (std::size_t i = a; i < b; ++i) out[i] = 0.0;
-    for (int k = 0; k < count; ++k)
-      for (std::size_t i = a; i < b; ++i) out[i] += columns[k][i];
-    for (std::size_t i = a; i < b; ++i) out[i] = x[i] - out[i];
-  });
-}
-
-namespace {
-
 // remainder[i] = column[i] + remainder[i] for i < length.
 void add_column(const double *column, int length, double *remainder) {
   for_each_stretch(static_cast<std::size_t>(length), [=](std::size_t a, std::size_t b) {
     for (std::size_t i = a; i < b; ++i) remainder[i] = column[i] + remainder[i];
   });
 }
-
-// Extrema a remainder may have on the window and still end the IMFs.
-constexpr int kRecordStopExtrema = 3;
 
 }  // namespace
 
@@ -67,11 +53,11 @@ int imfs_before_fold(const double *const *imfs, int nimf, const double *x,
                      int length) {
   SEXP remainder_sexp = Rf_protect(Rf_allocVector(REALSXP, length));
   double *remainder = REAL(remainder_sexp);
-  subtract_columns(x, imfs, nimf, length, remainder);
+  subtract_imfs<double>(x, imfs, nimf, 1, static_cast<std::size_t>(length), remainder);
   int kept = nimf;
   for (int k = nimf - 1; k >= 0; --k) {
     add_column(imfs[k], length, remainder);
-    if (turns_at_most(remainder, length, kRecordStopExtrema)) kept = k;
+    if (turns_at_most(remainder, length, kStopExtrema)) kept = k;
   }
   Rf_unprotect(1);
   return kept;
@@ -96,57 +82,40 @@ void move_into_columns(double *m, ImfNode &head, int count, int length,
   }
 }
 
-struct WindowConversion {
+struct WindowLayout {
   const double *x;
   RecordWindow window;
   bool fold;  // the signal was extended past the window
-  ImfNode *head;
-  int nimf;
-  int columns_filled;  // fewer than nimf: the chain fell short
 };
 
-// Runs while the chain is held.  Returns the list, or R_NilValue with
-// columns_filled < nimf when the chain falls short.
-SEXP build_window_result(void *data) {
-  WindowConversion &c = *static_cast<WindowConversion *>(data);
-  const int length = c.window.length;
-  const double *x = c.x + c.window.first;
-  c.columns_filled = records_with_values(*c.head, c.nimf);
+SEXP build_window_result(void *layout, ImfNode &head, int nimf, int *filled) {
+  const WindowLayout &w = *static_cast<const WindowLayout *>(layout);
+  const int length = w.window.length;
+  const double *x = w.x + w.window.first;
+  *filled = records_with_values(head, nimf);
   const double **columns = reinterpret_cast<const double **>(
-      R_alloc(static_cast<std::size_t>(c.columns_filled) + 1, sizeof(const double *)));
-  gather_columns(*c.head, c.columns_filled, columns);
-  const bool whole_chain = c.columns_filled == c.nimf;
-  const int kept = c.fold && whole_chain
-                       ? imfs_before_fold(columns, c.nimf, x, length)
-                       : c.nimf;
+      R_alloc(static_cast<std::size_t>(*filled) + 1, sizeof(const double *)));
+  gather_columns(head, *filled, columns);
+  const bool whole_chain = *filled == nimf;
+  const int kept = w.fold && whole_chain
+                       ? imfs_before_fold(columns, nimf, x, length)
+                       : nimf;
   SEXP imfs = Rf_protect(Rf_allocMatrix(REALSXP, length, kept));
   if (!whole_chain) {
     Rf_unprotect(1);
     return R_NilValue;
   }
-  move_into_columns(REAL(imfs), *c.head, kept, length, columns);
+  move_into_columns(REAL(imfs), head, kept, length, columns);
   name_imfs(imfs, kept, 1, 2);
   SEXP residual = Rf_protect(Rf_allocVector(REALSXP, length));
-  subtract_columns(x, columns, kept, length, REAL(residual));
-  SEXP list = with_details(imf_list(imfs, residual, kept), c.head, kept);
+  subtract_imfs<double>(x, columns, kept, 1, static_cast<std::size_t>(length),
+                        REAL(residual));
+  SEXP list = imf_list_with_details(imfs, residual, &head, kept);
   Rf_unprotect(2);
   return list;
 }
 
 }  // namespace
-
-void keep_window(Options &options, RecordWindow window, int n) noexcept {
-  options.kept_first = window.first;
-  options.kept_length = window.length;
-  // The IMFs from the first whose remainder has settled on the window are
-  // left out of the result, so the driver need not extract them.
-  if (window.length < n) {
-    options.settled_turns = kRecordStopExtrema;
-    options.rule_over_all = true;
-  } else {
-    options.octave_trials = false;
-  }
-}
 
 RecordWindow record_window_from(SEXP window, int n, const char *what) {
   if (TYPEOF(window) != INTSXP || XLENGTH(window) != 2)
@@ -159,16 +128,20 @@ RecordWindow record_window_from(SEXP window, int n, const char *what) {
   return RecordWindow{first - 1, length};
 }
 
+WindowedControls windowed_controls_from(SEXP controls, SEXP window, int n) {
+  const Options chosen = options_from(controls);
+  const Engine engine = engine_from(controls);
+  SEXP report = control(controls, "progress");
+  const RecordWindow record = record_window_from(window, n, "window");
+  return WindowedControls{
+      keeping_stretch(chosen, record.first, record.length, n), engine, report,
+      record};
+}
+
 SEXP chain_to_record_window(const double *x, int n, RecordWindow window,
                             ImfNode head, int nimf, SEXP unwind_token) {
-  if (nimf < 0 || !head.values) nimf = 0;
-  const bool fold = window.length < n;
-  WindowConversion conversion{x, window, fold, &head, nimf, 0};
-  SEXP list = build_holding_chain(build_window_result, &conversion, head,
-                                  unwind_token);
-  if (conversion.columns_filled < nimf)
-    raise_short_chain(conversion.columns_filled);
-  return list;
+  WindowLayout layout{x, window, window.length < n};
+  return lay_out_chain(build_window_result, &layout, head, nimf, unwind_token);
 }
 
 }  // namespace ondo

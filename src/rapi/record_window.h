@@ -8,6 +8,7 @@
 
 #include "fif/options.h"
 #include "ondo.h"
+#include "rapi/engines.h"
 
 namespace ondo {
 
@@ -23,22 +24,28 @@ struct RecordWindow {
 // pair of a stretch of one sample or more inside the signal.
 RecordWindow record_window_from(SEXP window, int n, const char *what);
 
-// Options that make the driver keep only the window in each record of a
-// signal of n samples, and, when the window is shorter, stop once the
-// residual has settled on it (see chain_to_record_window).
-void keep_window(Options &options, RecordWindow window, int n) noexcept;
+// What fif()'s routines read of their controls (controls.h) and record
+// window for a signal of n samples: the options, keeping the window; the
+// engine; and the R function to report progress to, or FALSE.
+struct WindowedControls {
+  Options options;
+  Engine engine;
+  SEXP report;
+  RecordWindow record;
+};
+
+WindowedControls windowed_controls_from(SEXP controls, SEXP window, int n);
 
 // Builds fif()'s list from the driver's chain of the signal x (n samples),
 // made with options that keep the window.  When the window is shorter than
 // the signal (the record was extended), the IMFs from the first whose
-// remainder (that IMF, the slower ones and the residual) has 3 extrema or
-// fewer on the window are left out, as the decomposition of the record
-// alone would have stopped there.  "imfs" holds the kept records' values,
-// one column per IMF named "IMF1" ..; "residual" is x minus their sum on
-// the window, (0.0 + imf 1 + ... + imf k) subtracted from each sample;
-// "iterations" and "mask_length" are the kept records' own.  Takes over
-// the chain as chain_to_result does, with the same unwind_token, the same
-// release on every path and the same error for a chain shorter than nimf.
+// remainder (that IMF, the slower ones and the residual) has kStopExtrema
+// extrema or fewer on the window are left out, as the decomposition of the
+// record alone would have stopped there.  "imfs" holds the kept records'
+// values, one column per IMF named "IMF1" ..; "residual" is x minus their
+// sum on the window (host/residual.h); "iterations" and "mask_length" are
+// the kept records' own.  Takes over the chain as lay_out_chain
+// (host/run.h) does.
 SEXP chain_to_record_window(const double *x, int n, RecordWindow window,
                             ImfNode head, int nimf, SEXP unwind_token);
 
@@ -46,16 +53,12 @@ SEXP chain_to_record_window(const double *x, int n, RecordWindow window,
 // values before one that does not (or the end).
 int records_with_values(const ImfNode &head, int count);
 
-// out[i] = x[i] - (0.0 + columns[0][i] + ... + columns[count - 1][i]),
-// summing column after column, for i < length.
-void subtract_columns(const double *x, const double *const *columns,
-                      int count, int length, double *out);
-
 // The IMFs, of the nimf given as columns on the window (x holds the
 // window's samples), that a decomposition of an extended signal keeps:
 // those before the first whose remainder (that IMF, the slower ones and the
-// residual) has 3 extrema or fewer on the window, where the decomposition
-// of the record alone would have stopped.  Allocates R memory.
+// residual) has kStopExtrema extrema or fewer on the window, where the
+// decomposition of the record alone would have stopped.  Allocates R
+// memory.
 int imfs_before_fold(const double *const *imfs, int nimf, const double *x,
                      int length);
 

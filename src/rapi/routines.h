@@ -71,6 +71,10 @@ SEXP ondo_ar_forecast(SEXP ar, SEXP recent, SEXP steps);
 // the same for each channel, as a matrix like x.
 SEXP ondo_record_residual(SEXP x, SEXP imfs);
 
+// The most IMFs one decomposition may extract (kImfLimit, fif/options.h),
+// as one integer: the limit R's controls are checked against.
+SEXP ondo_imf_limit(void);
+
 // hilbert()'s analysis of the columns of a double matrix `components` (at
 // least 2 rows): returns list(amplitude, phase, frequency), matrices of its
 // shape holding each column's instantaneous amplitude, unwrapped phase

@@ -8,32 +8,22 @@
 
 #include <Rinternals.h>
 
-#include "fif/driver.h"
 #include "host/interrupt.h"
+#include "host/run.h"
 #include "rapi/progress.h"
 
 namespace ondo {
 
-struct Outcome {
-  Decomposition decomposition;
-  bool interrupted;
-};
-
-// decompose(observer) with the observer `report` asks for: a progress
-// observer when it is an R function, else one for Ctrl-C alone.
-template <class Decompose>
-Outcome run_watched(SEXP report, const Decompose &decompose) noexcept {
-  Outcome out{};
+// run(observer) (an Outcome) with the observer `report` asks for: a
+// progress observer when it is an R function, else one for Ctrl-C alone.
+template <class Run>
+Outcome run_watched(SEXP report, const Run &run) noexcept {
   if (Rf_isFunction(report)) {
     ProgressObserver observer(report);
-    out.decomposition = decompose(observer);
-    out.interrupted = observer.interrupted();
-  } else {
-    InterruptOnly observer;
-    out.decomposition = decompose(observer);
-    out.interrupted = observer.interrupted();
+    return watched_by(observer, run);
   }
-  return out;
+  InterruptOnly observer;
+  return watched_by(observer, run);
 }
 
 }  // namespace ondo
