@@ -1,10 +1,6 @@
 # The controls of a decomposition, checked once in R with messages that name
 # the control and say what it may be, then handed to the native routine.
 
-# The most IMFs a decomposition can extract: past it a mask would outgrow a
-# 32-bit length (see the driver), so Inf means this.
-imf_limit <- 208L
-
 # The engines fif() offers, the default first.
 engines <- c("fft", "exact")
 

@@ -4,9 +4,6 @@
 # .Call(ondo_r$<name>, ...).
 ondo_r <- new.env(parent = emptyenv())
 
-# The names of ondo_r's routines, as it registers them (read when it loads).
-ondo_r_routines <- NULL
-
 # The most IMFs a decomposition can extract, as the native library counts
 # them (read when it loads): past it a mask would outgrow a 32-bit length,
 # so a max_imfs of Inf means this.
@@ -19,7 +16,6 @@ imf_limit <- NULL
     assign(routine, getNativeSymbolInfo(routine, dll)$address, envir = ondo_r)
   }
   namespace <- topenv()
-  assign("ondo_r_routines", routines, envir = namespace)
   assign("imf_limit", .Call(ondo_r$ondo_imf_limit), envir = namespace)
 }
 

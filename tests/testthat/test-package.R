@@ -10,7 +10,16 @@ test_that("the package loads in a fresh R with both native libraries, and unload
   }, libpath = .libPaths())
   expect_true(all(c("ONDO", "ondo_r") %in% seen$loaded))
   expect_false("ondo_r" %in% seen$unloaded)
-  # Every routine R calls in ondo_r was found when the package loaded.
-  expect_setequal(names(seen$routines), ONDO:::ondo_r_routines)
   expect_true(all(seen$routines))
+  # Every routine the package's functions call in ondo_r is registered.
+  ns <- asNamespace("ONDO")
+  called <- unique(unlist(lapply(ls(ns, all.names = TRUE), function(name) {
+    f <- get(name, envir = ns)
+    if (!is.function(f)) return(NULL)
+    code <- paste(deparse(f), collapse = "\n")
+    sub("^ondo_r\\$", "", regmatches(code, gregexpr("ondo_r\\$[A-Za-z0-9_]+", code))[[1L]])
+  })))
+  expect_gt(length(called), 5L)
+  expect_true(all(called %in% names(seen$routines)),
+              info = paste(setdiff(called, names(seen$routines)), collapse = ", "))
 })
