@@ -12,6 +12,9 @@ decompose <- switch(method,
   ONDO = function(x) ONDO::fif(x, engine = "fft", progress = FALSE)$nimf,
   "ONDO-periodic" = function(x) ONDO::fif(x, boundary = "periodic", progress = FALSE)$nimf,
   "ONDO-exact" = function(x) ONDO::fif(x, engine = "exact", progress = FALSE)$nimf,
+  "ONDO-exact-periodic" = function(x) {
+    ONDO::fif(x, engine = "exact", boundary = "periodic", progress = FALSE)$nimf
+  },
   EMD = function(x) EMD::emd(x, seq_along(x))$nimf,
   Rlibeemd = function(x) ncol(Rlibeemd::emd(x)) - 1L,
   stop("unknown method ", method)
