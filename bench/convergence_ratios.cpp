@@ -43,7 +43,7 @@ ImfNode record_of(const std::vector<double> &signal, int limit, int imf,
                   ondo::SpectralBackend &&backend = ondo::ExactBackend()) {
   MaxMinList extrema{nullptr, 0};
   std::vector<double> x = signal;
-  ondo::Decomposition d = ondo::decompose(
+  ondo::Decomposition d = ondo::extract_imfs(
       x.data(), static_cast<int>(x.size()), ondo::specified_options(limit),
       backend, nullptr, extrema);
   const ImfNode *r = &d.head;

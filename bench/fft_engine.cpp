@@ -64,7 +64,7 @@ int main(int argc, char **argv) {
   ondo::SpectralBackend &backend = exact ? static_cast<ondo::SpectralBackend &>(direct)
                                          : static_cast<ondo::SpectralBackend &>(fft);
   const auto start = std::chrono::steady_clock::now();
-  ondo::Decomposition d = ondo::decompose(
+  ondo::Decomposition d = ondo::extract_imfs(
       x.data(), n, ondo::specified_options(ondo::kImfLimit), backend, nullptr);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -18,7 +18,7 @@ MaxMinList MaxMin = {nullptr, 0};
 int fappo = 0;
 
 ImfNode FIF_v2_1(double *x, int n, int *nimf) {
-  return ondo::decompose_specified(x, n, nimf, MaxMin);
+  return ondo::extract_imfs_specified(x, n, nimf, MaxMin);
 }
 
 double *getMask(const double *table, int table_len, double half_length,

@@ -442,9 +442,9 @@ MaxMinList *listed(const ExtremumPolicy &policy, int c) noexcept {
 // The decomposition after the head has been zeroed and the policy's list
 // (if any) emptied; returns the number of IMF records at the head of the
 // chain.
-int decompose_into(const SignalSet &set, const Options &options,
-                   SpectralBackend &backend, Observer *observer,
-                   const ExtremumPolicy &policy, ImfNode &head) noexcept {
+int extract_imfs_into(const SignalSet &set, const Options &options,
+                      SpectralBackend &backend, Observer *observer,
+                      const ExtremumPolicy &policy, ImfNode &head) noexcept {
   double *const x = set.x;
   const int n = set.n;
   const int channels = set.channels;
@@ -535,39 +535,40 @@ int decompose_into(const SignalSet &set, const Options &options,
 
 }  // namespace
 
-Decomposition decompose_set(const SignalSet &set, const Options &options,
-                            SpectralBackend &backend, Observer *observer,
-                            const ExtremumPolicy &policy) noexcept {
+Decomposition extract_imfs(const SignalSet &set, const Options &options,
+                           SpectralBackend &backend, Observer *observer,
+                           const ExtremumPolicy &policy) noexcept {
   Decomposition result{};
   if (policy.list) clear_extrema(*policy.list);
-  result.count = decompose_into(set, options, backend, observer, policy, result.head);
+  result.count =
+      extract_imfs_into(set, options, backend, observer, policy, result.head);
   if (policy.list) clear_extrema(*policy.list);
   return result;
 }
 
-Decomposition decompose(double *x, int n, const Options &options,
-                        SpectralBackend &backend, Observer *observer,
-                        MaxMinList &extrema) noexcept {
-  return decompose_set(SignalSet{x, n, 1}, options, backend, observer,
-                       ExtremumPolicy{JointRule::kShortest, &extrema});
+Decomposition extract_imfs(double *x, int n, const Options &options,
+                           SpectralBackend &backend, Observer *observer,
+                           MaxMinList &extrema) noexcept {
+  return extract_imfs(SignalSet{x, n, 1}, options, backend, observer,
+                      ExtremumPolicy{JointRule::kShortest, &extrema});
 }
 
-Decomposition decompose(double *x, int n, const Options &options,
-                        SpectralBackend &backend,
-                        Observer *observer) noexcept {
-  return decompose_set(SignalSet{x, n, 1}, options, backend, observer,
-                       ExtremumPolicy{});
+Decomposition extract_imfs(double *x, int n, const Options &options,
+                           SpectralBackend &backend,
+                           Observer *observer) noexcept {
+  return extract_imfs(SignalSet{x, n, 1}, options, backend, observer,
+                      ExtremumPolicy{});
 }
 
 // A null x or nimf is refused like an empty signal: nothing is touched and
 // the head comes back all zero.
-ImfNode decompose_specified(double *x, int n, int *nimf,
-                            MaxMinList &extrema) noexcept {
+ImfNode extract_imfs_specified(double *x, int n, int *nimf,
+                               MaxMinList &extrema) noexcept {
   clear_extrema(extrema);
   if (!nimf) return ImfNode{};
   ExactBackend exact;
   const Decomposition result =
-      decompose(x, n, specified_options(*nimf), exact, nullptr, extrema);
+      extract_imfs(x, n, specified_options(*nimf), exact, nullptr, extrema);
   *nimf = result.count;
   return result.head;
 }

@@ -30,8 +30,9 @@ extern "C" attribute_visible SEXP r_fifc_run(SEXP x) {
     return ondo::on_private_copy(samples, n, [&](double *f_work) {
       ondo::ThreadBudget budget(ondo::default_threads());
       ondo::ExactBackend exact;
-      return ondo::decompose(f_work, n, ondo::specified_options(ondo::kImfLimit),
-                             exact, &observer, MaxMin);
+      return ondo::extract_imfs(f_work, n,
+                                ondo::specified_options(ondo::kImfLimit), exact,
+                                &observer, MaxMin);
     });
   };
   auto run = [&]() noexcept {

@@ -78,9 +78,9 @@ struct ImageDecomposition {
 // growth_factor and stop_extrema: IMFs are taken while more than
 // stop_extrema extrema per line remain along the columns or along the rows.
 // The caller releases the chain (release_chain).
-ImageDecomposition decompose_image(const double *z, int rows, int cols,
-                                   const Options &options, ImageEdges edges,
-                                   Observer *observer) noexcept;
+ImageDecomposition extract_image_imfs(const double *z, int rows, int cols,
+                                      const Options &options, ImageEdges edges,
+                                      Observer *observer) noexcept;
 
 }  // namespace ondo
 

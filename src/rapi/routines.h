@@ -25,9 +25,9 @@ SEXP ondo_decompose_image(SEXP z, SEXP controls);
 
 // fif(joint = TRUE)'s decomposition of the channels (columns) of the double
 // matrix x together, each IMF with one mask and one filter power for all
-// channels (joint/driver.h), with the controls of ondo_decompose and
-// joint_rule ("shortest", fif()'s mask rule, or "median" or "longest"), reported
-// on the record window = c(first, length) of every channel: returns
+// channels (fif/driver.h), with the controls of ondo_decompose and
+// joint_rule ("shortest", fif()'s mask rule, or "median" or "longest"),
+// reported on the record window = c(first, length) of every channel: returns
 // list(imfs = length x nimf x channels array, residual = length x channels
 // matrix, nimf, iterations, mask_length).  The IMFs from the first whose
 // remainder has 3 extrema or fewer on a shorter window in every channel are

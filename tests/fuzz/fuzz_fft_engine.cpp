@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   if (n > 0) std::memcpy(x, input.data(), n * sizeof(double));
   MaxMinList extrema{nullptr, 0};
   ondo::FftBackend fft;
-  ondo::Decomposition d = ondo::decompose(x, n, ondo::specified_options(limit),
-                                          fft, nullptr, extrema);
+  ondo::Decomposition d = ondo::extract_imfs(
+      x, n, ondo::specified_options(limit), fft, nullptr, extrema);
 
   fuzz::check(extrema.positions == nullptr && extrema.count == 0,
               "extremum list not empty after the driver returned");

@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   ondo::Options options = ondo::specified_options(limit);
   options.tolerance = 1e-4;
   options.growth_factor = 1.3;
-  ondo::ImageDecomposition d = ondo::decompose_image(
+  ondo::ImageDecomposition d = ondo::extract_image_imfs(
       pixels > 0 ? z.data() : nullptr, rows, cols, options, edges, nullptr);
   if (rows < 2 || cols < 2)
     fuzz::check(!d.complete && d.head.values == nullptr && d.nimf == 0,

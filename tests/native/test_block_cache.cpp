@@ -137,9 +137,9 @@ Vec decompose_fft(const Vec &signal) {
   Vec x = signal;
   MaxMinList extrema{nullptr, 0};
   ondo::FftBackend fft;
-  ondo::Decomposition d = ondo::decompose(
-      x.data(), static_cast<int>(x.size()), ondo::specified_options(ondo::kImfLimit),
-      fft, nullptr, extrema);
+  ondo::Decomposition d = ondo::extract_imfs(
+      x.data(), static_cast<int>(x.size()),
+      ondo::specified_options(ondo::kImfLimit), fft, nullptr, extrema);
   Vec all;
   for (const ImfNode *r = &d.head; r; r = r->next)
     if (r->values) all.insert(all.end(), r->values, r->values + x.size());

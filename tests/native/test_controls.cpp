@@ -40,8 +40,8 @@ Outcome decompose_with(const Vec &signal, const ondo::Options &options,
   r.x = signal;
   MaxMinList extrema{nullptr, 0};
   ondo::ExactBackend exact;
-  r.d = ondo::decompose(r.x.data(), static_cast<int>(r.x.size()), options,
-                        exact, observer, extrema);
+  r.d = ondo::extract_imfs(r.x.data(), static_cast<int>(r.x.size()), options,
+                           exact, observer, extrema);
   EXPECT_EQ(extrema.positions, nullptr);
   const ImfNode *record = &r.d.head;
   for (int k = 0; k < r.d.count; ++k, record = record->next) {

@@ -412,7 +412,8 @@ TEST(DriverDecomposition, RecordsKeepOnlyTheStretchAskedFor) {
     options.kept_length = c.length;
     ondo::ExactBackend exact;
     MaxMinList extrema{nullptr, 0};
-    ondo::Decomposition d = ondo::decompose(x.data(), n, options, exact, nullptr, extrema);
+    ondo::Decomposition d =
+        ondo::extract_imfs(x.data(), n, options, exact, nullptr, extrema);
     const auto got = walk(d.head);
     ASSERT_EQ(d.count, whole.count);
     ASSERT_EQ(got.size(), want.size());
@@ -462,7 +463,8 @@ TEST(DriverDecomposition, StopsOnceTheResidualHasSettledOnTheKeptStretch) {
     options.settled_turns = turns;
     ondo::ExactBackend exact;
     MaxMinList extrema{nullptr, 0};
-    ondo::Decomposition d = ondo::decompose(x.data(), n, options, exact, nullptr, extrema);
+    ondo::Decomposition d =
+        ondo::extract_imfs(x.data(), n, options, exact, nullptr, extrema);
     const auto got = walk(d.head);
     EXPECT_EQ(d.count, settled_at) << turns;
     ASSERT_EQ(got.size(), static_cast<std::size_t>(settled_at) + 1) << turns;
@@ -552,7 +554,7 @@ TEST(DriverDecomposition, OctaveTrialsKeepOctavesForNoiseAndTheRuleForTheTone) {
   auto run = [&](std::vector<double> &x) {
     ondo::ExactBackend exact;
     MaxMinList extrema{nullptr, 0};
-    return ondo::decompose(x.data(), n, options, exact, nullptr, extrema);
+    return ondo::extract_imfs(x.data(), n, options, exact, nullptr, extrema);
   };
   std::vector<double> x = signal;
   ondo::Decomposition full = run(x);

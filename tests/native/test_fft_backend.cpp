@@ -39,10 +39,9 @@ Image decompose(const Vec &signal, ondo::SpectralBackend &backend,
                 ondo::Observer *observer = nullptr) {
   Vec x = signal;
   MaxMinList extrema{nullptr, 0};
-  ondo::Decomposition d =
-      ondo::decompose(x.data(), static_cast<int>(x.size()),
-                      ondo::specified_options(ondo::kImfLimit), backend,
-                      observer, extrema);
+  ondo::Decomposition d = ondo::extract_imfs(
+      x.data(), static_cast<int>(x.size()),
+      ondo::specified_options(ondo::kImfLimit), backend, observer, extrema);
   Image image;
   image.count = d.count;
   image.take(d.head, x.size());

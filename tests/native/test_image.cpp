@@ -53,8 +53,8 @@ struct Parts : ChainRecords {
 
 Parts decompose(const Vec &z, int rows, int cols, ondo::ImageEdges edges,
                 ondo::Observer *observer = nullptr) {
-  ondo::ImageDecomposition d =
-      ondo::decompose_image(z.data(), rows, cols, quick_options(), edges, observer);
+  ondo::ImageDecomposition d = ondo::extract_image_imfs(
+      z.data(), rows, cols, quick_options(), edges, observer);
   Parts parts;
   parts.nimf = d.nimf;
   parts.complete = d.complete;
@@ -151,7 +151,7 @@ TEST(Image, RefusesWhatItCannotDecompose) {
   const Vec z(9, 1.0);
   const ondo::Options options = ondo::specified_options(ondo::kImfLimit);
   for (int rows : {0, 1}) {
-    ondo::ImageDecomposition d = ondo::decompose_image(
+    ondo::ImageDecomposition d = ondo::extract_image_imfs(
         z.data(), rows, 9, options, ondo::ImageEdges::kMirror, nullptr);
     EXPECT_FALSE(d.complete);
     EXPECT_EQ(d.head.values, nullptr);

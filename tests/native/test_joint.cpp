@@ -17,7 +17,6 @@
 #include "harness/scripted_observer.h"
 #include "harness/stops.h"
 #include "harness/threads.h"
-#include "joint/driver.h"
 #include "ondo.h"
 
 namespace {
@@ -57,7 +56,8 @@ Chain joint_chain(const Vec &signal, int count, ondo::SpectralBackend &backend,
   Vec x = signal;
   const int n = static_cast<int>(x.size()) / count;
   ondo::Decomposition d =
-      ondo::decompose_joint(x.data(), n, count, options, backend, observer);
+      ondo::extract_imfs(ondo::SignalSet{x.data(), n, count}, options, backend,
+                         observer, ondo::ExtremumPolicy{});
   const int kept = options.kept_length > 0 ? options.kept_length : n;
   return read_chain(d, static_cast<std::size_t>(kept) * count);
 }
@@ -114,7 +114,7 @@ TEST(JointDecomposition, OneChannelIsTheSingleDecomposition) {
                                           : single_exact;
       Vec copy = x;
       ondo::Decomposition alone =
-          ondo::decompose(copy.data(), 700, options, single, nullptr);
+          ondo::extract_imfs(copy.data(), 700, options, single, nullptr);
       const Chain expected = read_chain(alone, static_cast<std::size_t>(kept));
       ondo::FftBackend joint_fft;
       ondo::ExactBackend joint_exact;

@@ -200,9 +200,9 @@ int Run::imfs(ImfNode &head, bool &complete) noexcept {
 
 }  // namespace
 
-ImageDecomposition decompose_image(const double *z, int rows, int cols,
-                                   const Options &options, ImageEdges edges,
-                                   Observer *observer) noexcept {
+ImageDecomposition extract_image_imfs(const double *z, int rows, int cols,
+                                      const Options &options, ImageEdges edges,
+                                      Observer *observer) noexcept {
   ImageDecomposition out{ImfNode{}, 0, false};
   if (!z || rows < 2 || cols < 2 ||
       static_cast<long long>(rows) * cols > 2147483647LL)

@@ -87,7 +87,7 @@ SetCall run_set(SEXP signals, SEXP controls) {
   return run_set(signals, controls, whole_windows(signals));
 }
 
-TEST(DecomposeSet, EachSignalGetsTheBitsOfItsOwnDecompositionAtAnyThreadCount) {
+TEST(SetsSideBySide, EachSignalGetsTheBitsOfItsOwnDecompositionAtAnyThreadCount) {
   SEXP signals = signal_list({150, 64, 230, 2, 97, 180});
   SEXP controls = specified_controls();
   std::vector<SEXP> alone;
@@ -114,7 +114,7 @@ TEST(DecomposeSet, EachSignalGetsTheBitsOfItsOwnDecompositionAtAnyThreadCount) {
   EXPECT_EQ(XLENGTH(ondo_decompose_set(signal_list({}), controls, r_value("list()"))), 0);
 }
 
-TEST(DecomposeSet, TheFftEngineGivesTheSameBitsAtAnyThreadCount) {
+TEST(SetsSideBySide, TheFftEngineGivesTheSameBitsAtAnyThreadCount) {
   SEXP signals = signal_list({150, 64, 230, 97});
   SEXP controls = specified_controls("fft");
   SetCall one_thread;
@@ -138,7 +138,7 @@ TEST(DecomposeSet, TheFftEngineGivesTheSameBitsAtAnyThreadCount) {
   R_ReleaseObject(one_thread.result);
 }
 
-TEST(DecomposeSet, EachSignalIsReportedOnItsOwnWindow) {
+TEST(SetsSideBySide, EachSignalIsReportedOnItsOwnWindow) {
   SEXP signals = signal_list({150, 64});
   SEXP controls = specified_controls();
   SetCall whole = run_set(signals, controls);
@@ -170,7 +170,7 @@ TEST(DecomposeSet, EachSignalIsReportedOnItsOwnWindow) {
 // Each allocation of the library fails in turn: the call either completes
 // (the driver gives the IMFs it finished, as for one signal) or says that a
 // copy could not be made, and nothing stays allocated.
-TEST(DecomposeSet, EveryAllocationFailureLeavesNothingAllocated) {
+TEST(SetsSideBySide, EveryAllocationFailureLeavesNothingAllocated) {
   SEXP signals = signal_list({16, 11});
   SEXP controls = specified_controls();
   SEXP windows = whole_windows(signals);
@@ -191,7 +191,7 @@ TEST(DecomposeSet, EveryAllocationFailureLeavesNothingAllocated) {
   }
 }
 
-TEST(DecomposeSet, RefusesWhatIsNotAListOfDoubleVectors) {
+TEST(SetsSideBySide, RefusesWhatIsNotAListOfDoubleVectors) {
   SEXP controls = specified_controls();
   const struct {
     const char *code;
@@ -228,7 +228,7 @@ TEST(DecomposeSet, RefusesWhatIsNotAListOfDoubleVectors) {
   }
 }
 
-TEST(DecomposeSet, ThePolicyNamesItsThreadsAndItsLength) {
+TEST(SetsSideBySide, ThePolicyNamesItsThreadsAndItsLength) {
   test_threads::Count count(3);
   SEXP policy = Rf_protect(ondo_thread_policy());
   SEXP names = Rf_getAttrib(policy, R_NamesSymbol);

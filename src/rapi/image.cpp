@@ -78,7 +78,7 @@ extern "C" SEXP ondo_decompose_image(SEXP z, SEXP controls) {
   auto run = [&]() noexcept {
     return ondo::run_watched(report, [&](ondo::Observer &observer) {
       const ondo::ImageDecomposition d =
-          ondo::decompose_image(REAL(z), rows, cols, options, edges, &observer);
+          ondo::extract_image_imfs(REAL(z), rows, cols, options, edges, &observer);
       return ondo::Outcome{{d.head, d.nimf}, false, !d.complete};
     });
   };

@@ -1,7 +1,7 @@
 // fif(joint = TRUE)'s native half: the channels of a matrix decomposed
-// together (joint/driver.h), returned as an array of samples x IMFs x
-// channels cut to the record window; run as host/run.h runs every
-// decomposition for R.
+// together (extract_imfs() in fif/driver.h), returned as an array of
+// samples x IMFs x channels cut to the record window; run as host/run.h
+// runs every decomposition for R.
 #define R_NO_REMAP
 #include <R.h>
 #include <Rinternals.h>
@@ -126,8 +126,9 @@ extern "C" SEXP ondo_decompose_joint(SEXP x, SEXP controls, SEXP window) {
     return ondo::run_watched(chosen.report, [&](ondo::Observer &observer) {
       const std::size_t count = static_cast<std::size_t>(n) * channels;
       return ondo::on_private_copy(samples, count, [&](double *work) {
-        return ondo::decompose_channels(work, n, channels, chosen.options,
-                                        chosen.engine, observer, rule);
+        return ondo::extract_imfs_with_engine(
+            ondo::SignalSet{work, n, channels}, chosen.options, chosen.engine,
+            observer, rule);
       });
     });
   };

@@ -64,7 +64,8 @@ void run_job(Job &job, const Options &options, Engine engine,
   const Options own =
       keeping_stretch(options, job.record.first, job.record.length, job.n);
   job.outcome = on_private_copy(job.samples, job.n, [&](double *work) {
-    return decompose_signal(work, job.n, own, engine, observer);
+    return extract_imfs_with_engine(SignalSet{work, job.n, 1}, own, engine,
+                                    observer);
   });
 }
 

@@ -27,8 +27,9 @@ extern "C" SEXP ondo_decompose(SEXP x, SEXP controls, SEXP window) {
   auto run = [&]() noexcept {
     return ondo::run_watched(chosen.report, [&](ondo::Observer &observer) {
       return ondo::on_private_copy(samples, n, [&](double *work) {
-        return ondo::decompose_signal(work, n, chosen.options, chosen.engine,
-                                      observer);
+        return ondo::extract_imfs_with_engine(ondo::SignalSet{work, n, 1},
+                                              chosen.options, chosen.engine,
+                                              observer);
       });
     });
   };
