@@ -74,31 +74,31 @@ TEST(Controls, SpecifiedOptionsGiveTheExportedDriversBits) {
 
 TEST(Controls, EachControlActsAsDocumented) {
   const Vec x = two_tones(300);
-  const ondo::Options spec = ondo::specified_options(ondo::kImfLimit);
-  const Outcome full = decompose_with(x, spec, nullptr);
+  const ondo::Options specified = ondo::specified_options(ondo::kImfLimit);
+  const Outcome full = decompose_with(x, specified, nullptr);
   ASSERT_GE(full.d.count, 3);
 
-  ondo::Options two = spec;
+  ondo::Options two = specified;
   two.max_imfs = 2;
   const Outcome capped = decompose_with(x, two, nullptr);
   EXPECT_EQ(capped.d.count, 2);
   EXPECT_TRUE(same_bits(capped.imfs[1], full.imfs[1]));
 
-  ondo::Options strict = spec;
+  ondo::Options strict = specified;
   strict.tolerance = 1e-6;
   const Outcome sharper = decompose_with(x, strict, nullptr);
   EXPECT_GE(sharper.iterations[0], full.iterations[0]);
   EXPECT_GT(sharper.iterations[0], full.iterations[0] + 10);
 
-  ondo::Options once = spec;
+  ondo::Options once = specified;
   once.max_iterations = 1;
   for (int F : decompose_with(x, once, nullptr).iterations) EXPECT_EQ(F, 1);
 
-  ondo::Options wide = spec;
+  ondo::Options wide = specified;
   wide.mask_factor = 4;
   EXPECT_LT(decompose_with(x, wide, nullptr).d.count, full.d.count);
 
-  ondo::Options early = spec;
+  ondo::Options early = specified;
   early.stop_extrema = 1000000;  // more than any signal here has
   EXPECT_EQ(decompose_with(x, early, nullptr).d.count, 0);
 }
@@ -121,15 +121,15 @@ TEST(Controls, ObserverHearsOfEveryImf) {
 // the IMFs completed before, bit for bit, and nothing stays allocated.
 TEST(Controls, AStopAtAnyPointReleasesEverything) {
   const Vec x = two_tones(200);
-  const ondo::Options spec = ondo::specified_options(ondo::kImfLimit);
-  const Outcome full = decompose_with(x, spec, nullptr);
+  const ondo::Options specified = ondo::specified_options(ondo::kImfLimit);
+  const Outcome full = decompose_with(x, specified, nullptr);
   for (long stop_at = 0;; ++stop_at) {
     SCOPED_TRACE(testing::Message() << "stop at question " << stop_at);
     ScriptedObserver observer(stop_at);
     Outcome stopped;
     {
       alloc_probe::FailureScope probe;
-      stopped = decompose_with(x, spec, &observer);
+      stopped = decompose_with(x, specified, &observer);
       EXPECT_EQ(alloc_probe::live_blocks(), 0u);
     }
     if (observer.asked() <= stop_at) {
