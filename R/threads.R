@@ -16,7 +16,19 @@ requested_threads <- function(threads) {
 # gives 1 inside a future worker), and no more than OMP_NUM_THREADS allows.
 granted_threads <- function(request) {
   if (!is.null(request)) return(request)
-  as.integer(min(parallelly::availableCores(), thread_policy()[["threads"]]))
+  as.integer(min(granted_cores(), thread_policy()[["threads"]]))
+}
+
+# parallelly::availableCores() by its own methods (its option
+# parallelly.availableCores.methods included) but "nproc", which starts the
+# nproc command, some 10 ms a call, to read what thread_policy() reads
+# directly: the CPU affinity, OMP_NUM_THREADS and OMP_THREAD_LIMIT.
+granted_cores <- function() {
+  methods <- tryCatch(eval(formals(parallelly::availableCores)$methods,
+                           asNamespace("parallelly")),
+                      error = function(e) NULL)
+  if (!is.character(methods)) return(parallelly::availableCores())
+  parallelly::availableCores(methods = setdiff(methods, "nproc"))
 }
 
 # The native thread policy: c(threads = the library's default count (the
