@@ -6,6 +6,7 @@
 #include <R_ext/Visibility.h>
 
 #include "rapi/routines.h"
+#include "util/spare_blocks.h"
 
 namespace {
 
@@ -29,4 +30,9 @@ const R_CallMethodDef call_routines[] = {
 extern "C" attribute_visible void R_init_ondo_r(DllInfo *dll) {
   R_registerRoutines(dll, nullptr, call_routines, nullptr, nullptr);
   R_useDynamicSymbols(dll, FALSE);
+}
+
+// The blocks kept between decompositions go with the library.
+extern "C" attribute_visible void R_unload_ondo_r(DllInfo *) {
+  ondo::free_spare_blocks();
 }

@@ -7,6 +7,7 @@
 #endif
 
 #include "util/heap.h"
+#include "util/spare_blocks.h"
 
 namespace ondo {
 namespace {
@@ -24,13 +25,18 @@ std::size_t usable_bytes(void *p) noexcept {
 #endif
 }
 
-BlockCache::BlockCache(std::size_t long_block) noexcept
-    : long_block_(long_block), replaced_(active) {
+BlockCache::BlockCache(std::size_t long_block, Leftovers leftovers) noexcept
+    : long_block_(long_block), leftovers_(leftovers), replaced_(active) {
   active = this;
 }
 
 BlockCache::~BlockCache() {
-  for (int i = 0; i < count_; ++i) std::free(blocks_[i]);
+  for (int i = 0; i < count_; ++i) {
+    if (leftovers_ == Leftovers::kKeptForNextCache)
+      keep_spare_block(blocks_[i], sizes_[i]);
+    else
+      std::free(blocks_[i]);
+  }
   active = replaced_;
 }
 
@@ -52,9 +58,14 @@ void *BlockCache::take(std::size_t bytes) noexcept {
     if (sizes_[i] >= bytes && (best < 0 || sizes_[i] < sizes_[best])) best = i;
   if (best < 0) {
     drop_shorter_than(bytes / 2);
-    return nullptr;
+    return taken_from_spares(bytes);
   }
   return remove(best);
+}
+
+void *BlockCache::taken_from_spares(std::size_t bytes) noexcept {
+  return leftovers_ == Leftovers::kKeptForNextCache ? take_spare_block(bytes)
+                                                    : nullptr;
 }
 
 void *BlockCache::remove(int i) noexcept {
