@@ -1,5 +1,8 @@
-# The process's peak resident memory so far, in MiB (Linux).
-peak_mib <- function() {
+# The process's peak resident memory so far, and its resident memory now,
+# in MiB (Linux).
+status_mib <- function(field) {
   status <- readLines("/proc/self/status")
-  as.numeric(gsub("[^0-9]", "", grep("^VmHWM", status, value = TRUE))) / 1024
+  as.numeric(gsub("[^0-9]", "", grep(paste0("^", field), status, value = TRUE))) / 1024
 }
+peak_mib <- function() status_mib("VmHWM")
+resident_mib <- function() status_mib("VmRSS")

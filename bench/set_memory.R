@@ -12,10 +12,7 @@ signals <- switch(kind,
   chirp = sapply(seq_len(count), function(k) bench_signal("chirp", n) * k),
   eeg = bench_set(count, n),
   stop("unknown kind ", kind))
-peak_mib <- function() {
-  status <- readLines("/proc/self/status")
-  as.numeric(gsub("[^0-9]", "", grep("^VmHWM", status, value = TRUE))) / 1024
-}
+source(file.path(here, "peak_memory.R"))
 mib <- function(x) as.numeric(utils::object.size(x)) / 2^20
 seconds <- system.time(d <- ONDO::fif(signals, progress = FALSE))[["elapsed"]]
 cat(sprintf("%.2f %.1f %.1f %.1f\n", seconds, peak_mib(), mib(d), mib(signals)))

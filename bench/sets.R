@@ -38,9 +38,6 @@ decompose <- switch(way,
   Rlibeemd = function(signals) lapply(signals, Rlibeemd::emd),
   stop("unknown way ", way)
 )
-peak_mib <- function() {
-  status <- readLines("/proc/self/status")
-  as.numeric(gsub("[^0-9]", "", grep("^VmHWM", status, value = TRUE))) / 1024
-}
+source(file.path(here, "peak_memory.R"))
 seconds <- system.time(decompose(signals))[["elapsed"]]
 cat(sprintf("%.2f %.1f\n", seconds, peak_mib()))

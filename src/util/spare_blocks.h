@@ -1,13 +1,17 @@
 // Long blocks kept from one decomposition to the next.  A decomposition
-// recycles its scratch blocks while it runs (util/block_cache.h), but when
-// it ends they go back to the system, and the next one takes fresh pages
-// again: on a virtual machine the page faults of a call's scratch cost
-// about as much as all the rest of the call (bench/README.md).  Blocks
-// kept here have their pages marked lazily free (MADV_FREE): the system
-// takes them back whenever it needs the memory, and until then the next
-// decomposition writes them without a fault.  A kept block is handed out
-// as uninitialised: its pages may read as zeros or as what was there.
-// Where the system cannot mark pages lazily free, nothing is kept.
+// recycles its scratch blocks while it runs (util/block_cache.h); when it
+// ended they went back to the system, and the next call took fresh pages
+// again.  On a virtual machine a page fault costs microseconds, and the
+// faults on a call's fresh memory came to about 40% of its time at 10^5
+// and 10^6 samples (bench/README.md).  Kept here, a block's pages are
+// marked lazily free (MADV_FREE): the system takes them back when it needs
+// the memory, and until then the next decomposition writes them without a
+// fault.  Blocks kept inside the C heap also keep it from shrinking below
+// them, so what R and the library free after a call stays mapped for the
+// next call too (about 200 MB after a call on 10^6 samples).  A kept block
+// is handed out as uninitialised: its pages may read as zeros or as what
+// was there.  Where the system cannot mark pages lazily free, nothing is
+// kept.
 #ifndef ONDO_UTIL_SPARE_BLOCKS_H
 #define ONDO_UTIL_SPARE_BLOCKS_H
 
