@@ -16,6 +16,7 @@
 #include "util/lanes.h"
 #include "util/pages.h"
 #include "util/parallel.h"
+#include "util/per_channel.h"
 
 namespace ondo {
 
@@ -311,44 +312,19 @@ void for_each_channel(int channels, const Body &body) noexcept {
   for_each_task(channels, std::min(channels, max_threads()), body);
 }
 
-// One value per channel: inline for a few channels, so that a single
-// signal's decomposition makes no heap call for them.
-template <class T>
-class PerChannel {
- public:
-  bool allocate(int channels) noexcept {
-    if (channels <= kInline) {
-      values_ = inline_;
-      return true;
-    }
-    heap_ = heap_alloc<T>(static_cast<std::size_t>(channels));
-    values_ = heap_.get();
-    return values_ != nullptr;
-  }
-  T &operator[](int c) noexcept { return values_[c]; }
-  const T &operator[](int c) const noexcept { return values_[c]; }
-  T *get() const noexcept { return values_; }
-
- private:
-  static constexpr int kInline = 4;
-  T inline_[kInline];
-  HeapArray<T> heap_;
-  T *values_ = nullptr;
-};
-
 // What the driver holds per channel besides the samples.
 struct ChannelState {
   PerChannel<double> norm;
   PerChannel<int> d, e;
   PerChannel<SignificantCount> count;
 
-  bool allocate(int channels) noexcept {
-    return norm.allocate(channels) && d.allocate(channels) &&
-           e.allocate(channels) && count.allocate(channels);
+  bool reset(int channels) noexcept {
+    return norm.reset(channels) && d.reset(channels) && e.reset(channels) &&
+           count.reset(channels);
   }
 
   int most_extrema(int channels) const noexcept {
-    return *std::max_element(e.get(), e.get() + channels);
+    return *std::max_element(e.data(), e.data() + channels);
   }
 
   // Whether a channel with samples has no extrema counted: none is
@@ -450,7 +426,7 @@ int extract_imfs_into(const SignalSet &set, const Options &options,
   const int channels = set.channels;
   if (n <= 0 || !x || channels < 1) return 0;
   ChannelState state;
-  if (!state.allocate(channels)) return 0;
+  if (!state.reset(channels)) return 0;
   const std::size_t length = static_cast<std::size_t>(n);
   bool any = false;
   for (int c = 0; c < channels; ++c) {
@@ -482,7 +458,7 @@ int extract_imfs_into(const SignalSet &set, const Options &options,
   for (int k = 0;; ++k) {
     if (!(k < options.max_imfs && state.most_extrema(channels) > options.stop_extrema) ||
         all_settled(x, n, channels, kept, options)) {
-      record->values = rescaled_residuals(x, n, channels, kept, state.norm.get());
+      record->values = rescaled_residuals(x, n, channels, kept, state.norm.data());
       return k;
     }
     if (!controls.keep_going()) return k;
@@ -490,7 +466,7 @@ int extract_imfs_into(const SignalSet &set, const Options &options,
     if (!channel_signals(x, n, channels, !backend.holds_residual(), signals))
       return k;
 
-    const double ruled = joint_half_length(state.d.get(), state.e.get(), channels,
+    const double ruled = joint_half_length(state.d.data(), state.e.data(), channels,
                                            k, previous_L, options, policy.rule);
     double L = trial_half_length(ruled, previous_L, k, options);
     FilterControls step = controls;
