@@ -16,6 +16,7 @@
 #include "util/lanes.h"
 #include "util/pages.h"
 #include "util/parallel.h"
+#include "util/per_channel.h"
 
 namespace ondo {
 
@@ -311,44 +312,19 @@ void for_each_channel(int channels, const Body &body) noexcept {
   for_each_task(channels, std::min(channels, max_threads()), body);
 }
 
-// One value per channel: inline for a few channels, so that a single
-// signal's decomposition makes no heap call for them.
-template <class T>
-class PerChannel {
- public:
-  bool allocate(int channels) noexcept {
-    if (channels <= kInline) {
-      values_ = inline_;
-      return true;
-    }
-    heap_ = heap_alloc<T>(static_cast<std::size_t>(channels));
-    values_ = heap_.get();
-    return values_ != nullptr;
-  }
-  T &operator[](int c) noexcept { return values_[c]; }
-  const T &operator[](int c) const noexcept { return values_[c]; }
-  T *get() const noexcept { return values_; }
-
- private:
-  static constexpr int kInline = 4;
-  T inline_[kInline];
-  HeapArray<T> heap_;
-  T *values_ = nullptr;
-};
-
 // What the driver holds per channel besides the samples.
 struct ChannelState {
   PerChannel<double> norm;
   PerChannel<int> d, e;
   PerChannel<SignificantCount> count;
 
-  bool allocate(int channels) noexcept {
-    return norm.allocate(channels) && d.allocate(channels) &&
-           e.allocate(channels) && count.allocate(channels);
+  bool reset(int channels) noexcept {
+    return norm.reset(channels) && d.reset(channels) && e.reset(channels) &&
+           count.reset(channels);
   }
 
   int most_extrema(int channels) const noexcept {
-    return *std::max_element(e.get(), e.get() + channels);
+    return *std::max_element(e.data(), e.data() + channels);
   }
 
   // Whether a channel with samples has no extrema counted: none is
@@ -439,98 +415,162 @@ MaxMinList *listed(const ExtremumPolicy &policy, int c) noexcept {
   return c == 0 ? policy.list : nullptr;
 }
 
-// The decomposition after the head has been zeroed and the policy's list
-// (if any) emptied; returns the number of IMF records at the head of the
-// chain.
-int extract_imfs_into(const SignalSet &set, const Options &options,
-                      SpectralBackend &backend, Observer *observer,
-                      const ExtremumPolicy &policy, ImfNode &head) noexcept {
-  double *const x = set.x;
-  const int n = set.n;
-  const int channels = set.channels;
-  if (n <= 0 || !x || channels < 1) return 0;
+// One decomposition of a set: its channels, normalised in place, what is
+// held per channel, and the steps that take IMF after IMF from them.
+struct Extraction {
+  double *const x;
+  const int n;
+  const int channels;
+  const std::size_t length;  // n, as an offset between channels
+  const Options &options;
+  SpectralBackend &backend;
+  Observer *const observer;
+  const ExtremumPolicy &policy;
+  const FilterControls controls;
+  const Kept kept;
   ChannelState state;
-  if (!state.allocate(channels)) return 0;
-  const std::size_t length = static_cast<std::size_t>(n);
-  bool any = false;
-  for (int c = 0; c < channels; ++c) {
-    double *xc = x + c * length;
-    const double norm = l1_norm(xc, n);
-    state.norm[c] = norm;
-    if (norm == 0.0) continue;
-    any = true;
-    for (int i = 0; i < n; ++i) xc[i] = xc[i] / norm;
-  }
-  if (!any) return 0;
-  for_each_channel(channels, [&](int c) {
-    state.d[c] = 0;
-    state.e[c] = state.norm[c] == 0.0
-                     ? 0
-                     : count_extrema(x + c * length, n, length + kWrappedSamples + 1,
-                                     false, state.d[c], listed(policy, c));
-  });
-  if (state.any_run_out(channels)) return 0;
-  rule_over_all(state, n, channels, options);
+  HeapArray<double> mask;  // the mask of the IMF filtered last
 
-  const FilterControls controls{options.tolerance, options.max_iterations,
-                                observer};
-  const Kept kept = kept_samples(options, n);
-  const std::size_t kept_length = static_cast<std::size_t>(kept.length);
-  HeapArray<double> mask;
-  ImfNode *record = &head;
-  double previous_L = 0.0;
-  for (int k = 0;; ++k) {
-    if (!(k < options.max_imfs && state.most_extrema(channels) > options.stop_extrema) ||
-        all_settled(x, n, channels, kept, options)) {
-      record->values = rescaled_residuals(x, n, channels, kept, state.norm.get());
-      return k;
+  Extraction(const SignalSet &set, const Options &options,
+             SpectralBackend &backend, Observer *observer,
+             const ExtremumPolicy &policy) noexcept
+      : x(set.x), n(set.n), channels(set.channels),
+        length(static_cast<std::size_t>(set.n)), options(options),
+        backend(backend), observer(observer), policy(policy),
+        controls{options.tolerance, options.max_iterations, observer},
+        kept(kept_samples(options, set.n)) {}
+
+  // The chain of records from `head`; returns the number of IMF records
+  // at its head.
+  int run(ImfNode &head) noexcept {
+    if (!start()) return 0;
+    ImfNode *record = &head;
+    double previous_L = 0.0;
+    for (int k = 0;; ++k) {
+      if (finished(k)) {
+        record->values = rescaled_residuals(x, n, channels, kept, state.norm.data());
+        return k;
+      }
+      if (!controls.keep_going()) return k;
+      ChannelBlocks signals;
+      ChannelBlocks y;
+      double L = 0.0;
+      if (!filter_next_imf(k, previous_L, signals, *record, y, L)) return k;
+      previous_L = L;
+      if (!record_imf(y, *record)) return k;
+      if (!append_record(*record)) return k;
+      count_residual_extrema_after(L);
+      if (observer)
+        observer->imf_done(ImfDone{k + 1, L, state.most_extrema(channels), n});
+      if (state.any_run_out(channels)) return k + 1;
+      record = record->next;
     }
-    if (!controls.keep_going()) return k;
-    ChannelBlocks signals;
-    if (!channel_signals(x, n, channels, !backend.holds_residual(), signals))
-      return k;
+  }
 
-    const double ruled = joint_half_length(state.d.get(), state.e.get(), channels,
+  // The channels normalised and their extrema counted; false when there is
+  // nothing to decompose.
+  bool start() noexcept {
+    if (!state.reset(channels) || !normalise()) return false;
+    for_each_channel(channels, [&](int c) {
+      state.d[c] = 0;
+      state.e[c] = state.norm[c] == 0.0
+                       ? 0
+                       : count_extrema(x + c * length, n, length + kWrappedSamples + 1,
+                                       false, state.d[c], listed(policy, c));
+    });
+    if (state.any_run_out(channels)) return false;
+    rule_over_all(state, n, channels, options);
+    return true;
+  }
+
+  // Every channel divided by its norm, which state.norm keeps; false when
+  // all of them are zero.
+  bool normalise() noexcept {
+    bool any = false;
+    for (int c = 0; c < channels; ++c) {
+      double *xc = x + c * length;
+      const double norm = l1_norm(xc, n);
+      state.norm[c] = norm;
+      if (norm == 0.0) continue;
+      any = true;
+      for (int i = 0; i < n; ++i) xc[i] = xc[i] / norm;
+    }
+    return any;
+  }
+
+  // Whether the residuals are all that is left to record before IMF k.
+  bool finished(int k) const noexcept {
+    return !(k < options.max_imfs && state.most_extrema(channels) > options.stop_extrema) ||
+           all_settled(x, n, channels, kept, options);
+  }
+
+  // IMF k of every channel into y, filtered from `signals` under the
+  // half-length L it returns: the trial's, or the rule's when the
+  // extension carries the trial's IMF on.  False on failure.
+  bool filter_next_imf(int k, double previous_L, ChannelBlocks &signals,
+                       ImfNode &record, ChannelBlocks &y, double &L) noexcept {
+    if (!channel_signals(x, n, channels, !backend.holds_residual(), signals))
+      return false;
+    const double ruled = joint_half_length(state.d.data(), state.e.data(), channels,
                                            k, previous_L, options, policy.rule);
-    double L = trial_half_length(ruled, previous_L, k, options);
+    L = trial_half_length(ruled, previous_L, k, options);
     FilterControls step = controls;
     step.continues_last = k > 0;
-    ChannelBlocks y;
-    if (!channels_under_mask(L, x, n, signals, backend, step, *record, mask, y))
-      return k;
+    if (!channels_under_mask(L, x, n, signals, backend, step, record, mask, y))
+      return false;
     if (L != ruled && any_carried_on(y, n, channels, kept, L)) {
-      // Filtered again from x itself: the backend's carried residuals are
-      // the trial's.
       L = ruled;
-      if (!channel_signals(x, n, channels, true, signals)) return k;
-      step.continues_last = false;
-      if (!channels_under_mask(L, x, n, signals, backend, step, *record, mask, y))
-        return k;
+      return filter_again(L, signals, record, y);
     }
-    previous_L = L;
+    return true;
+  }
 
-    record->values = heap_alloc_exact<double>(kept_length * channels).release();
-    if (!record->values) return k;
-    map_for_writing(record->values, kept_length * channels);
+  // The IMF filtered again under the half-length L from x itself: the
+  // backend's carried residuals are the trial's.
+  bool filter_again(double L, ChannelBlocks &signals, ImfNode &record,
+                    ChannelBlocks &y) noexcept {
+    if (!channel_signals(x, n, channels, true, signals)) return false;
+    FilterControls step = controls;
+    step.continues_last = false;
+    return channels_under_mask(L, x, n, signals, backend, step, record, mask, y);
+  }
+
+  // The record's values, the IMFs y over the kept stretch rescaled by each
+  // channel's norm, and the residuals less y; y is released as it goes.
+  // False on failure.
+  bool record_imf(ChannelBlocks &y, ImfNode &record) noexcept {
+    const std::size_t kept_length = static_cast<std::size_t>(kept.length);
+    record.values = heap_alloc_exact<double>(kept_length * channels).release();
+    if (!record.values) return false;
+    map_for_writing(record.values, kept_length * channels);
     for_each_channel(channels, [&](int c) {
       take_imf(x + c * length, y[c].get(), n, kept, state.norm[c],
-               record->values + c * kept_length, state.count[c]);
+               record.values + c * kept_length, state.count[c]);
       y[c].reset();
     });
+    return true;
+  }
 
-    if (!append_record(*record)) return k;
-
+  // The residuals' extrema counted again after an IMF of half-length L.
+  void count_residual_extrema_after(double L) noexcept {
     for_each_channel(channels, [&](int c) {
       if (state.norm[c] == 0.0) return;
       state.e[c] = count_residual_extrema(x + c * length, n, L, state.d[c],
                                           listed(policy, c), &state.count[c]);
     });
     rule_over_all(state, n, channels, options);
-    if (observer)
-      observer->imf_done(ImfDone{k + 1, L, state.most_extrema(channels), n});
-    if (state.any_run_out(channels)) return k + 1;
-    record = record->next;
   }
+};
+
+// The decomposition after the head has been zeroed and the policy's list
+// (if any) emptied; returns the number of IMF records at the head of the
+// chain.
+int extract_imfs_into(const SignalSet &set, const Options &options,
+                      SpectralBackend &backend, Observer *observer,
+                      const ExtremumPolicy &policy, ImfNode &head) noexcept {
+  if (set.n <= 0 || !set.x || set.channels < 1) return 0;
+  Extraction extraction(set, options, backend, observer, policy);
+  return extraction.run(head);
 }
 
 }  // namespace
