@@ -2,9 +2,10 @@
 
 #include <cstdint>
 
+#include <unistd.h>
+
 #if defined(__linux__)
 #include <sys/mman.h>
-#include <unistd.h>
 #endif
 
 #include "util/parallel.h"
@@ -17,17 +18,21 @@ namespace {
 constexpr std::size_t kMinMappedDoubles = std::size_t{1} << 17;
 
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-// The whole pages inside [from, to), mapped writable in one call.
 void map_pages_inside(double *from, double *to) noexcept {
-  static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(from) + page - 1) / page * page;
-  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(to) / page * page;
-  if (end > first)
-    madvise(reinterpret_cast<void *>(first), end - first, MADV_POPULATE_WRITE);
+  const PageSpan pages = whole_pages_inside(from, to);
+  if (pages.bytes) madvise(pages.start, pages.bytes, MADV_POPULATE_WRITE);
 }
 #endif
 
 }  // namespace
+
+PageSpan whole_pages_inside(void *from, void *to) noexcept {
+  static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(from) + page - 1) / page * page;
+  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(to) / page * page;
+  if (end <= first) return PageSpan{nullptr, 0};
+  return PageSpan{reinterpret_cast<void *>(first), end - first};
+}
 
 void map_for_writing(double *p, std::size_t n) noexcept {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)

@@ -10,6 +10,15 @@
 
 namespace ondo {
 
+// The whole pages inside [from, to): the first one's start and their bytes
+// (0 when there is none).  The partial pages at either end, which other
+// blocks or the allocator's own words may share, are left out.
+struct PageSpan {
+  void *start;
+  std::size_t bytes;
+};
+PageSpan whole_pages_inside(void *from, void *to) noexcept;
+
 // Maps the whole pages of the n doubles at p for writing, in a few large
 // stretches side by side on the policy's threads.  Only advice: where the
 // system cannot, or the block is short, the pages are left to the writes.

@@ -2,14 +2,14 @@
 
 #include <pthread.h>
 
-#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 
 #if defined(__linux__)
 #include <sys/mman.h>
-#include <unistd.h>
 #endif
+
+#include "util/pages.h"
 
 namespace ondo {
 namespace {
@@ -17,15 +17,10 @@ namespace {
 #if defined(__linux__) && defined(MADV_FREE)
 constexpr bool kCanKeep = true;
 
-// Marks the whole pages inside the block lazily free.  The block's first
-// and last partial pages (with the allocator's own words next to it) are
-// left alone.
+// Marks the whole pages inside the block lazily free.
 void mark_lazily_free(void *p, std::size_t bytes) noexcept {
-  static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(p);
-  const std::uintptr_t first = (from + page - 1) / page * page;
-  const std::uintptr_t end = (from + bytes) / page * page;
-  if (end > first) madvise(reinterpret_cast<void *>(first), end - first, MADV_FREE);
+  const PageSpan pages = whole_pages_inside(p, static_cast<char *>(p) + bytes);
+  if (pages.bytes) madvise(pages.start, pages.bytes, MADV_FREE);
 }
 #else
 constexpr bool kCanKeep = false;
