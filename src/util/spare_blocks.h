@@ -8,7 +8,8 @@
 // the memory, and until then the next decomposition writes them without a
 // fault.  Blocks kept inside the C heap also keep it from shrinking below
 // them, so what R and the library free after a call stays mapped for the
-// next call too (about 200 MB after a call on 10^6 samples).  A kept block
+// next call too; that is most of the gain, and most of the memory held
+// between calls (about 270 MB after a call on 10^6 samples).  A kept block
 // is handed out as uninitialised: its pages may read as zeros or as what
 // was there.  Where the system cannot mark pages lazily free, nothing is
 // kept.
