@@ -10,11 +10,14 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "fif/imf_chain.h"
 #include "host/residual.h"
 #include "host/run.h"
+#include "util/pages.h"
+#include "util/parallel.h"
 
 namespace ondo {
 namespace {
@@ -118,6 +121,23 @@ void name_imfs(SEXP imfs, int nimf, int along, int dimensions) {
   SET_VECTOR_ELT(dimnames, along, names);
   Rf_setAttrib(imfs, R_DimNamesSymbol, dimnames);
   Rf_unprotect(2);
+}
+
+ImfNode *move_records_into(double *out, ImfNode &head, int count,
+                           std::size_t rows, int channels, int stride,
+                           const double **columns) {
+  ImfNode *record = &head;
+  for (int k = 0; k < count; ++k, record = record->next) {
+    for (int c = 0; c < channels; ++c) {
+      double *slice = out + (static_cast<std::size_t>(c) * count + k) * rows;
+      map_for_writing(slice, rows);
+      copy_spread(record->values + c * rows, rows, slice);
+      if (columns) columns[c * stride + k] = slice;
+    }
+    std::free(record->values);
+    record->values = nullptr;
+  }
+  return record;
 }
 
 SEXP imf_list_with_details(SEXP imfs, SEXP residual, const ImfNode *head,

@@ -5,6 +5,8 @@
 
 #include <Rinternals.h>
 
+#include <cstddef>
+
 #include "ondo.h"
 
 namespace ondo {
@@ -29,6 +31,16 @@ SEXP named_list(int count, const char *const names[], const SEXP values[]);
 // array imfs, of `dimensions` dimensions, the others unnamed, so that R
 // need not copy the array to name them.
 void name_imfs(SEXP imfs, int nimf, int along, int dimensions);
+
+// Moves the values of the first `count` records, each `channels` blocks of
+// `rows` values, into out: IMF k of channel c goes to out + (c * count +
+// k) * rows (a rows x count x channels array), and, when columns is not
+// null, columns[c * stride + k] then points at it.  Each record is
+// released as soon as it is copied, so that the chain and the array are
+// not held whole at once.  Returns the record after the last moved.
+ImfNode *move_records_into(double *out, ImfNode &head, int count,
+                           std::size_t rows, int channels, int stride,
+                           const double **columns);
 
 // list(imfs, residual, nimf, iterations, mask_length): the IMFs and the
 // residual (protected by the caller) with the filter iterations and the

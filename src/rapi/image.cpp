@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 
 #include "host/result.h"
 #include "host/run.h"
@@ -18,7 +17,6 @@
 #include "rapi/controls.h"
 #include "rapi/routines.h"
 #include "rapi/watched.h"
-#include "util/parallel.h"
 
 namespace ondo {
 namespace {
@@ -42,13 +40,8 @@ SEXP build_image_result(void *layout, ImfNode &head, int nimf, int * /*filled*/)
   const std::size_t pixels = static_cast<std::size_t>(image.rows) * image.cols;
   SEXP imfs = Rf_protect(Rf_alloc3DArray(REALSXP, image.rows, image.cols, nimf));
   SEXP residual = Rf_protect(Rf_allocMatrix(REALSXP, image.rows, image.cols));
-  ImfNode *record = &head;
-  for (int k = 0; k <= nimf; ++k, record = record->next) {
-    double *to = k < nimf ? REAL(imfs) + k * pixels : REAL(residual);
-    copy_spread(record->values, pixels, to);
-    std::free(record->values);
-    record->values = nullptr;
-  }
+  ImfNode *rest = move_records_into(REAL(imfs), head, nimf, pixels, 1, nimf, nullptr);
+  move_records_into(REAL(residual), *rest, 1, pixels, 1, 1, nullptr);
   name_imfs(imfs, nimf, 2, 3);
   SEXP list = imf_list_with_details(imfs, residual, &head, nimf);
   Rf_unprotect(2);

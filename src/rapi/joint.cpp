@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 
 #include "host/residual.h"
 #include "host/result.h"
@@ -19,7 +18,6 @@
 #include "rapi/record_window.h"
 #include "rapi/routines.h"
 #include "rapi/watched.h"
-#include "util/parallel.h"
 
 namespace ondo {
 namespace {
@@ -77,19 +75,7 @@ SEXP build_channels_result(void *layout, ImfNode &head, int nimf, int *filled) {
   const int kept = length < c.n ? imfs_kept_by_any(columns, nimf, c) : nimf;
 
   SEXP imfs = Rf_protect(Rf_alloc3DArray(REALSXP, length, kept, c.channels));
-  double *out = REAL(imfs);
-  // Each record's values are released once copied, so that the chain and
-  // the array are not held whole at once.
-  record = &head;
-  for (int k = 0; k < kept; ++k, record = record->next) {
-    for (int ch = 0; ch < c.channels; ++ch) {
-      double *slice = out + (static_cast<std::size_t>(ch) * kept + k) * rows;
-      copy_spread(columns[ch * nimf + k], rows, slice);
-      columns[ch * nimf + k] = slice;
-    }
-    std::free(record->values);
-    record->values = nullptr;
-  }
+  move_records_into(REAL(imfs), head, kept, rows, c.channels, nimf, columns);
   name_dimensions(imfs, c.channel_names, kept);
   SEXP residual = Rf_protect(Rf_allocMatrix(REALSXP, length, c.channels));
   for (int ch = 0; ch < c.channels; ++ch)

@@ -11,14 +11,12 @@
 #include <Rinternals.h>
 
 #include <cstddef>
-#include <cstdlib>
 
 #include "extrema/turns.h"
 #include "host/residual.h"
 #include "host/result.h"
 #include "host/run.h"
 #include "rapi/controls.h"
-#include "util/pages.h"
 #include "util/parallel.h"
 
 namespace ondo {
@@ -65,23 +63,6 @@ int imfs_before_fold(const double *const *imfs, int nimf, const double *x,
 
 namespace {
 
-// Moves the values of the first `count` records into the columns of the
-// length x count matrix m, releasing each as soon as it is copied, so
-// that the chain and the matrix are not held whole at once; columns[k]
-// then points at column k of m.
-void move_into_columns(double *m, ImfNode &head, int count, int length,
-                       const double **columns) {
-  const std::size_t rows = static_cast<std::size_t>(length);
-  ImfNode *record = &head;
-  for (int k = 0; k < count; ++k, record = record->next) {
-    map_for_writing(m + k * rows, rows);
-    copy_spread(record->values, rows, m + k * rows);
-    std::free(record->values);
-    record->values = nullptr;
-    columns[k] = m + k * rows;
-  }
-}
-
 struct WindowLayout {
   const double *x;
   RecordWindow window;
@@ -105,7 +86,8 @@ SEXP build_window_result(void *layout, ImfNode &head, int nimf, int *filled) {
     Rf_unprotect(1);
     return R_NilValue;
   }
-  move_into_columns(REAL(imfs), head, kept, length, columns);
+  move_records_into(REAL(imfs), head, kept, static_cast<std::size_t>(length), 1,
+                    kept, columns);
   name_imfs(imfs, kept, 1, 2);
   SEXP residual = Rf_protect(Rf_allocVector(REALSXP, length));
   subtract_imfs<double>(x, columns, kept, 1, static_cast<std::size_t>(length),
