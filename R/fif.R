@@ -170,9 +170,13 @@
 #'   workers times threads never exceed the cores) and no more than the
 #'   environment variable `OMP_NUM_THREADS` allows.  A set spread over the
 #'   workers of a future plan gives each worker these cores divided by the
-#'   number of workers.  Of its threads, a call takes only the cores that
-#'   other programs leave free when it starts.  The result is the same bits
-#'   at any number of threads.
+#'   number of workers.  A count asked for (`threads` or the option) is
+#'   used as it is; the default gives way to other programs' load, taking
+#'   only the cores they leave free when the call starts, where that load
+#'   falls on this process's CPUs (not when the process is confined to some
+#'   of them, by a scheduler's cpuset or `taskset`), unless
+#'   `options(ondo.yield_to_load = FALSE)`.  `$controls$threads` records
+#'   the count used.  The result is the same bits at any number of threads.
 #' @param bad_signals What to do when some signals of a set cannot be
 #'   decomposed (missing values, not numeric, fewer than two samples):
 #'   `"error"` names each of them in one error before any work starts;

@@ -10,13 +10,23 @@ requested_threads <- function(threads) {
   checked_count(option, "getOption(\"ondo.threads\")", lower = 1L)
 }
 
-# The threads this process uses for a request: the request, or when there is
-# none the cores parallelly::availableCores() grants the process (it honours
-# mc.cores, CPU affinity, cgroup quotas and job schedulers' allocations, and
-# gives 1 inside a future worker), and no more than OMP_NUM_THREADS allows.
+# The threads a call uses: those asked for (by `threads` or the option) as
+# they are; otherwise the cores parallelly::availableCores() grants the
+# process (it honours mc.cores, CPU affinity, cgroup quotas and job
+# schedulers' allocations, and gives 1 inside a future worker), no more than
+# OMP_NUM_THREADS allows, and cut natively to the cores other programs leave
+# free where their load falls on this process's processors, unless
+# options(ondo.yield_to_load = FALSE).
 granted_threads <- function(request) {
   if (!is.null(request)) return(request)
-  as.integer(min(granted_cores(), thread_policy()[["threads"]]))
+  cores <- as.integer(min(granted_cores(), thread_policy()[["threads"]]))
+  .Call(ondo_r$ondo_threads_for_call, cores, yields_to_load())
+}
+
+# Whether a default thread count gives way to other programs' load:
+# getOption("ondo.yield_to_load"), TRUE unless set.
+yields_to_load <- function() {
+  checked_flag(getOption("ondo.yield_to_load", TRUE), "getOption(\"ondo.yield_to_load\")")
 }
 
 # parallelly::availableCores() by its own methods (its option
@@ -44,11 +54,11 @@ threads_per_worker <- function() {
   max(1L, as.integer(granted_threads(NULL) %/% workers))
 }
 
-# Evaluates `code` with the native work limited to `threads` threads (cut
-# further, natively, to the cores other programs leave free), and puts the
-# previous limit back however `code` ends.
+# Evaluates `code` with the native work limited to `threads` threads, and
+# puts the previous limit back however `code` ends; the outermost call also
+# gives the C heap's free memory back to the system then.
 with_threads <- function(threads, code) {
   previous <- .Call(ondo_r$ondo_set_thread_budget, threads)
-  on.exit(.Call(ondo_r$ondo_set_thread_budget, previous), add = TRUE)
+  on.exit(.Call(ondo_r$ondo_end_call, previous), add = TRUE)
   code
 }

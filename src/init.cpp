@@ -4,6 +4,7 @@
 #include <R_ext/Visibility.h>
 
 #include "host/entry.h"
+#include "link/publish.h"
 
 namespace {
 
@@ -17,4 +18,5 @@ const R_CallMethodDef call_routines[] = {
 extern "C" attribute_visible void R_init_ONDO(DllInfo *dll) {
   R_registerRoutines(dll, nullptr, call_routines, nullptr, nullptr);
   R_useDynamicSymbols(dll, FALSE);
+  ondo::publish_core_functions();
 }

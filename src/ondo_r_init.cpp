@@ -1,12 +1,13 @@
 // Registration of the R-facing library ondo_r: the routines behind fif()'s
-// options.  The specified library ONDO keeps its own table (init.cpp).
+// options.  The specified library ONDO keeps its own table (init.cpp), and
+// the core, which ondo_r reaches through it (link/core.h).
 #include <R.h>
 #include <Rinternals.h>
 #include <R_ext/Rdynload.h>
 #include <R_ext/Visibility.h>
 
+#include "link/forward.h"
 #include "rapi/routines.h"
-#include "util/spare_blocks.h"
 
 namespace {
 
@@ -17,6 +18,8 @@ const R_CallMethodDef call_routines[] = {
     {"ondo_decompose_set", reinterpret_cast<DL_FUNC>(&ondo_decompose_set), 3},
     {"ondo_thread_policy", reinterpret_cast<DL_FUNC>(&ondo_thread_policy), 0},
     {"ondo_set_thread_budget", reinterpret_cast<DL_FUNC>(&ondo_set_thread_budget), 1},
+    {"ondo_end_call", reinterpret_cast<DL_FUNC>(&ondo_end_call), 1},
+    {"ondo_threads_for_call", reinterpret_cast<DL_FUNC>(&ondo_threads_for_call), 2},
     {"ondo_hilbert", reinterpret_cast<DL_FUNC>(&ondo_hilbert), 1},
     {"ondo_burg", reinterpret_cast<DL_FUNC>(&ondo_burg), 2},
     {"ondo_ar_forecast", reinterpret_cast<DL_FUNC>(&ondo_ar_forecast), 3},
@@ -28,11 +31,8 @@ const R_CallMethodDef call_routines[] = {
 }  // namespace
 
 extern "C" attribute_visible void R_init_ondo_r(DllInfo *dll) {
+  if (!ondo::fetch_core_functions())
+    Rf_error("ONDO: ondo_r and ONDO come from different builds; reinstall ONDO");
   R_registerRoutines(dll, nullptr, call_routines, nullptr, nullptr);
   R_useDynamicSymbols(dll, FALSE);
-}
-
-// The blocks kept between decompositions go with the library.
-extern "C" attribute_visible void R_unload_ondo_r(DllInfo *) {
-  ondo::free_spare_blocks();
 }

@@ -34,25 +34,57 @@ void run_jobs(void *(*work)(char *), char *data, std::size_t size, int jobs,
   });
 }
 
-// Whether plans can be made of jobs; set up once, under the planner lock.
+// Whether plans can be made of jobs; FFTW's threads set up once, under the
+// planner lock.
 bool jobs_ready_locked() {
-  static const bool ready = [] {
-    if (!fftw_init_threads()) return false;
-    fftw_threads_set_callback(run_jobs, nullptr);
-    return true;
-  }();
+  static const bool ready = fftw_init_threads() != 0;
   return ready;
 }
 
-// The number of jobs a plan for length n is made of.  It depends on n
-// alone: FFTW factorises a length differently for different job counts,
-// so a count that followed the number of threads would change the bits.
-void set_jobs_locked(long long n) {
-  const bool split = n >= kMinLengthForJobs && jobs_ready_locked();
-  fftw_plan_with_nthreads(split ? kJobs : 1);
+// FFTW's job callback and its planner's thread count belong to the whole
+// process: another package's plans run their jobs through the same
+// callback.  So the callback is ours only while some FftPlans is alive (our
+// plans run only then), and FFTW's own is put back when the last one goes,
+// before the library can be unloaded; the planner's count is put back after
+// each plan.  Both under the planner lock.
+int plan_owners = 0;
+
+void own_jobs_locked() {
+  if (plan_owners++ == 0 && jobs_ready_locked())
+    fftw_threads_set_callback(run_jobs, nullptr);
 }
+
+void disown_jobs_locked() {
+  if (--plan_owners == 0 && jobs_ready_locked())
+    fftw_threads_set_callback(nullptr, nullptr);
+}
+
+// The number of jobs a plan for length n is made of, for as long as the
+// object lives.  It depends on n alone: FFTW factorises a length
+// differently for different job counts, so a count that followed the
+// number of threads would change the bits.
+class PlannerJobs {
+ public:
+  explicit PlannerJobs(long long n) {
+    if (!jobs_ready_locked()) return;
+    previous_ = fftw_planner_nthreads();
+    fftw_plan_with_nthreads(n >= kMinLengthForJobs ? kJobs : 1);
+  }
+  ~PlannerJobs() {
+    if (previous_ > 0) fftw_plan_with_nthreads(previous_);
+  }
+  PlannerJobs(const PlannerJobs &) = delete;
+  PlannerJobs &operator=(const PlannerJobs &) = delete;
+
+ private:
+  int previous_ = 0;
+};
 #else
-void set_jobs_locked(long long) {}
+void own_jobs_locked() {}
+void disown_jobs_locked() {}
+struct PlannerJobs {
+  explicit PlannerJobs(long long) {}
+};
 #endif
 
 fftw_complex *as_complex(double *p) {
@@ -77,10 +109,16 @@ bool plannable(int slow, int fast) {
 
 }  // namespace
 
+FftPlans::FftPlans() noexcept {
+  std::lock_guard<std::mutex> guard(planner_lock());
+  own_jobs_locked();
+}
+
 FftPlans::~FftPlans() {
   std::lock_guard<std::mutex> guard(planner_lock());
   for (Entry &e : entries_)
     if (e.plan) fftw_destroy_plan(static_cast<fftw_plan>(e.plan));
+  disown_jobs_locked();
 }
 
 // The cached plan for this transform on arrays like these (FFTW reuses a plan
@@ -99,7 +137,7 @@ void *FftPlans::plan_for(Kind kind, int n, double *in, double *out,
       return e.plan;
 
   std::lock_guard<std::mutex> guard(planner_lock());
-  set_jobs_locked(static_cast<long long>(n) * (fast > 0 ? fast : 1));
+  const PlannerJobs jobs(static_cast<long long>(n) * (fast > 0 ? fast : 1));
   fftw_plan plan = nullptr;
   switch (kind) {
     case Kind::kRealForward:

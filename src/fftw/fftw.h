@@ -46,7 +46,7 @@ enum class Cosine { kEven, kEvenInverse, kWhole };
 // an in-place real transform needs 2 * half_spectrum_length(n) doubles.
 class FftPlans {
  public:
-  FftPlans() noexcept = default;
+  FftPlans() noexcept;
   ~FftPlans();
   FftPlans(const FftPlans &) = delete;
   FftPlans &operator=(const FftPlans &) = delete;

@@ -13,7 +13,9 @@
 #include "host/result.h"
 #include "host/run.h"
 #include "host/signal.h"
+#include "host/threads.h"
 #include "ondo.h"
+#include "util/pages.h"
 #include "util/parallel.h"
 
 extern "C" attribute_visible SEXP r_fifc_run(SEXP x) {
@@ -25,10 +27,11 @@ extern "C" attribute_visible SEXP r_fifc_run(SEXP x) {
   const double *samples = REAL(x);
 
   // The specified decomposition, with Ctrl-C checked between its steps, on
-  // as many threads as there are free cores.
+  // the threads the session's options give.
+  const int threads = ondo::threads_from_options();
   auto decompose_copy = [&](ondo::Observer &observer) noexcept {
     return ondo::on_private_copy(samples, n, [&](double *f_work) {
-      ondo::ThreadBudget budget(ondo::default_threads());
+      ondo::ThreadBudget budget(threads);
       ondo::ExactBackend exact;
       return ondo::extract_imfs(f_work, n,
                                 ondo::specified_options(ondo::kImfLimit), exact,
@@ -42,5 +45,7 @@ extern "C" attribute_visible SEXP r_fifc_run(SEXP x) {
   auto lay_out = [&](ImfNode head, int count, SEXP unwind_token) {
     return ondo::chain_to_result(samples, n, head, count, unwind_token);
   };
-  return ondo::run_for_r(run, lay_out, "ONDO: allocation failed (f_work)");
+  SEXP result = ondo::run_for_r(run, lay_out, "ONDO: allocation failed (f_work)");
+  ondo::return_free_heap_pages();
+  return result;
 }

@@ -208,9 +208,8 @@ ImageDecomposition extract_image_imfs(const double *z, int rows, int cols,
       static_cast<long long>(rows) * cols > 2147483647LL)
     return out;
   // Declared first, so that it goes last, when every scratch block of the
-  // decomposition has been released into it; it leaves them to the next
-  // call's decomposition.
-  BlockCache long_blocks(Leftovers::kKeptForNextCache);
+  // decomposition has been released into it.
+  BlockCache long_blocks;
   Run run{ImageSpectrum{rows, cols, edges}, options, observer, {}, nullptr, nullptr,
           0.0};
   const std::size_t pixels = static_cast<std::size_t>(rows) * cols;

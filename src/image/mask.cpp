@@ -158,8 +158,7 @@ bool find_floor(const double *S, const ImageSpectrum &spectrum,
 bool image_transfer_function(double L, const ImageSpectrum &spectrum,
                              FftPlans &plans, Transfer &transfer) noexcept {
   int length = 0;
-  HeapArray<double> w(get_mask(prefilter_table, kPrefilterLength, L, &length,
-                               kSignificance));
+  HeapArray<double> w(imf_mask(L, length));
   if (!w) return false;
   const Profile profile{w.get(), length / 2};
   HeapArray<double> T = mask_spectrum(profile, spectrum, plans);

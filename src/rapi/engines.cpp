@@ -11,9 +11,8 @@ Decomposition extract_imfs_with_engine(const SignalSet &set,
                                        Observer &observer,
                                        JointRule rule) noexcept {
   // Declared first, so that it goes last, when the backend and everything
-  // else of this decomposition have released their blocks into it; it
-  // leaves them to the next call's decomposition.
-  BlockCache long_blocks(Leftovers::kKeptForNextCache);
+  // else of this decomposition have released their blocks into it.
+  BlockCache long_blocks;
   const ExtremumPolicy counted_only{rule, nullptr};
   if (engine == Engine::kFft) {
     FftBackend fft;

@@ -51,6 +51,16 @@ SEXP ondo_thread_policy(void);
 // the caller to put back when its call ends.
 SEXP ondo_set_thread_budget(SEXP most);
 
+// Ends an R call's thread budget as ondo_set_thread_budget(previous) does;
+// when no outer call is left, gives the C heap's free memory back to the
+// system (util/pages.h).
+SEXP ondo_end_call(SEXP previous);
+
+// The threads a call uses by default: the integer `asked` (>= 1, the cores
+// the process is granted) cut to the free cores when the logical
+// `yield_to_load` is TRUE (util/parallel.h: threads_for_call).
+SEXP ondo_threads_for_call(SEXP asked, SEXP yield_to_load);
+
 // The autoregressive models of orders 1..order_max of the double vector x
 // (2 samples or more, 1 <= order_max < its length) fitted by Burg's method:
 // list(coefficients = order_max x order_max matrix whose row p holds the

@@ -185,20 +185,3 @@ extern "C" SEXP ondo_decompose_set(SEXP signals, SEXP controls,
   Rf_unprotect(3);
   return results;
 }
-
-extern "C" SEXP ondo_set_thread_budget(SEXP most) {
-  if (!Rf_isInteger(most) || XLENGTH(most) != 1 || INTEGER(most)[0] == NA_INTEGER ||
-      INTEGER(most)[0] < ondo::kNoBudget)
-    Rf_error("ONDO: a thread budget must be one integer >= 0");
-  return Rf_ScalarInteger(ondo::set_thread_budget(INTEGER(most)[0]));
-}
-
-extern "C" SEXP ondo_thread_policy(void) {
-  SEXP policy = Rf_protect(Rf_allocVector(INTSXP, 2));
-  INTEGER(policy)[0] = ondo::default_threads();
-  INTEGER(policy)[1] = ondo::kOneSignalPerThreadBelow;
-  static const char *const names[] = {"threads", "one_per_thread_below"};
-  ondo::set_names(policy, 2, names);
-  Rf_unprotect(1);
-  return policy;
-}

@@ -7,7 +7,7 @@
 #endif
 
 #include "util/heap.h"
-#include "util/spare_blocks.h"
+#include "util/pages.h"
 
 namespace ondo {
 namespace {
@@ -25,19 +25,15 @@ std::size_t usable_bytes(void *p) noexcept {
 #endif
 }
 
-BlockCache::BlockCache(std::size_t long_block, Leftovers leftovers) noexcept
-    : long_block_(long_block), leftovers_(leftovers), replaced_(active) {
-  active = this;
+BlockCache *BlockCache::make_active(BlockCache *cache) noexcept {
+  BlockCache *replaced = active;
+  active = cache;
+  return replaced;
 }
 
-BlockCache::~BlockCache() {
-  for (int i = 0; i < count_; ++i) {
-    if (leftovers_ == Leftovers::kKeptForNextCache)
-      keep_spare_block(blocks_[i], sizes_[i]);
-    else
-      std::free(blocks_[i]);
-  }
-  active = replaced_;
+void BlockCache::free_all() noexcept {
+  for (int i = 0; i < count_; ++i) std::free(blocks_[i]);
+  count_ = 0;
 }
 
 BlockCache *active_block_cache() noexcept { return active; }
@@ -58,14 +54,9 @@ void *BlockCache::take(std::size_t bytes) noexcept {
     if (sizes_[i] >= bytes && (best < 0 || sizes_[i] < sizes_[best])) best = i;
   if (best < 0) {
     drop_shorter_than(bytes / 2);
-    return taken_from_spares(bytes);
+    return nullptr;
   }
   return remove(best);
-}
-
-void *BlockCache::taken_from_spares(std::size_t bytes) noexcept {
-  return leftovers_ == Leftovers::kKeptForNextCache ? take_spare_block(bytes)
-                                                    : nullptr;
 }
 
 void *BlockCache::remove(int i) noexcept {
@@ -98,6 +89,12 @@ bool BlockCache::keep(void *p) noexcept {
   sizes_[count_] = size;
   ++count_;
   return true;
+}
+
+void *fresh_block(std::size_t bytes, bool zeroed) noexcept {
+  void *p = zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
+  advise_huge_pages(p, bytes);
+  return p;
 }
 
 void release_block(void *p) noexcept {

@@ -5,17 +5,14 @@
 // on a thread, the long blocks its HeapArray owners release there are kept
 // instead of freed, and the long blocks heap_alloc/heap_zeroed ask for there
 // come from them when one is large enough.  When the cache goes, it frees
-// what it holds, or leaves it for the next decomposition's cache
-// (util/spare_blocks.h).  Elsewhere, and on other threads, nothing changes.
+// what it holds: nothing is kept from one call to the next.  Elsewhere, and
+// on other threads, nothing changes.
 #ifndef ONDO_UTIL_BLOCK_CACHE_H
 #define ONDO_UTIL_BLOCK_CACHE_H
 
 #include <cstddef>
 
 namespace ondo {
-
-// What a cache does with its blocks when it goes.
-enum class Leftovers { kFreed, kKeptForNextCache };
 
 class BlockCache {
  public:
@@ -28,13 +25,12 @@ class BlockCache {
 
   // Becomes the calling thread's cache until it goes (then the one it
   // replaced is again); it keeps blocks of at least `long_block` bytes.
-  // A cache whose leftovers are kept also takes, when none of its own
-  // blocks fits, from those that earlier such caches left.
-  explicit BlockCache(std::size_t long_block = kLongBlock,
-                      Leftovers leftovers = Leftovers::kFreed) noexcept;
-  explicit BlockCache(Leftovers leftovers) noexcept
-      : BlockCache(kLongBlock, leftovers) {}
-  ~BlockCache();
+  explicit BlockCache(std::size_t long_block = kLongBlock) noexcept
+      : long_block_(long_block), replaced_(make_active(this)) {}
+  ~BlockCache() {
+    free_all();
+    make_active(replaced_);
+  }
   BlockCache(const BlockCache &) = delete;
   BlockCache &operator=(const BlockCache &) = delete;
 
@@ -59,15 +55,17 @@ class BlockCache {
   // The blocks kept now.
   int count() const noexcept { return count_; }
 
+  // Makes `cache` the calling thread's cache; returns the one it replaces.
+  static BlockCache *make_active(BlockCache *cache) noexcept;
+  // Frees every kept block.
+  void free_all() noexcept;
+
  private:
 
   void *remove(int i) noexcept;  // block i, taken out of the slots
   void drop_shorter_than(std::size_t bytes) noexcept;
-  // A block of at least `bytes` left by an earlier cache, or null.
-  void *taken_from_spares(std::size_t bytes) noexcept;
 
   std::size_t long_block_;
-  Leftovers leftovers_;
   void *blocks_[kSlots] = {};
   std::size_t sizes_[kSlots] = {};
   int count_ = 0;

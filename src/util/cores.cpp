@@ -44,18 +44,30 @@ int count_in_environment(const char *name) noexcept {
   return end != value && count > 0 && count <= (1L << 20) ? static_cast<int>(count) : 0;
 }
 
-}  // namespace
+int online_processors() noexcept {
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(std::min(online, 1L << 20)) : 1;
+}
 
-int usable_cores() noexcept {
-  int cores = 0;
+// The processors in this process's CPU affinity; 0 where it cannot be read.
+int affinity_processors() noexcept {
 #ifdef CPU_COUNT
   cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = CPU_COUNT(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return CPU_COUNT(&allowed);
 #endif
-  if (cores < 1) {
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    cores = online > 0 ? static_cast<int>(std::min(online, 1L << 20)) : 1;
-  }
+  return 0;
+}
+
+}  // namespace
+
+bool runs_on_every_processor() noexcept {
+  const int affinity = affinity_processors();
+  return affinity == 0 || affinity >= online_processors();
+}
+
+int usable_cores() noexcept {
+  int cores = affinity_processors();
+  if (cores < 1) cores = online_processors();
   for (const char *name : {"OMP_NUM_THREADS", "OMP_THREAD_LIMIT"}) {
     const int limit = count_in_environment(name);
     if (limit > 0) cores = std::min(cores, limit);
@@ -64,8 +76,7 @@ int usable_cores() noexcept {
 }
 
 int free_cores() noexcept {
-  const long online = sysconf(_SC_NPROCESSORS_ONLN);
-  const int cores = online > 0 ? static_cast<int>(std::min(online, 1L << 20)) : 1;
+  const int cores = online_processors();
   int readings[3];
   for (int i = 0; i < 3; ++i) {
     if (i > 0) pause_half_a_millisecond();

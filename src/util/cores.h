@@ -12,6 +12,10 @@ namespace ondo {
 // count cannot be read; at least 0.
 int free_cores() noexcept;
 
+// Whether this process may run on every online processor, so that the
+// machine's load is load on its processors too.
+bool runs_on_every_processor() noexcept;
+
 // The processors this process may run on (its CPU affinity), no more than
 // the environment variables OMP_NUM_THREADS and OMP_THREAD_LIMIT say when
 // they hold a count, as numerical libraries read them; at least 1.

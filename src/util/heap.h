@@ -20,6 +20,10 @@ void release_block(void *p) noexcept;
 // (util/block_cache.h), so that the caller asks the heap for that much.
 void *take_cached_block(std::size_t &bytes) noexcept;
 
+// A block of `bytes` from the C heap, zero-filled when asked, with huge
+// pages asked for when it is long (util/pages.h); null on failure.
+void *fresh_block(std::size_t bytes, bool zeroed) noexcept;
+
 struct FreeDeleter {
   void operator()(void *p) const noexcept { release_block(p); }
 };
@@ -39,7 +43,7 @@ inline HeapArray<T> heap_alloc(std::size_t n) noexcept {
   std::size_t bytes = byte_count<T>(n);
   if (!bytes) return nullptr;
   void *p = take_cached_block(bytes);
-  return HeapArray<T>(static_cast<T *>(p ? p : std::malloc(bytes)));
+  return HeapArray<T>(static_cast<T *>(p ? p : fresh_block(bytes, false)));
 }
 
 // n uninitialised elements straight from malloc, never a recycled block:
@@ -59,7 +63,7 @@ inline HeapArray<T> heap_zeroed(std::size_t n) noexcept {
   std::size_t block = bytes;
   if (void *p = take_cached_block(block))
     return HeapArray<T>(static_cast<T *>(std::memset(p, 0, bytes)));
-  return HeapArray<T>(static_cast<T *>(std::calloc(1, block)));
+  return HeapArray<T>(static_cast<T *>(fresh_block(block, true)));
 }
 
 }  // namespace ondo

@@ -7,6 +7,13 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#elif defined(__APPLE__)
+#include <malloc/malloc.h>
+#elif defined(_WIN32)
+#include <malloc.h>
+#endif
 
 #include "util/parallel.h"
 
@@ -17,6 +24,11 @@ namespace {
 // for less than the call costs.
 constexpr std::size_t kMinMappedDoubles = std::size_t{1} << 17;
 
+// Blocks shorter than this hold at most one whole huge page; advice on them
+// is not worth its call.
+constexpr std::size_t kMinHugeBlock = std::size_t{4} << 20;
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
 void map_pages_inside(double *from, double *to) noexcept {
   const PageSpan pages = whole_pages_inside(from, to);
@@ -26,17 +38,30 @@ void map_pages_inside(double *from, double *to) noexcept {
 
 }  // namespace
 
-PageSpan whole_pages_inside(void *from, void *to) noexcept {
-  static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+PageSpan whole_pages_inside(void *from, void *to, std::size_t page_bytes) noexcept {
+  static const std::uintptr_t system_page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t page = page_bytes ? page_bytes : system_page;
   const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(from) + page - 1) / page * page;
   const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(to) / page * page;
   if (end <= first) return PageSpan{nullptr, 0};
   return PageSpan{reinterpret_cast<void *>(first), end - first};
 }
 
+void advise_huge_pages(void *p, std::size_t bytes) noexcept {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (!p || bytes < kMinHugeBlock) return;
+  const PageSpan pages = whole_pages_inside(p, static_cast<char *>(p) + bytes, kHugePage);
+  if (pages.bytes) madvise(pages.start, pages.bytes, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
+}
+
 void map_for_writing(double *p, std::size_t n) noexcept {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
   if (!p || n < kMinMappedDoubles) return;
+  advise_huge_pages(p, n * sizeof(double));
   // One stretch per thread: many small calls on many threads contend for
   // the process's memory map.
   const std::size_t threads = static_cast<std::size_t>(max_threads());
@@ -47,6 +72,16 @@ void map_for_writing(double *p, std::size_t n) noexcept {
 #else
   (void)p;
   (void)n;
+#endif
+}
+
+void return_free_heap_pages() noexcept {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#elif defined(__APPLE__)
+  malloc_zone_pressure_relief(nullptr, 0);
+#elif defined(_WIN32)
+  _heapmin();
 #endif
 }
 

@@ -23,24 +23,10 @@ void after_fork_in_child() {
 [[maybe_unused]] const int fork_handler_registered =
     pthread_atfork(nullptr, nullptr, after_fork_in_child);
 
-// The default thread count (0: not read yet), the budget of the call in
-// progress (kNoBudget: none) and the threads it was granted once the free
-// cores were counted (0: not counted yet).
+// The default thread count (0: not read yet) and the budget of the call in
+// progress (kNoBudget: none).
 std::atomic<int> default_count{0};
 std::atomic<int> budget{kNoBudget};
-std::atomic<int> granted{0};
-
-// The budget cut to the free cores, counted on first use: counting takes
-// about a millisecond, which a call whose loops are all short never pays.
-int granted_threads() noexcept {
-  int threads = granted.load(std::memory_order_relaxed);
-  if (threads == 0) {
-    threads = std::max(1, std::min(budget.load(std::memory_order_relaxed),
-                                   free_cores()));
-    granted.store(threads, std::memory_order_relaxed);
-  }
-  return threads;
-}
 
 }  // namespace
 
@@ -58,14 +44,21 @@ void set_default_threads(int n) noexcept {
 }
 
 int set_thread_budget(int most) noexcept {
-  granted.store(0, std::memory_order_relaxed);
   return budget.exchange(std::max(most, kNoBudget), std::memory_order_relaxed);
+}
+
+int threads_for_call(int asked, bool explicit_request, bool yield_to_load) noexcept {
+  const int threads = std::max(1, asked);
+  if (explicit_request || !yield_to_load || threads == 1 ||
+      !runs_on_every_processor())
+    return threads;
+  return std::max(1, std::min(threads, free_cores()));
 }
 
 int max_threads() noexcept {
   if (in_forked_child.load() || inside_task()) return 1;
-  return budget.load(std::memory_order_relaxed) == kNoBudget ? default_threads()
-                                                             : granted_threads();
+  const int most = budget.load(std::memory_order_relaxed);
+  return most == kNoBudget ? default_threads() : most;
 }
 
 int threads_for(std::size_t terms) noexcept {

@@ -4,15 +4,17 @@
 // Worker threads never call into R.
 //
 // How many threads: a call into the library sets its budget (ThreadBudget,
-// the most threads it may use: what the R caller asked for, or the default)
-// and gets at most as many cores as are free when its first loop long
-// enough for threads starts.  On cores that other programs keep busy a
-// thread of ours runs only in turns; 8 threads beside 4 busy processes on 8
-// cores took 10x as long as one thread when every parallel region waited
-// for its slowest thread.  Without a budget (the library used from C with
-// no call in progress) the count is the default: the processors this
-// process may run on, no more than OMP_NUM_THREADS and OMP_THREAD_LIMIT say
-// when they are set.
+// the most threads it may use: what the R caller asked for, or the default),
+// chosen once at the start of the call by threads_for_call().  A count the
+// caller asked for is used as it is.  The default count is cut to the cores
+// other programs leave free, but only where their load is load on this
+// process's own processors: on cores that other programs keep busy a thread
+// of ours runs only in turns (8 threads beside 4 busy processes on 8 cores
+// took 10x as long as one thread when every parallel region waited for its
+// slowest thread).  Without a budget (the library used from C with no call
+// in progress) the count is the default: the processors this process may
+// run on, no more than OMP_NUM_THREADS and OMP_THREAD_LIMIT say when they
+// are set.
 //
 // A process forked while the library had threads (parallel::mclapply,
 // future's multicore) inherits none of them; in such a child every loop
@@ -58,15 +60,22 @@ int threads_for(std::size_t terms) noexcept;
 
 // The threads the policy allows at most: 1 in a forked child or inside a
 // task (a decomposition that runs on a thread of its own), else the call's
-// budget cut to the free cores, or without a budget the default.
+// budget, or without a budget the default.
 int max_threads() noexcept;
 
-// The budget of the call in progress: at most `most` threads, cut to the
-// cores free when they are first needed; kNoBudget ends the budget.
-// Returns the budget it replaces, for set_thread_budget() to put back.
-// Only the calling thread sets budgets.
+// The budget of the call in progress: at most `most` threads; kNoBudget
+// ends the budget.  Returns the budget it replaces, for set_thread_budget()
+// to put back.  Only the calling thread sets budgets.
 constexpr int kNoBudget = 0;
 int set_thread_budget(int most) noexcept;
+
+// The budget for a call: `asked` (>= 1) as it is when the caller asked for
+// it explicitly; else `asked` cut to the cores no other program is using,
+// when `yield_to_load` and other programs' load can be told to fall on this
+// process's processors (it may run on every online one; a process confined
+// to some, by a scheduler's cpuset or an affinity, is left its own).  At
+// least 1.
+int threads_for_call(int asked, bool explicit_request, bool yield_to_load) noexcept;
 
 // The default number of threads (see above), and a way to change it; n < 1
 // goes back to the processors and the environment.

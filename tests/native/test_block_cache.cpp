@@ -1,6 +1,6 @@
-// Long blocks recycled within a decomposition and left to the next: what is
-// kept and handed out, that everything is freed in the end, and that a
-// decomposition gives the same bits with recycled blocks as without them.
+// Long blocks recycled within a decomposition: what is kept and handed
+// out, that everything is freed in the end, and that a decomposition gives
+// the same bits with recycled blocks as without them.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,7 +13,6 @@
 #include "harness/alloc_probe.h"
 #include "util/block_cache.h"
 #include "util/heap.h"
-#include "util/spare_blocks.h"
 
 namespace {
 
@@ -123,57 +122,6 @@ TEST(BlockCache, ServesOnlyItsOwnThreadAndRestoresTheOneItReplaced) {
   EXPECT_EQ(outer.count(), 0);
 }
 
-TEST(SpareBlocks, ACacheLeavesItsBlocksToTheNextOneThatKeepsLeftovers) {
-  alloc_probe::FailureScope scope;
-  double *kept = nullptr;
-  {
-    BlockCache first(kLong, ondo::Leftovers::kKeptForNextCache);
-    HeapArray<double> a = heap_alloc<double>(1000);
-    kept = a.get();
-  }
-  EXPECT_EQ(ondo::spare_block_count(), 1);
-  EXPECT_EQ(alloc_probe::live_blocks(), 1u);
-  {
-    BlockCache freeing(kLong);
-    HeapArray<double> b = heap_alloc<double>(1000);
-    EXPECT_NE(b.get(), kept) << "a cache that frees its leftovers takes none";
-  }
-  {
-    BlockCache next(kLong, ondo::Leftovers::kKeptForNextCache);
-    const long calls = scope.calls();
-    HeapArray<double> small = heap_alloc<double>(400);
-    EXPECT_NE(small.get(), kept) << "more than twice the request: left kept";
-    HeapArray<double> c = heap_alloc<double>(900);
-    EXPECT_EQ(c.get(), kept);
-    EXPECT_EQ(scope.calls(), calls + 1) << "only the short request went to the heap";
-  }
-  EXPECT_EQ(ondo::spare_block_count(), 2);
-  ondo::free_spare_blocks();
-  EXPECT_EQ(ondo::spare_block_count(), 0);
-  EXPECT_EQ(alloc_probe::live_blocks(), 0u);
-}
-
-TEST(SpareBlocks, TheBlocksKeptLongestMakeRoom) {
-  alloc_probe::FailureScope scope;
-  std::vector<void *> blocks;
-  for (int k = 0; k <= ondo::kSpareSlots; ++k) {
-    blocks.push_back(std::malloc(4096));
-    ondo::keep_spare_block(blocks.back(), 4096);
-  }
-  EXPECT_EQ(ondo::spare_block_count(), ondo::kSpareSlots);
-  EXPECT_EQ(alloc_probe::live_blocks(), static_cast<std::size_t>(ondo::kSpareSlots));
-  ondo::keep_spare_block(std::malloc(64), ondo::kSpareBytes + 1);
-  EXPECT_EQ(ondo::spare_block_count(), ondo::kSpareSlots) << "too large to keep: freed";
-  std::vector<void *> taken;
-  while (void *p = ondo::take_spare_block(4096)) taken.push_back(p);
-  EXPECT_EQ(taken.size(), static_cast<std::size_t>(ondo::kSpareSlots));
-  for (void *p : taken) {
-    EXPECT_NE(p, blocks.front()) << "the oldest went first";
-    std::free(p);
-  }
-  EXPECT_EQ(alloc_probe::live_blocks(), 0u);
-}
-
 Vec noise(int n) {
   Vec x(n);
   std::uint64_t state = 99;
@@ -214,26 +162,6 @@ TEST(BlockCache, DecompositionIsTheSameBitsAndEveryFailureReleasesAll) {
     EXPECT_EQ(alloc_probe::live_blocks(), 0u);
   });
   EXPECT_GT(calls, 10);
-}
-
-// Blocks left by a decomposition of another signal hold its values (or
-// zeros, where the system took the pages back): nothing may read them
-// before writing.
-TEST(SpareBlocks, DecompositionOnBlocksLeftByAnotherIsTheSameBits) {
-  const Vec x = noise(300);
-  const Vec without = decompose_fft(x);
-  Vec other = noise(320);
-  for (double &v : other) v = 1e6 * v + 3.0;
-  for (const Vec *signal : {static_cast<const Vec *>(&other), &x}) {
-    BlockCache cache(kLong, ondo::Leftovers::kKeptForNextCache);
-    const Vec with = decompose_fft(*signal);
-    if (signal == &x) {
-      ASSERT_EQ(with.size(), without.size());
-      EXPECT_EQ(std::memcmp(with.data(), without.data(), with.size() * sizeof(double)), 0);
-    }
-  }
-  EXPECT_GT(ondo::spare_block_count(), 0);
-  ondo::free_spare_blocks();
 }
 
 }  // namespace

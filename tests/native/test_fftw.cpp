@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include <fftw3.h>
+
 #include "fftw/fftw.h"
 #include "util/heap.h"
 #include "harness/threads.h"
@@ -244,5 +246,53 @@ TEST(Fftw, SameBitsAtAnyThreadCount) {
     }
   }
 }
+
+#ifdef ONDO_FFTW_THREADS
+// Another user of FFTW in the process: its planner's thread count stays as
+// it set it, its threaded plans give the same transforms whether or not a
+// decomposition's plans are alive, and the library's plans do not follow
+// its count.
+TEST(Fftw, LeavesAnotherUsersSettingsAsTheyWere) {
+  ASSERT_NE(fftw_init_threads(), 0);
+  const int n = 1 << 17;
+  const Vec x = sequence(n);
+  const std::size_t half = ondo::half_spectrum_length(n);
+  auto theirs = [&] {
+    Vec in = x, out(2 * half);
+    fftw_plan plan = fftw_plan_dft_r2c_1d(n, in.data(),
+                                          reinterpret_cast<fftw_complex *>(out.data()),
+                                          FFTW_ESTIMATE);
+    fftw_execute(plan);
+    fftw_destroy_plan(plan);
+    return out;
+  };
+  auto ours = [&](int length) {
+    FftPlans plans;
+    HeapArray<double> in = heap_copy(sequence(length));
+    HeapArray<double> out = ondo::heap_alloc<double>(2 * ondo::half_spectrum_length(length));
+    EXPECT_TRUE(plans.real_forward(length, in.get(), out.get()));
+    return Vec(out.get(), out.get() + 2 * ondo::half_spectrum_length(length));
+  };
+  const Vec short_alone = ours(1000), long_alone = ours(n);
+
+  fftw_plan_with_nthreads(3);
+  const Vec before = theirs();
+  {
+    FftPlans alive;
+    HeapArray<double> in = heap_copy(x), out = ondo::heap_alloc<double>(2 * half);
+    ASSERT_TRUE(alive.real_forward(n, in.get(), out.get()));
+    EXPECT_EQ(fftw_planner_nthreads(), 3);
+    const Vec during = theirs();
+    EXPECT_TRUE(same_bits(during.data(), before.data(), during.size()));
+  }
+  const Vec short_beside = ours(1000), long_beside = ours(n);
+  EXPECT_TRUE(same_bits(short_beside.data(), short_alone.data(), short_alone.size()));
+  EXPECT_TRUE(same_bits(long_beside.data(), long_alone.data(), long_alone.size()));
+  EXPECT_EQ(fftw_planner_nthreads(), 3);
+  const Vec after = theirs();
+  EXPECT_TRUE(same_bits(after.data(), before.data(), after.size()));
+  fftw_plan_with_nthreads(1);
+}
+#endif
 
 }  // namespace

@@ -60,23 +60,35 @@ TEST(Threads, DecompositionIsBitIdenticalAtAnyThreadCount) {
 
 namespace {
 
-TEST(Threads, ABudgetCapsTheThreadsAndTheEndOfItPutsTheLastBack) {
+TEST(Threads, ABudgetIsTheCountAndTheEndOfItPutsTheLastBack) {
   test_threads::Count openmp(6);
   const int unbudgeted = ondo::max_threads();
   {
     ondo::ThreadBudget outer(3);
-    const int granted = ondo::max_threads();
-    EXPECT_GE(granted, 1);
-    EXPECT_LE(granted, 3);
+    EXPECT_EQ(ondo::max_threads(), 3);
     {
       ondo::ThreadBudget inner(1);
       EXPECT_EQ(ondo::max_threads(), 1);
       EXPECT_EQ(ondo::threads_for(1u << 30), 1);
     }
-    EXPECT_LE(ondo::max_threads(), 3);
+    EXPECT_EQ(ondo::max_threads(), 3);
   }
   EXPECT_EQ(ondo::max_threads(), unbudgeted);
   EXPECT_EQ(ondo::set_thread_budget(ondo::kNoBudget), ondo::kNoBudget);
+}
+
+TEST(Threads, OnlyADefaultCountGivesWayToLoad) {
+  const int online = static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN));
+  const int many = 4 * online;
+  EXPECT_EQ(ondo::threads_for_call(many, true, true), many) << "asked for: as it is";
+  EXPECT_EQ(ondo::threads_for_call(many, false, false), many) << "not yielding";
+  EXPECT_EQ(ondo::threads_for_call(0, true, true), 1);
+  const int yielded = ondo::threads_for_call(many, false, true);
+  EXPECT_GE(yielded, 1);
+  if (ondo::runs_on_every_processor())
+    EXPECT_LE(yielded, online) << "cut to the free cores";
+  else
+    EXPECT_EQ(yielded, many) << "confined to some processors: its own are left to it";
 }
 
 TEST(Threads, FreeCoresAreBetweenNoneAndTheOnlineProcessors) {

@@ -40,6 +40,15 @@ test_that("threads default to the option, else to the cores the process is grant
                             ONDO:::thread_policy()[["threads"]]))
   with_options(list(ondo.threads = NULL),
                 expect_identical(fif(x)$controls$threads, granted))
+  # Giving way to load: the count used is recorded, never above the granted
+  # cores; a count asked for is never cut.
+  with_options(list(ondo.threads = NULL, ondo.yield_to_load = TRUE), {
+    used <- fif(x)$controls$threads
+    expect_true(used >= 1L && used <= granted)
+    expect_identical(fif(x, threads = 2L * granted)$controls$threads, 2L * granted)
+  })
+  with_options(list(ondo.yield_to_load = NA),
+                expect_error(fif(x), "ondo.yield_to_load"))
   # A set records, in each member, the threads of the process that made it.
   set <- fif(cbind(a = x, b = rev(x)), threads = 2)
   expect_identical(vapply(set, function(d) d$controls$threads, 1L), c(a = 2L, b = 2L))
