@@ -126,6 +126,7 @@ void name_imfs(SEXP imfs, int nimf, int along, int dimensions) {
 ImfNode *move_records_into(double *out, ImfNode &head, int count,
                            std::size_t rows, int channels, int stride,
                            const double **columns) {
+  advise_huge_pages(out, static_cast<std::size_t>(count) * channels * rows * sizeof(double));
   ImfNode *record = &head;
   for (int k = 0; k < count; ++k, record = record->next) {
     for (int c = 0; c < channels; ++c) {

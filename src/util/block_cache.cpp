@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -92,8 +93,10 @@ bool BlockCache::keep(void *p) noexcept {
 }
 
 void *fresh_block(std::size_t bytes, bool zeroed) noexcept {
-  void *p = zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
-  advise_huge_pages(p, bytes);
+  const std::size_t huge = huge_block_bytes(bytes);
+  if (huge == 0) return zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
+  void *p = huge_aligned_block(huge);
+  if (p && zeroed) std::memset(p, 0, bytes);
   return p;
 }
 

@@ -46,13 +46,13 @@ inline HeapArray<T> heap_alloc(std::size_t n) noexcept {
   return HeapArray<T>(static_cast<T *>(p ? p : fresh_block(bytes, false)));
 }
 
-// n uninitialised elements straight from malloc, never a recycled block:
-// for an array handed over to a caller, which should hold no more than it
-// needs.  Null on failure (or when n is 0).
+// n uninitialised elements from the heap, never a recycled block: for an
+// array handed over to a caller, which frees it.  Null on failure (or when
+// n is 0).
 template <class T>
 inline HeapArray<T> heap_alloc_exact(std::size_t n) noexcept {
   const std::size_t bytes = byte_count<T>(n);
-  return HeapArray<T>(bytes ? static_cast<T *>(std::malloc(bytes)) : nullptr);
+  return HeapArray<T>(bytes ? static_cast<T *>(fresh_block(bytes, false)) : nullptr);
 }
 
 // n zero-filled elements; null on failure (or when n is 0).

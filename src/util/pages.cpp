@@ -1,6 +1,7 @@
 #include "util/pages.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 #include <unistd.h>
 
@@ -28,6 +29,14 @@ constexpr std::size_t kMinMappedDoubles = std::size_t{1} << 17;
 // is not worth its call.
 constexpr std::size_t kMinHugeBlock = std::size_t{4} << 20;
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// Scratch blocks from this long (a working length of 2^16 doubles) are
+// made of whole huge pages.
+constexpr std::size_t kMinHugeScratch = std::size_t{1} << 19;
+
+// The C heap's free memory left as it is after a call: what the calls on
+// short records (10^5 samples) free and take again.  Given back, the next
+// such call took 1.3x as long, its memory faulted in page by page.
+constexpr std::size_t kFreeHeapLeft = std::size_t{24} << 20;
 
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
 void map_pages_inside(double *from, double *to) noexcept {
@@ -58,6 +67,28 @@ void advise_huge_pages(void *p, std::size_t bytes) noexcept {
 #endif
 }
 
+std::size_t huge_block_bytes(std::size_t bytes) noexcept {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  if (bytes < kMinHugeScratch || bytes > SIZE_MAX - kHugePage) return 0;
+  return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+#else
+  (void)bytes;
+  return 0;
+#endif
+}
+
+void *huge_aligned_block(std::size_t bytes) noexcept {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  void *p = nullptr;
+  if (posix_memalign(&p, kHugePage, bytes) != 0) return nullptr;
+  madvise(p, bytes, MADV_HUGEPAGE);
+  return p;
+#else
+  (void)bytes;
+  return nullptr;
+#endif
+}
+
 void map_for_writing(double *p, std::size_t n) noexcept {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
   if (!p || n < kMinMappedDoubles) return;
@@ -76,7 +107,9 @@ void map_for_writing(double *p, std::size_t n) noexcept {
 }
 
 void return_free_heap_pages() noexcept {
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 33)
+  if (mallinfo2().fordblks > kFreeHeapLeft) malloc_trim(kFreeHeapLeft);
+#elif defined(__GLIBC__)
   malloc_trim(0);
 #elif defined(__APPLE__)
   malloc_zone_pressure_relief(nullptr, 0);

@@ -28,17 +28,31 @@ PageSpan whole_pages_inside(void *from, void *to, std::size_t page_bytes = 0) no
 // where the system has none, the block stays as it is.
 void advise_huge_pages(void *p, std::size_t bytes) noexcept;
 
+// The bytes a scratch block of `bytes` is given in huge pages (a whole
+// number of them), or 0 where it is better left to malloc: the system
+// offers no huge pages on request, or the block is short.  A block of a
+// megabyte or two in small pages takes hundreds of faults each time it is
+// made, in one or two huge pages one or two: the rounding costs at most one
+// huge page of memory while the block lives.
+std::size_t huge_block_bytes(std::size_t bytes) noexcept;
+
+// A block of `bytes` (from huge_block_bytes()) from the C heap, aligned to
+// a huge page and with huge pages asked for; free() releases it.  Null on
+// failure.
+void *huge_aligned_block(std::size_t bytes) noexcept;
+
 // Maps the whole pages of the n doubles at p for writing, in a few large
 // stretches side by side on the policy's threads.  Only advice: where the
 // system cannot, or the block is short, the pages are left to the writes.
 void map_for_writing(double *p, std::size_t n) noexcept;
 
 // Gives the pages of the C heap's free memory back to the system, where
-// the C library can (glibc, macOS, Windows): after a call, so that what it
-// freed is not held for the rest of the session.  The allocator keeps free
-// memory of its own accord (glibc up to tens of megabytes, grown with the
-// largest blocks freed); the next call takes fresh pages instead, which
-// huge pages make cheap.
+// the C library can (glibc, macOS, Windows) and there is more of it than a
+// call on a short record frees: after a call, so that what it freed is not
+// held for the rest of the session.  The allocator keeps free memory of its
+// own accord (glibc up to tens of megabytes, grown with the largest blocks
+// freed); a long call's next takes fresh pages instead, which huge pages
+// make cheap.
 void return_free_heap_pages() noexcept;
 
 }  // namespace ondo
