@@ -2,11 +2,9 @@
 
 #include <cstdint>
 #include <cstdlib>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "util/heap.h"
+#include "util/platform.h"
 #include "util/spare_blocks.h"
 
 namespace ondo {
@@ -17,12 +15,7 @@ thread_local BlockCache *active = nullptr;
 }  // namespace
 
 std::size_t usable_bytes(void *p) noexcept {
-#if defined(__GLIBC__)
-  return p ? malloc_usable_size(p) : 0;
-#else
-  (void)p;
-  return 0;
-#endif
+  return malloc_block_bytes(p);
 }
 
 BlockCache::BlockCache(std::size_t long_block, Leftovers leftovers) noexcept

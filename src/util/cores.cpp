@@ -1,13 +1,13 @@
 #include "util/cores.h"
 
-#include <sched.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <thread>
+
+#include "util/platform.h"
 
 namespace ondo {
 namespace {
@@ -30,8 +30,7 @@ int runnable_tasks() noexcept {
 }
 
 void pause_half_a_millisecond() noexcept {
-  const timespec half_ms{0, 500000};
-  nanosleep(&half_ms, nullptr);
+  std::this_thread::sleep_for(std::chrono::microseconds(500));
 }
 
 // The count at the start of the environment variable `name` ("4", or
@@ -47,15 +46,7 @@ int count_in_environment(const char *name) noexcept {
 }  // namespace
 
 int usable_cores() noexcept {
-  int cores = 0;
-#ifdef CPU_COUNT
-  cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) cores = CPU_COUNT(&allowed);
-#endif
-  if (cores < 1) {
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
-    cores = online > 0 ? static_cast<int>(std::min(online, 1L << 20)) : 1;
-  }
+  int cores = affinity_processors();
   for (const char *name : {"OMP_NUM_THREADS", "OMP_THREAD_LIMIT"}) {
     const int limit = count_in_environment(name);
     if (limit > 0) cores = std::min(cores, limit);
@@ -64,8 +55,7 @@ int usable_cores() noexcept {
 }
 
 int free_cores() noexcept {
-  const long online = sysconf(_SC_NPROCESSORS_ONLN);
-  const int cores = online > 0 ? static_cast<int>(std::min(online, 1L << 20)) : 1;
+  const int cores = online_processors();
   int readings[3];
   for (int i = 0; i < 3; ++i) {
     if (i > 0) pause_half_a_millisecond();

@@ -2,13 +2,12 @@
 
 #include <cstdint>
 
-#include <unistd.h>
-
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
 
 #include "util/parallel.h"
+#include "util/platform.h"
 
 namespace ondo {
 namespace {
@@ -27,7 +26,7 @@ void map_pages_inside(double *from, double *to) noexcept {
 }  // namespace
 
 PageSpan whole_pages_inside(void *from, void *to) noexcept {
-  static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  static const std::uintptr_t page = static_cast<std::uintptr_t>(page_bytes());
   const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(from) + page - 1) / page * page;
   const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(to) / page * page;
   if (end <= first) return PageSpan{nullptr, 0};

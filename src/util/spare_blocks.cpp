@@ -1,7 +1,5 @@
 #include "util/spare_blocks.h"
 
-#include <pthread.h>
-
 #include <cstdlib>
 #include <mutex>
 
@@ -10,6 +8,7 @@
 #endif
 
 #include "util/pages.h"
+#include "util/platform.h"
 
 namespace ondo {
 namespace {
@@ -51,7 +50,7 @@ Spare remove_at(int i) noexcept {
 void lock_for_fork() { guard.lock(); }
 void unlock_after_fork() { guard.unlock(); }
 [[maybe_unused]] const int fork_handlers_registered =
-    pthread_atfork(lock_for_fork, unlock_after_fork, unlock_after_fork);
+    register_fork_handlers(lock_for_fork, unlock_after_fork, unlock_after_fork);
 
 }  // namespace
 
