@@ -1,8 +1,8 @@
 // The direct transforms alone at n = 4096: milliseconds per call and
 // nanoseconds per term (one term per pair of a frequency and a sample) at
 // one thread and at all threads, with the speed-up measured in the same run.
-#include <omp.h>
-
+// The threads are the library's own: each call runs under a thread budget,
+// as a call from R does.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dft/dft.h"
+#include "util/parallel.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ std::vector<double> placed_mask(int n, int h) {
 
 // Best of a few calls, in seconds.
 double seconds_per_call(Transform t, const std::vector<double> &in, int threads) {
-  omp_set_num_threads(threads);
+  const ondo::ThreadBudget budget(threads);
   double best = 1e300;
   for (int rep = 0; rep < 3; ++rep) {
     const auto start = Clock::now();
@@ -58,7 +59,7 @@ struct Case {
 }  // namespace
 
 int main() {
-  const int all = omp_get_num_procs();
+  const int all = ondo::default_threads();
   const int h = kLength / 16;
   const std::vector<Case> cases = {
       {"realFFT (dense input)", ondo::real_dft, test_signal(kLength), double(kLength) * kLength},

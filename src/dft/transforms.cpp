@@ -8,6 +8,7 @@
 #include "dft/dft.h"
 #include "util/heap.h"
 #include "util/parallel.h"
+#include "util/platform.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void complex_forward_sum(const double *x, int n, int f, double *out) {
   double re = 0.0, im = 0.0;
   for (int s = 0; s < n; ++s) {
     double sn, cs;
-    sincos(angle(-kTwoPi, f, s, n), &sn, &cs);
+    ondo::sine_and_cosine(angle(-kTwoPi, f, s, n), &sn, &cs);
     const double re_term = cs * x[s];
     const double im_term = sn * x[s];
     re += re_term;
@@ -54,7 +55,7 @@ double inverse_sum(const double *X, int n, int s) {
   double sum = 0.0;
   for (int f = 0; f < n; ++f) {
     double sn, cs;
-    sincos(angle(kTwoPi, f, s, n), &sn, &cs);
+    ondo::sine_and_cosine(angle(kTwoPi, f, s, n), &sn, &cs);
     const double re_part = cs * X[2 * static_cast<std::size_t>(f)];
     const double im_part = sn * X[2 * static_cast<std::size_t>(f) + 1];
     sum += re_part - im_part;

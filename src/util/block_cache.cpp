@@ -3,12 +3,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 #include "util/heap.h"
 #include "util/pages.h"
+#include "util/platform.h"
 
 namespace ondo {
 namespace {
@@ -18,12 +16,7 @@ thread_local BlockCache *active = nullptr;
 }  // namespace
 
 std::size_t usable_bytes(void *p) noexcept {
-#if defined(__GLIBC__)
-  return p ? malloc_usable_size(p) : 0;
-#else
-  (void)p;
-  return 0;
-#endif
+  return malloc_block_bytes(p);
 }
 
 BlockCache *BlockCache::make_active(BlockCache *cache) noexcept {

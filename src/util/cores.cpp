@@ -1,13 +1,13 @@
 #include "util/cores.h"
 
-#include <sched.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
+#include <thread>
+
+#include "util/platform.h"
 
 namespace ondo {
 namespace {
@@ -30,8 +30,7 @@ int runnable_tasks() noexcept {
 }
 
 void pause_half_a_millisecond() noexcept {
-  const timespec half_ms{0, 500000};
-  nanosleep(&half_ms, nullptr);
+  std::this_thread::sleep_for(std::chrono::microseconds(500));
 }
 
 // The count at the start of the environment variable `name` ("4", or
@@ -44,30 +43,14 @@ int count_in_environment(const char *name) noexcept {
   return end != value && count > 0 && count <= (1L << 20) ? static_cast<int>(count) : 0;
 }
 
-int online_processors() noexcept {
-  const long online = sysconf(_SC_NPROCESSORS_ONLN);
-  return online > 0 ? static_cast<int>(std::min(online, 1L << 20)) : 1;
-}
-
-// The processors in this process's CPU affinity; 0 where it cannot be read.
-int affinity_processors() noexcept {
-#ifdef CPU_COUNT
-  cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return CPU_COUNT(&allowed);
-#endif
-  return 0;
-}
-
 }  // namespace
 
 bool runs_on_every_processor() noexcept {
-  const int affinity = affinity_processors();
-  return affinity == 0 || affinity >= online_processors();
+  return affinity_processors() >= online_processors();
 }
 
 int usable_cores() noexcept {
   int cores = affinity_processors();
-  if (cores < 1) cores = online_processors();
   for (const char *name : {"OMP_NUM_THREADS", "OMP_THREAD_LIMIT"}) {
     const int limit = count_in_environment(name);
     if (limit > 0) cores = std::min(cores, limit);

@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include <unistd.h>
-
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -17,6 +15,7 @@
 #endif
 
 #include "util/parallel.h"
+#include "util/platform.h"
 
 namespace ondo {
 namespace {
@@ -47,9 +46,9 @@ void map_pages_inside(double *from, double *to) noexcept {
 
 }  // namespace
 
-PageSpan whole_pages_inside(void *from, void *to, std::size_t page_bytes) noexcept {
-  static const std::uintptr_t system_page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  const std::uintptr_t page = page_bytes ? page_bytes : system_page;
+PageSpan whole_pages_inside(void *from, void *to, std::size_t page_size) noexcept {
+  static const std::uintptr_t system_page = static_cast<std::uintptr_t>(page_bytes());
+  const std::uintptr_t page = page_size ? page_size : system_page;
   const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(from) + page - 1) / page * page;
   const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(to) / page * page;
   if (end <= first) return PageSpan{nullptr, 0};

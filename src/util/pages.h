@@ -13,7 +13,7 @@
 
 namespace ondo {
 
-// The whole pages of `page_bytes` (0: the system's page) inside [from, to):
+// The whole pages of `page_size` bytes (0: the system's page) inside [from, to):
 // the first one's start and their bytes (0 when there is none).  The partial
 // pages at either end, which other blocks or the allocator's own words may
 // share, are left out.
@@ -21,7 +21,7 @@ struct PageSpan {
   void *start;
   std::size_t bytes;
 };
-PageSpan whole_pages_inside(void *from, void *to, std::size_t page_bytes = 0) noexcept;
+PageSpan whole_pages_inside(void *from, void *to, std::size_t page_size = 0) noexcept;
 
 // Asks for huge pages on the whole huge pages inside the `bytes` at p, not
 // yet written, when the block is long enough to hold some.  Only advice:

@@ -1,12 +1,11 @@
 #include "util/parallel.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 
 #include "util/cores.h"
+#include "util/platform.h"
 #include "util/thread_pool.h"
 
 namespace ondo {
@@ -21,7 +20,7 @@ void after_fork_in_child() {
 
 // Registered once, when the library is loaded.
 [[maybe_unused]] const int fork_handler_registered =
-    pthread_atfork(nullptr, nullptr, after_fork_in_child);
+    register_fork_handlers(nullptr, nullptr, after_fork_in_child);
 
 // The default thread count (0: not read yet) and the budget of the call in
 // progress (kNoBudget: none).
