@@ -120,6 +120,16 @@ decompose_set <- function(x, controls, bad_signals) {
               if (nrow(problems) > 0L) problems)
 }
 
+# What to do with the signals of a set that cannot be decomposed, the
+# default first.
+bad_signal_choices <- c("error", "skip")
+
+checked_bad_signals <- function(value) {
+  match_choice(value, bad_signal_choices, function() {
+    control_error("bad_signals", quoted_choices(bad_signal_choices), value)
+  })
+}
+
 # The signals of a set go to the plan's workers in batches of this many:
 # enough for each of a process's `threads` to take one signal after another
 # (see decompose_batch()), few enough for progress to move often.
@@ -230,12 +240,13 @@ decompose_signals <- function(signals, controls, tick, one_per_thread_below) {
   names(decompositions) <- names(signals)
   short <- lengths(signals) < one_per_thread_below
   if (any(short)) {
-    prepared <- lapply(signals[short], prepare_signal, controls)
+    prepared <- lapply(signals[short], prepare_input, shape = signal_shape,
+                       controls = controls)
     results <- .Call(ondo_r$ondo_decompose_set,
                      lapply(prepared, `[[`, "signal"), native_controls(controls),
                      lapply(prepared, `[[`, "window"))
     decompositions[short] <- Map(
-      function(raw, prep, x) finish_decomposition(raw, prep, x, controls),
+      function(raw, prep, x) finish_input(signal_shape, raw, prep, x, controls),
       results, prepared, signals[short])
     tick(amount = sum(short))
   }

@@ -86,13 +86,26 @@ fif2d <- function(z, max_imfs = Inf, tolerance = 1e-4, max_iterations = 200,
                                      progress)
   controls$engine <- NULL
   controls$edges <- checked_edges(edges)
-  controls$threads <- granted_threads(requested_threads(threads))
-  trend <- if (controls$edges == "mirror") fitted_plane(z) else 0
-  raw <- with_threads(controls$threads,
-                      .Call(ondo_r$ondo_decompose_image, z - trend, controls))
-  raw$residual <- raw$residual + trend
-  new_fif2d(raw, z, recorded_controls(controls))
+  controls["threads"] <- list(requested_threads(threads))
+  decompose_shape(image_shape, z, controls)
 }
+
+# An image, as decompose_shape() takes a shape: with mirrored edges, its
+# least-squares plane taken out before and put back into the residual
+# after.
+image_shape <- list(
+  values = function(z) z,
+  prepare = function(values, controls) {
+    trend <- if (controls$edges == "mirror") fitted_plane(values) else 0
+    list(image = values - trend, trend = trend)
+  },
+  run = function(prepared, controls) {
+    .Call(ondo_r$ondo_decompose_image, prepared$image, controls)
+  },
+  finish = function(raw, prepared, z, controls) {
+    raw$residual <- raw$residual + prepared$trend
+    new_fif2d(raw, z, recorded_controls(controls))
+  })
 
 # The least-squares plane a + b * row + c * column through z, as a matrix of
 # its shape.  On a full grid the row and column slopes are independent:

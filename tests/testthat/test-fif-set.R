@@ -170,7 +170,9 @@ test_that("bad signals can be skipped with a warning that lists them", {
                               problem = ONDO:::signal_problem(x[, 2])))
   expect_output(print(d), "1 signal skipped: slow")
   expect_error(fif(list(NA, "a"), bad_signals = "skip"), "none of the 2")
-  expect_error(fif(x, bad_signals = "ignore"), "should be one of")
+  expect_error(fif(x, bad_signals = "ignore"), '`bad_signals` must be "error" or "skip"')
+  # Spelt out, as every other choice.
+  expect_error(fif(x, bad_signals = "sk"), '`bad_signals` must be "error" or "skip"')
 })
 
 test_that("a set is read like a list of decompositions", {
