@@ -123,6 +123,9 @@ print.summary.fif_joint <- function(x, ...) {
 #' @param x A joint decomposition (see [fif_joint]).
 #' @param row.names,optional Ignored; for compatibility with
 #'   [as.data.frame()].
+#' @param long `TRUE`: the long form; `FALSE`: one row per channel and
+#'   sample, with one column per component (see
+#'   [as.data.frame.fif_decomposition()]).
 #' @param ... Not used: an argument given here is an error.
 #' @return A data frame with the columns `channel` (a factor, in the order of
 #'   the channels), `component` (`IMF1`, ..., `residual`), `time` (the time
@@ -131,11 +134,28 @@ print.summary.fif_joint <- function(x, ...) {
 #' long <- as.data.frame(fif(datasets::EuStockMarkets, joint = TRUE))
 #' head(long)
 #' @export
-as.data.frame.fif_joint <- function(x, row.names = NULL, optional = FALSE, ...) {
+as.data.frame.fif_joint <- function(x, row.names = NULL, optional = FALSE, ...,
+                                    long = TRUE) {
+  if (!long) return(NextMethod())
   check_dots_empty(..., ignored = "stringsAsFactors")
   long <- as.data.frame(channel_set(x))
   names(long)[names(long) == "signal"] <- "channel"
   long
+}
+
+#' @exportS3Method NULL
+part_coordinates.fif_joint <- function(x) {
+  channels <- channel_names(x)
+  data.frame(channel = factor(rep(channels, each = sample_count(x)), levels = channels),
+             time = rep(sample_times(x), length(channels)))
+}
+
+# The median over the channels of each IMF's mean period, in samples.
+#' @exportS3Method NULL
+imf_periods.fif_joint <- function(x) {
+  periods <- vapply(seq_along(channel_names(x)),
+                    function(j) imf_periods(joint_channel(x, j)), numeric(imf_count(x)))
+  apply(matrix(periods, nrow = imf_count(x)), 1L, stats::median, na.rm = TRUE)
 }
 
 #' @rdname hilbert

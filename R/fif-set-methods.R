@@ -294,7 +294,7 @@ period_axis <- function(x) {
 #'   `time` (the time of the sample for a time series, else the sample
 #'   number) and `value`.  Its rows run through the samples of each
 #'   component, the components of each signal, then the signals.
-#' @seealso [fif_set], [as.data.frame.fif()] for one decomposition as
+#' @seealso [fif_set], [as.data.frame.fif_decomposition()] for one decomposition as
 #'   columns
 #' @examples
 #' d <- fif(cbind(a = sin(1:100 / 3), b = cos(1:100 / 9) + sin(1:100)))
@@ -362,6 +362,18 @@ set_contents <- function(x) {
 #' @export
 combine.fif_set <- function(x, tolerance = 0.1, ...) {
   check_dots_empty(...)
-  new_fif_set(lapply(unclass(x), combine, tolerance = tolerance),
-              attr(x, "skipped"))
+  map_members(x, combine, tolerance = tolerance)
+}
+
+#' @rdname combine
+#' @method combine fif_joint_set
+#' @export
+combine.fif_joint_set <- combine.fif_set
+
+# The set x with each member m replaced by f(m, ...), keeping its names,
+# class and attributes.
+map_members <- function(x, f, ...) {
+  members <- lapply(unclass(x), f, ...)
+  attributes(members) <- attributes(x)
+  members
 }

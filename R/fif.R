@@ -197,7 +197,7 @@
 #'   }
 #'   Read it with [print()][print.fif()], [summary()][summary.fif()],
 #'   [plot()][plot.fif()], [as.matrix()][as.matrix.fif()] or
-#'   [as.data.frame()][as.data.frame.fif()]; keep some IMFs with
+#'   [as.data.frame()][as.data.frame.fif_decomposition()]; keep some IMFs with
 #'   \code{\link[=[.fif]{d[i]}}.
 #'
 #'   For a set, an object of class `"fif_set"` holding one `"fif"` per

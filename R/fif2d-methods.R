@@ -53,7 +53,8 @@ as.array.fif2d <- function(x, ...) {
 #' summary(d)
 #' @export
 summary.fif2d <- function(object, ...) {
-  parts <- as.array(object)
+  # Near 1 in magnitude, so that the squares neither overflow nor underflow.
+  parts <- near_one(as.array(object))$values
   count <- dim(parts)[3L]
   squares <- vapply(seq_len(count), function(k) {
     part <- parts[, , k]
@@ -89,6 +90,36 @@ print.fif2d <- function(x, digits = 3L, ...) {
   invisible(x)
 }
 
+#' @exportS3Method NULL
+part_coordinates.fif2d <- function(x) {
+  rows <- nrow(x$residual)
+  columns <- ncol(x$residual)
+  data.frame(row = rep(seq_len(rows), columns), column = rep(seq_len(columns), each = rows))
+}
+
+# The mean wavelength of each IMF of an image's decomposition, in pixels.
+#' @exportS3Method NULL
+imf_periods.fif2d <- function(x) {
+  vapply(seq_len(imf_count(x)), function(k) mean_wavelength(imf_values(x, k)), 0)
+}
+
+# How the panels of an image's decomposition are coloured, the default first.
+image_scales <- c("each", "shared")
+
+# The panels of plot.fif2d() as a named list of matrices: the image, the
+# IMFs chosen by `which` and the residual, as asked; an error when none is.
+image_panels <- function(x, which, image, residual) {
+  parts <- as.array(x)
+  panels <- c(imf_positions(imf_labels(x), which),
+              if (residual) imf_count(x) + 1L)
+  shown <- lapply(panels, function(k) parts[, , k])
+  names(shown) <- dimnames(parts)[[3L]][panels]
+  if (image) shown <- c(list(image = rowSums(parts, dims = 2L)), shown)
+  if (length(shown) == 0L) stop("nothing to draw: no IMF, image or residual chosen.",
+                                call. = FALSE)
+  shown
+}
+
 # Mean wavelength in pixels of a matrix from the extrema along its columns
 # and rows (a change of direction between level-free steps); NA without any.
 mean_wavelength <- function(m) {
@@ -101,27 +132,6 @@ mean_wavelength <- function(m) {
   if (rate == 0) NA_real_ else 2 / rate
 }
 
-#' Keep some IMFs of an image's decomposition
-#'
-#' `d[i]` keeps the IMFs selected by `i` and adds the others to the
-#' residual, so that the parts still add up to the image; as for
-#' \code{\link[=[.fif]{a signal's decomposition}}.
-#'
-#' @param x A decomposition returned by [fif2d()].
-#' @param i Which IMFs to keep: positions, negative positions for those to
-#'   drop, IMF names or a logical vector with one value per IMF.
-#' @return A decomposition (class `"fif2d"`) with the selected IMFs.
-#' @seealso [fif2d()]
-#' @examples
-#' d <- fif2d(datasets::volcano)
-#' # The relief without its finest texture.
-#' smooth <- d[1]$residual
-#' @export
-`[.fif2d` <- function(x, i) {
-  if (missing(i)) return(x)
-  keep_imfs(x, imf_positions(imf_labels(x), i))
-}
-
 #' Plot an image's decomposition
 #'
 #' Draws the image, each IMF and the residual as images on one page, in a
@@ -129,7 +139,7 @@ mean_wavelength <- function(m) {
 #' shows the matrix as a picture: row 1 at the top, column 1 on the left.
 #'
 #' @param x A decomposition returned by [fif2d()].
-#' @param which The IMFs to draw, selected as for \code{\link[=[.fif2d]{d[i]}}.
+#' @param which The IMFs to draw, selected as for \code{\link[=[.fif_decomposition]{d[i]}}.
 #'   All of them by default.
 #' @param image,residual Whether to draw the image and the residual.
 #' @param scale `"each"` (the default) gives every panel its own colour
@@ -151,14 +161,7 @@ plot.fif2d <- function(x, which = seq_len(x$nimf), image = TRUE,
                        col = grDevices::hcl.colors(64, "viridis"),
                        main = "FIF decomposition of an image", ...) {
   scale <- match.arg(scale)
-  parts <- as.array(x)
-  panels <- c(imf_positions(imf_labels(x), which),
-              if (residual) imf_count(x) + 1L)
-  shown <- lapply(panels, function(k) parts[, , k])
-  names(shown) <- dimnames(parts)[[3L]][panels]
-  if (image) shown <- c(list(image = rowSums(parts, dims = 2L)), shown)
-  if (length(shown) == 0L) stop("nothing to draw: no IMF, image or residual chosen.",
-                                call. = FALSE)
+  shown <- image_panels(x, which, image, residual)
   limits <- if (scale == "shared") range(unlist(lapply(shown, range))) else NULL
   across <- ceiling(sqrt(length(shown)))
   old <- graphics::par(mfrow = c(ceiling(length(shown) / across), across),

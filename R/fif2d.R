@@ -65,7 +65,7 @@
 #'   }
 #'   Read it with [print()][print.fif2d()], [summary()][summary.fif2d()],
 #'   [plot()][plot.fif2d()] and [as.array()][as.array.fif2d()]; keep some
-#'   IMFs with \code{\link[=[.fif2d]{d[i]}}.
+#'   IMFs with \code{\link[=[.fif_decomposition]{d[i]}}.
 #' @seealso [fif()] for signals.
 #' @examples
 #' d <- fif2d(datasets::volcano)

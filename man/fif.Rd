@@ -95,7 +95,7 @@ the engine among them.}
 }
 Read it with \link[=print.fif]{print()}, \link[=summary.fif]{summary()},
 \link[=plot.fif]{plot()}, \link[=as.matrix.fif]{as.matrix()} or
-\link[=as.data.frame.fif]{as.data.frame()}; keep some IMFs with
+\link[=as.data.frame.fif_decomposition]{as.data.frame()}; keep some IMFs with
 \code{\link[=[.fif]{d[i]}}.
 
 For a set, an object of class \code{"fif_set"} holding one \code{"fif"} per

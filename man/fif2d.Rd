@@ -38,7 +38,7 @@ first;}
 }
 Read it with \link[=print.fif2d]{print()}, \link[=summary.fif2d]{summary()},
 \link[=plot.fif2d]{plot()} and \link[=as.array.fif2d]{as.array()}; keep some
-IMFs with \code{\link[=[.fif2d]{d[i]}}.
+IMFs with \code{\link[=[.fif_decomposition]{d[i]}}.
 }
 \description{
 The two-dimensional Fast Iterative Filtering: an image, or any regular

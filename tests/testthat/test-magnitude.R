@@ -144,3 +144,20 @@ test_that("every shape scales by a power of two bit for bit and keeps its count 
     }
   }
 })
+
+test_that("every shape's decomposition is read at any finite magnitude", {
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  for (shape in names(shape_fixtures())) {
+    fixture <- shape_fixtures()[[shape]]
+    for (magnitude in c(2^-1020, 1e300, .Machine$double.xmax / 4)) {
+      d <- fixture$decompose(magnitude * fixture$x)
+      info <- paste(shape, magnitude)
+      expect_output(print(d), "residual", info = info)
+      expect_output(print(summary(d)), "IMF1", info = info)
+      expect_no_error(suppressWarnings(plot(d)))
+      expect_true(all(is.finite(as.matrix(as.data.frame(d, long = TRUE)$value))), info = info)
+      expect_s3_class(combine(d), class(d)[1L])
+    }
+  }
+})
