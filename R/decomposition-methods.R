@@ -15,6 +15,11 @@
 #' decomposition (such as the controls) is kept as it is.  A joint
 #' decomposition also selects channels (see \code{\link[=[.fif_joint]{d[i, j]}}).
 #'
+#' `d[["residual"]]` is an element, as for a list, and for a joint
+#' decomposition `d[["DAX"]]` is the decomposition of the channel `DAX` as
+#' a single signal's; a name that is neither is an error rather than
+#' `NULL`.
+#'
 #' @param x A decomposition returned by [fif()] or [fif2d()].
 #' @param i Which IMFs to keep: positions (`2:4`), negative positions for
 #'   those to drop (`-1`), IMF names (`c("IMF2", "IMF3")`) or a logical
@@ -33,10 +38,44 @@
 #' max(abs(rowSums(as.matrix(d[1])) - datasets::co2))
 #' # The relief of the volcano without its finest texture.
 #' relief <- fif2d(datasets::volcano)[1]$residual
+#' # One channel of a joint decomposition.
+#' fif(datasets::EuStockMarkets, joint = TRUE)[["DAX"]]
 #' @export
 `[.fif_decomposition` <- function(x, i) {
   if (missing(i)) return(x)
   keep_imfs(x, imf_positions(imf_labels(x), i))
+}
+
+#' @rdname sub-.fif_decomposition
+#' @param name The name of an element of the decomposition (`"imfs"`,
+#'   `"residual"`, ...), or for a joint decomposition of one of its
+#'   channels, whose decomposition it gives as a single signal's; any other
+#'   name is an error.  A number selects an element, as for a list.
+#' @export
+`[[.fif_decomposition` <- function(x, name) {
+  if (is.character(name) && length(name) == 1L && !name %in% names(x)) {
+    part <- named_part(x, name)
+    if (is.null(part)) {
+      stop("a ", describe_decomposition(x), " has no element \"", name, "\"; its ",
+           "elements are ", paste(names(x), collapse = ", "), part_names_text(x), ".",
+           call. = FALSE)
+    }
+    return(part)
+  }
+  NextMethod()
+}
+
+# The part of decomposition x that `name` names beside its elements (a
+# channel of a joint decomposition), or NULL.
+named_part <- function(x, name) UseMethod("named_part")
+
+#' @exportS3Method NULL
+named_part.fif_decomposition <- function(x, name) NULL
+
+# ", and its channels a, b" where x names parts beside its elements.
+part_names_text <- function(x) {
+  if (!inherits(x, "fif_joint")) return("")
+  paste0(", and its channels ", paste(channel_names(x), collapse = ", "))
 }
 
 #' @rdname combine

@@ -144,6 +144,12 @@ as.data.frame.fif_joint <- function(x, row.names = NULL, optional = FALSE, ...,
 }
 
 #' @exportS3Method NULL
+named_part.fif_joint <- function(x, name) {
+  j <- match(name, channel_names(x))
+  if (is.na(j)) NULL else joint_channel(x, j)
+}
+
+#' @exportS3Method NULL
 part_coordinates.fif_joint <- function(x) {
   channels <- channel_names(x)
   data.frame(channel = factor(rep(channels, each = sample_count(x)), levels = channels),

@@ -339,6 +339,21 @@ long_components <- function(d) {
   new_fif_set(kept)
 }
 
+#' @rdname fif_set
+#' @param name The name or position of one signal.
+#' @export
+`[[.fif_set` <- function(x, name) {
+  if (is.character(name) && length(name) == 1L && !name %in% names(x)) {
+    stop("no signal \"", name, "\" among the ", set_contents(x), ".", call. = FALSE)
+  }
+  NextMethod()
+}
+
+#' @rdname fif_joint
+#' @method [[ fif_joint_set
+#' @export
+`[[.fif_joint_set` <- `[[.fif_set`
+
 # Prints a set's heading ("<what> 3 signals"), the lines that show(members)
 # prints for its first n members (a named list) and how many more there are.
 print_members <- function(x, n, what, show) {

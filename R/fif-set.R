@@ -14,8 +14,9 @@
 #' Each signal is decomposed on its own, with the same controls
 #' (`max_imfs`, `tolerance`, ...), exactly as `fif()` would decompose it
 #' alone: the set holds the same bits as a loop
-#' over its signals.  A matrix with a single column or a single row is one
-#' signal, and gives one decomposition rather than a set.
+#' over its signals.  A matrix with a single column or a single row, and a
+#' data frame with a single column, are one signal, and give one
+#' decomposition rather than a set; a list of one signal is a set of one.
 #'
 #' @section Names:
 #' The decompositions are named after the signals: the column names of a

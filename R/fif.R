@@ -254,6 +254,8 @@ fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
     x <- joint_channels(x)
     return(decompose_joint(x, checked_controls()))
   }
+  # A data frame of one column is one signal, as a matrix of one column is.
+  if (is.data.frame(x) && length(x) == 1L) x <- x[[1L]]
   if (is_signal_set(x)) {
     return(decompose_set(x, checked_controls(), bad_signals))
   }

@@ -4,9 +4,12 @@
 \alias{[.fif_decomposition}
 \alias{[.fif}
 \alias{[.fif2d}
+\alias{[[.fif_decomposition}
 \title{Keep some IMFs of a decomposition}
 \usage{
 \method{[}{fif_decomposition}(x, i)
+
+\method{[[}{fif_decomposition}(x, name)
 }
 \arguments{
 \item{x}{A decomposition returned by \code{\link[=fif]{fif()}} or \code{\link[=fif2d]{fif2d()}}.}
@@ -14,6 +17,11 @@
 \item{i}{Which IMFs to keep: positions (\code{2:4}), negative positions for
 those to drop (\code{-1}), IMF names (\code{c("IMF2", "IMF3")}) or a logical
 vector with one value per IMF.  Each IMF may be selected once.}
+
+\item{name}{The name of an element of the decomposition (\code{"imfs"},
+\code{"residual"}, ...), or for a joint decomposition of one of its
+channels, whose decomposition it gives as a single signal's; any other
+name is an error.  A number selects an element, as for a list.}
 }
 \value{
 A decomposition of the class of \code{x} with the selected IMFs, in
@@ -29,6 +37,12 @@ lengths of the kept IMFs are kept with them; any other element of the
 decomposition (such as the controls) is kept as it is.  A joint
 decomposition also selects channels (see \code{\link[=[.fif_joint]{d[i, j]}}).
 }
+\details{
+\code{d[["residual"]]} is an element, as for a list, and for a joint
+decomposition \code{d[["DAX"]]} is the decomposition of the channel \code{DAX} as
+a single signal's; a name that is neither is an error rather than
+\code{NULL}.
+}
 \examples{
 d <- fif(datasets::co2)
 d[2:3]
@@ -38,6 +52,8 @@ smooth <- d[1]$residual
 max(abs(rowSums(as.matrix(d[1])) - datasets::co2))
 # The relief of the volcano without its finest texture.
 relief <- fif2d(datasets::volcano)[1]$residual
+# One channel of a joint decomposition.
+fif(datasets::EuStockMarkets, joint = TRUE)[["DAX"]]
 }
 \seealso{
 \code{\link[=fif]{fif()}}, \code{\link[=fif2d]{fif2d()}}; \link[=as.matrix.fif]{as.matrix()} to add IMFs

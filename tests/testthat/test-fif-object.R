@@ -278,3 +278,31 @@ test_that("a verb that has no meaning for a shape says so, naming the shape", {
   expect_error(hilbert(1:10), "not an object of class \"integer\"; decompose the signal first")
   expect_error(combine(1:10), "returned by fif() or fif2d()", fixed = TRUE)
 })
+
+test_that("d[[name]] gives an element, a joint decomposition's channel, or an error", {
+  shapes <- every_shape()
+  for (shape in names(shapes)) {
+    d <- shapes[[shape]]$d
+    expect_identical(d[["residual"]], d$residual, info = shape)
+    expect_identical(d[[2]], d$residual, info = shape)
+    expect_error(d[["zz"]], "has no element \"zz\"; its elements are imfs, residual, nimf",
+                 info = shape)
+  }
+  joint <- shapes$joint$d
+  expect_identical(joint[["b"]], ONDO:::joint_channel(joint, 2L))
+  expect_error(joint[["c"]], "and its channels a, b.", fixed = TRUE)
+  set <- fif(cbind(a = sin(1:100), b = cos(1:100 / 3)), progress = FALSE)
+  expect_identical(set[["b"]], unclass(set)[["b"]])
+  expect_error(set[["c"]], "no signal \"c\" among the 2 signals (a, b).", fixed = TRUE)
+})
+
+test_that("one column of a matrix or a data frame is one signal, a list of one a set of one", {
+  x <- sin(1:200 / 3) + cos(1:200 / 11)
+  d <- fif(x, progress = FALSE)
+  expect_identical(fif(cbind(x), progress = FALSE), d)
+  expect_identical(fif(data.frame(x = x), progress = FALSE), d)
+  one <- fif(list(x = x), progress = FALSE)
+  expect_s3_class(one, "fif_set")
+  expect_identical(unclass(one[["x"]]), unclass(d))
+  expect_error(fif(data.frame(x = letters)), "must be a numeric vector")
+})

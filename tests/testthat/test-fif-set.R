@@ -59,11 +59,11 @@ test_that("every form of set keeps its signals' names and time bases", {
   expect_false(is.ts(fif(forms[["data frame"]][[1]])[[1]]$residual))
 })
 
-test_that("a matrix of one column or one row is still one signal", {
+test_that("a matrix of one column or one row, or a data frame of one column, is still one signal", {
   x <- three_signals()[, 1]
   expect_s3_class(fif(matrix(x, ncol = 1)), "fif")
   expect_s3_class(fif(matrix(x, nrow = 1)), "fif")
-  expect_s3_class(fif(data.frame(x = x)), "fif_set")
+  expect_s3_class(fif(data.frame(x = x)), "fif")
 })
 
 test_that("the plan's workers give the same bits as this session, each on one thread", {

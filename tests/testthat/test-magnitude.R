@@ -124,7 +124,7 @@ shape_fixtures <- function() {
     }),
     image = list(x = image, decompose = function(z) fif2d(z, progress = FALSE)),
     "image, periodic" = list(x = image, decompose = function(z) {
-      fif2d(z, edges = "periodic", progress = FALSE)
+      fif2d(z, boundary = "periodic", progress = FALSE)
     }))
 }
 
