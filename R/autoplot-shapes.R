@@ -11,6 +11,8 @@
 #' \describe{
 #'   \item{a joint decomposition}{one panel per IMF with every channel in
 #'     it, in its own colour, on a shared time axis ([plot.fif_joint()]);}
+#'   \item{a set of joint decompositions}{the map of the periods of every
+#'     channel of every record ([plot.fif_set()]);}
 #'   \item{an image's decomposition}{the image, the IMFs and the residual as
 #'     pictures, row 1 at the top ([plot.fif2d()]); with `scale = "each"`
 #'     each panel's values are drawn from its lowest (0) to its highest (1);}
@@ -19,7 +21,7 @@
 #'     ([plot.fif_phase_locking()]).}
 #' }
 #'
-#' @param object A joint decomposition (see [fif_joint]), a decomposition
+#' @param object A joint decomposition (see [fif_joint]) or a set of them, a decomposition
 #'   returned by [fif2d()] or the result of [phase_locking()].
 #' @param which The IMFs to draw: positions, names or a logical vector; all
 #'   of them by default.
@@ -54,6 +56,13 @@ autoplot.fif_joint <- function(object, which = seq_len(object$nimf), ...) {
     ggplot2::labs(title = "Joint FIF decomposition", y = NULL,
                   x = if (has_times(object)) "time" else "sample") +
     ggplot2::theme(strip.placement = "outside", legend.position = "top")
+}
+
+#' @rdname autoplot.fif_joint
+#' @exportS3Method ggplot2::autoplot
+autoplot.fif_joint_set <- function(object, ...) {
+  check_dots_empty(...)
+  ggplot2::autoplot(joint_set_channels(object))
 }
 
 #' @rdname autoplot.fif_joint

@@ -161,5 +161,6 @@ hilbert.fif_decomposition <- function(x, ...) {
 #' @export
 hilbert.default <- function(x, ...) {
   stop("hilbert() reads a decomposition returned by fif(), not ", describe_class(x),
-       "; decompose the signal first: hilbert(fif(x)).", call. = FALSE)
+       if (is.numeric(x) && !is.object(x)) "; decompose the signal first: hilbert(fif(x))", ".",
+       call. = FALSE)
 }

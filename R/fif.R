@@ -202,7 +202,11 @@
 #'
 #'   For a set, an object of class `"fif_set"` holding one `"fif"` per
 #'   signal, named after the signals (see [fif_set]).  With `joint = TRUE`,
-#'   an object of class `"fif_joint"` (see [fif_joint]).
+#'   an object of class `"fif_joint"` (see [fif_joint]).  A decomposition
+#'   of any shape (`"fif"`, `"fif_joint"`, and `"fif2d"` of [fif2d()]) also
+#'   has the class `"fif_decomposition"`, whose methods serve them all:
+#'   \code{\link[=[.fif_decomposition]{d[i]}}, `d[["name"]]`, [combine()]
+#'   and [as.data.frame()][as.data.frame.fif_decomposition()].
 #' @seealso [ONDO-package] for how to read a decomposition.
 #' @examples
 #' d <- fif(datasets::co2)

@@ -2,12 +2,15 @@
 % Please edit documentation in R/autoplot-shapes.R
 \name{autoplot.fif_joint}
 \alias{autoplot.fif_joint}
+\alias{autoplot.fif_joint_set}
 \alias{autoplot.fif2d}
 \alias{autoplot.fif_phase_locking}
 \title{Plot a joint decomposition, an image's decomposition or phase locking
 with ggplot2}
 \usage{
 \method{autoplot}{fif_joint}(object, which = seq_len(object$nimf), ...)
+
+\method{autoplot}{fif_joint_set}(object, ...)
 
 \method{autoplot}{fif2d}(
   object,
@@ -21,7 +24,7 @@ with ggplot2}
 \method{autoplot}{fif_phase_locking}(object, which = seq_len(dim(object)[3L]), ...)
 }
 \arguments{
-\item{object}{A joint decomposition (see \link{fif_joint}), a decomposition
+\item{object}{A joint decomposition (see \link{fif_joint}) or a set of them, a decomposition
 returned by \code{\link[=fif2d]{fif2d()}} or the result of \code{\link[=phase_locking]{phase_locking()}}.}
 
 \item{which}{The IMFs to draw: positions, names or a logical vector; all
@@ -43,6 +46,8 @@ to change with ggplot2's \code{+}:
 \describe{
 \item{a joint decomposition}{one panel per IMF with every channel in
 it, in its own colour, on a shared time axis (\code{\link[=plot.fif_joint]{plot.fif_joint()}});}
+\item{a set of joint decompositions}{the map of the periods of every
+channel of every record (\code{\link[=plot.fif_set]{plot.fif_set()}});}
 \item{an image's decomposition}{the image, the IMFs and the residual as
 pictures, row 1 at the top (\code{\link[=plot.fif2d]{plot.fif2d()}}); with \code{scale = "each"}
 each panel's values are drawn from its lowest (0) to its highest (1);}

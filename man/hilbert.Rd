@@ -5,6 +5,7 @@
 \alias{hilbert.fif_decomposition}
 \alias{hilbert.default}
 \alias{hilbert.fif_joint}
+\alias{hilbert.fif_joint_set}
 \alias{hilbert}
 \alias{hilbert.fif}
 \title{Instantaneous amplitude and frequency of each IMF}
@@ -14,6 +15,8 @@
 \method{hilbert}{default}(x, ...)
 
 \method{hilbert}{fif_joint}(x, sampling_rate = NULL, threads = NULL, ...)
+
+\method{hilbert}{fif_joint_set}(x, sampling_rate = NULL, threads = NULL, ...)
 
 hilbert(x, ...)
 
