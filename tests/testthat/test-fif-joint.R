@@ -118,6 +118,8 @@ test_that("print, summary, [ and as.data.frame read every channel", {
 
   part <- d[2:3, c("FTSE", "DAX")]
   expect_identical(dimnames(part$imfs)[[3]], c("FTSE", "DAX"))
+  # The IMFs keep their names, as a single decomposition's do.
+  expect_identical(dimnames(part$imfs)[[2]], c("IMF2", "IMF3"))
   expect_identical(part$nimf, 2L)
   expect_identical(part$mask_length, d$mask_length[2:3])
   expect_equal(rowSums(part$imfs[, , "DAX"]) + part$residual[, "DAX"],
