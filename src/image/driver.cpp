@@ -195,15 +195,12 @@ int Run::imfs(ImfNode &head, bool &complete) noexcept {
       return k;
     }
     if (observer && !observer->keep_going()) return k;
-    double L = image_half_length(lines, options.mask_factor);
-    if (k > 0 && !(L > previous_L)) L = grown_half_length(previous_L, options.growth_factor);
+    double L = lengthened_half_length(image_half_length(lines, options.mask_factor), k,
+                                      previous_L, options);
     L = std::fmin(L, longest_mask);
     previous_L = L;
     record->mask_length = L;
-    if (!take_imf(L, *record)) return k;
-    HeapArray<ImfNode> next = heap_zeroed<ImfNode>(1);
-    if (!next) return k + 1;
-    record->next = next.release();
+    if (!take_imf(L, *record) || !append_record(*record)) return k;
     record = record->next;
   }
 }
