@@ -360,6 +360,8 @@ set_members <- c(fif_set = "fif", fif_joint_set = "fif_joint")
 }
 
 #' @rdname fif_joint
+#' @param name The name or position of one record; a name that is none of
+#'   them is an error.
 #' @method [[ fif_joint_set
 #' @export
 `[[.fif_joint_set` <- `[[.fif_set`

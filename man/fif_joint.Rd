@@ -45,6 +45,9 @@ every channel of every record (\code{\link[=plot.fif_set]{plot.fif_set()}}).}
 \item{n}{The most records to list.}
 
 \item{i}{The records to keep: positions, names or a logical vector.}
+
+\item{name}{The name or position of one record; a name that is none of
+them is an error.}
 }
 \value{
 An object of class \code{"fif_joint"}: a list with
