@@ -132,3 +132,10 @@ test_that("what cannot be decomposed is refused with a message that says why", {
   expect_identical(level$nimf, 0L)
   expect_identical(level$residual, matrix(2, 5, 6))
 })
+
+test_that("an image's methods refuse arguments they do not take, as every method does", {
+  d <- fif2d(datasets::volcano, max_imfs = 2, progress = FALSE)
+  expect_error(as.array(d, drop = TRUE), "has no argument `drop`")
+  expect_error(summary(d, digits = 2), "has no argument `digits`")
+  expect_error(print(d, colour = "red"), "has no argument `colour`")
+})
