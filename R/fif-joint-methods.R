@@ -123,6 +123,9 @@ print.summary.fif_joint <- function(x, ...) {
 #' @param x A joint decomposition (see [fif_joint]).
 #' @param row.names,optional Ignored; for compatibility with
 #'   [as.data.frame()].
+#' @param long `TRUE`: the long form; `FALSE`: one row per channel and
+#'   sample, with one column per component (see
+#'   [as.data.frame.fif_decomposition()]).
 #' @param ... Not used: an argument given here is an error.
 #' @return A data frame with the columns `channel` (a factor, in the order of
 #'   the channels), `component` (`IMF1`, ..., `residual`), `time` (the time
@@ -131,11 +134,34 @@ print.summary.fif_joint <- function(x, ...) {
 #' long <- as.data.frame(fif(datasets::EuStockMarkets, joint = TRUE))
 #' head(long)
 #' @export
-as.data.frame.fif_joint <- function(x, row.names = NULL, optional = FALSE, ...) {
+as.data.frame.fif_joint <- function(x, row.names = NULL, optional = FALSE, ...,
+                                    long = TRUE) {
+  if (!long) return(NextMethod())
   check_dots_empty(..., ignored = "stringsAsFactors")
   long <- as.data.frame(channel_set(x))
   names(long)[names(long) == "signal"] <- "channel"
   long
+}
+
+#' @exportS3Method NULL
+named_part.fif_joint <- function(x, name) {
+  j <- match(name, channel_names(x))
+  if (is.na(j)) NULL else joint_channel(x, j)
+}
+
+#' @exportS3Method NULL
+part_coordinates.fif_joint <- function(x) {
+  channels <- channel_names(x)
+  data.frame(channel = factor(rep(channels, each = sample_count(x)), levels = channels),
+             time = rep(sample_times(x), length(channels)))
+}
+
+# The median over the channels of each IMF's mean period, in samples.
+#' @exportS3Method NULL
+imf_periods.fif_joint <- function(x) {
+  periods <- vapply(seq_along(channel_names(x)),
+                    function(j) imf_periods(joint_channel(x, j)), numeric(imf_count(x)))
+  apply(matrix(periods, nrow = imf_count(x)), 1L, stats::median, na.rm = TRUE)
 }
 
 #' @rdname hilbert
@@ -211,6 +237,22 @@ print.fif_phase_locking <- function(x, digits = 3L, ...) {
                     matrix(values, nrow = nrow(pairs),
                            dimnames = list(NULL, dimnames(x)[[3L]]))))
   invisible(x)
+}
+
+#' @rdname phase_locking
+#' @param row.names,optional Ignored; for compatibility with
+#'   [as.data.frame()].
+#' @export
+as.data.frame.fif_phase_locking <- function(x, row.names = NULL, optional = FALSE, ...) {
+  check_dots_empty(..., ignored = "stringsAsFactors")
+  names <- dimnames(x)
+  data.frame(channel_a = factor(rep(names[[1L]], length(names[[2L]]) * length(names[[3L]])),
+                                levels = names[[1L]]),
+             channel_b = factor(rep(rep(names[[2L]], each = length(names[[1L]])),
+                                    length(names[[3L]])), levels = names[[2L]]),
+             component = factor(rep(names[[3L]], each = length(names[[1L]]) * length(names[[2L]])),
+                                levels = names[[3L]]),
+             value = as.vector(unclass(x)))
 }
 
 #' @rdname phase_locking
@@ -300,6 +342,58 @@ plot.fif_joint <- function(x, which = seq_len(x$nimf), channel = NULL,
   graphics::legend("top", legend = channel_names(x), col = col, lty = 1L,
                    horiz = TRUE, bty = "n", cex = 0.8, inset = 0.02)
   invisible(x)
+}
+
+# The channels of every record of a set of joint decompositions as one set
+# of decompositions, each named "<record>/<channel>".
+joint_set_channels <- function(x) {
+  sets <- lapply(unclass(x), function(d) unclass(channel_set(d)))
+  names <- unlist(Map(function(record, channels) paste(record, names(channels), sep = "/"),
+                      names(x), sets), use.names = FALSE)
+  new_fif_set(stats::setNames(unlist(sets, recursive = FALSE, use.names = FALSE), names))
+}
+
+#' @rdname fif_joint
+#' @param object A set of joint decompositions.
+#' @export
+summary.fif_joint_set <- function(object, ...) {
+  check_dots_empty(...)
+  summary(joint_set_channels(object))
+}
+
+#' @rdname fif_joint
+#' @param record The name or position of one record to draw as
+#'   [plot.fif_joint()] draws it, or `NULL` for the map of the periods of
+#'   every channel of every record ([plot.fif_set()]).
+#' @export
+plot.fif_joint_set <- function(x, record = NULL, ...) {
+  if (is.null(record)) {
+    graphics::plot(joint_set_channels(x), ...)
+  } else {
+    graphics::plot(x[[signal_position(x, record, "record", "records")]], ...)
+  }
+  invisible(x)
+}
+
+#' @rdname fif_joint
+#' @param row.names,optional Ignored; for compatibility with
+#'   [as.data.frame()].
+#' @export
+as.data.frame.fif_joint_set <- function(x, row.names = NULL, optional = FALSE, ...) {
+  check_dots_empty(..., ignored = "stringsAsFactors")
+  parts <- lapply(unclass(x), as.data.frame)
+  records <- factor(rep(seq_along(x), vapply(parts, nrow, 1L)), levels = seq_along(x),
+                    labels = make.unique(names(x)))
+  long <- cbind(record = records, do.call(rbind, unname(parts)))
+  rownames(long) <- NULL
+  long
+}
+
+#' @rdname hilbert
+#' @export
+hilbert.fif_joint_set <- function(x, sampling_rate = NULL, threads = NULL, ...) {
+  check_dots_empty(...)
+  hilbert(joint_set_channels(x), sampling_rate = sampling_rate, threads = threads)
 }
 
 #' @rdname fif_joint

@@ -138,29 +138,39 @@ is_joint_set <- function(x) {
 # IMF among the channels' (see ?fif_joint); other than fif()'s "shortest"
 # only for bench/joint's comparison.
 decompose_joint <- function(x, controls, rule = "shortest") {
-  with_threads(controls$threads, {
-    controls$joint_rule <- rule
+  decompose_shape(joint_shape(rule), x, controls)
+}
+
+# Channels decomposed together, as decompose_shape() takes a shape, their
+# masks chosen by `rule`: each channel's ends treated as one signal's
+# before, and undone after, for all channels at once.
+joint_shape <- function(rule) list(
+  values = function(x) {
     samples <- unclass(x)
     attr(samples, "tsp") <- NULL
+    samples
+  },
+  prepare = function(values, controls) {
     prepared <- aligned_preparations(lapply(
-      seq_len(ncol(samples)), function(j) boundary_prepare(samples[, j], controls$boundary)))
+      seq_len(ncol(values)), function(j) boundary_prepare(values[, j], controls$boundary)))
     signals <- matrix(unlist(lapply(prepared, `[[`, "signal"), use.names = FALSE),
-                      ncol = length(prepared), dimnames = list(NULL, colnames(x)))
-    raw <- with_progress_bar(controls, function(controls) {
-      .Call(ondo_r$ondo_decompose_joint, signals, native_controls(controls),
-            prepared[[1L]]$window)
-    })
-    # The treatment is the same for every channel: what boundary_undo()
-    # does for one, done for all at once.
-    if (!is.null(prepared[[1L]]$trend) || nrow(signals) != nrow(samples)) {
-      residual <- .Call(ondo_r$ondo_record_residual, samples, raw$imfs)
+                      ncol = length(prepared), dimnames = list(NULL, colnames(values)))
+    list(signals = signals, window = prepared[[1L]]$window, samples = values,
+         treated = !is.null(prepared[[1L]]$trend) || nrow(signals) != nrow(values))
+  },
+  run = function(prepared, controls) {
+    controls$joint_rule <- rule
+    .Call(ondo_r$ondo_decompose_joint, prepared$signals, native_controls(controls),
+          prepared$window)
+  },
+  finish = function(raw, prepared, x, controls) {
+    if (prepared$treated) {
+      residual <- .Call(ondo_r$ondo_record_residual, prepared$samples, raw$imfs)
       dimnames(residual) <- dimnames(raw$residual)
       raw$residual <- residual
     }
-    controls$joint_rule <- NULL
     new_fif_joint(raw, x, controls = recorded_controls(controls))
   })
-}
 
 # The prepared channels on one extended length: a channel whose
 # preparation is shorter (one left all zeros by its trend, which is not

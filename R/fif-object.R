@@ -1,5 +1,6 @@
 # The decomposition objects and the one place that knows how their parts
-# hang together.  A decomposition (class "fif", "fif_joint" or "fif2d") is
+# hang together.  A decomposition (class "fif", "fif_joint" or "fif2d",
+# each with the parent class "fif_decomposition") is
 # a list with `imfs`, the IMFs stacked along one dimension of an array,
 # `residual`, `nimf` (their number, kept for the user to read), one value
 # per IMF in `iterations` and `mask_length`, and the controls.  Each class
@@ -220,13 +221,14 @@ new_fif <- function(raw, x, ...) {
     raw, list(...), "fif"))
 }
 
-# A decomposition of class `class` of the parts `parts` (imfs and
-# residual), followed by `nimf` (set by with_imf_count()), the further
-# elements of the native result `raw` and the elements of `extra`.
+# A decomposition of class `class` (and of the parent class of every
+# decomposition) of the parts `parts` (imfs and residual), followed by
+# `nimf` (set by with_imf_count()), the further elements of the native
+# result `raw` and the elements of `extra`.
 new_decomposition <- function(parts, raw, extra, class) {
   structure(c(parts, list(nimf = NA_integer_),
               raw[setdiff(names(raw), c("imfs", "residual", "nimf"))], extra),
-            class = class)
+            class = c(class, "fif_decomposition"))
 }
 
 # values (a vector, or a matrix of one column per series) as a ts on the
@@ -252,37 +254,6 @@ filtered_samples <- function(x) if (is_zoo(x)) as.double(zoo::coredata(x)) else 
 # The signal the decomposition came from: its IMFs plus its residual.
 reconstructed_signal <- function(x) {
   as.vector(x$residual) + rowSums(plain_imfs(x))
-}
-
-#' Keep some IMFs of a decomposition
-#'
-#' `d[i]` keeps the IMFs selected by `i` and adds the others to the
-#' residual, so that the IMFs and the residual of the result still add up to
-#' the signal.  The IMFs keep their names: `d[2:3]` has the IMFs `IMF2` and
-#' `IMF3`, and its residual holds `IMF1`, `IMF4`, ... and the old residual.
-#' The filter iterations and mask lengths of the kept IMFs are kept with
-#' them; any other element of the decomposition (such as the controls) is
-#' kept as it is.
-#'
-#' @param x A decomposition returned by [fif()].
-#' @param i Which IMFs to keep: positions (`2:4`), negative positions for
-#'   those to drop (`-1`), IMF names (`c("IMF2", "IMF3")`) or a logical
-#'   vector with one value per IMF.  Each IMF may be selected once.
-#' @return A decomposition (class `"fif"`) with the selected IMFs, in the
-#'   order selected.
-#' @seealso [fif()]; [as.matrix()][as.matrix.fif()] to add IMFs up in
-#'   bands of your own.
-#' @examples
-#' d <- fif(datasets::co2)
-#' d[2:3]
-#' # The slow IMFs go into the residual: a smoothed series.
-#' smooth <- d[1]$residual
-#' # Still adds up to the signal.
-#' max(abs(rowSums(as.matrix(d[1])) - datasets::co2))
-#' @export
-`[.fif` <- function(x, i) {
-  if (missing(i)) return(x)
-  keep_imfs(x, imf_positions(imf_labels(x), i))
 }
 
 # Positions of the IMFs selected by i among the IMFs named `names` (as for

@@ -199,8 +199,9 @@ plot.fif_set <- function(x, signal = NULL, main = NULL, col = "black", ...) {
 }
 
 # The position of the one signal of set x named or numbered by `signal`,
-# or an error that lists what there is.
-signal_position <- function(x, signal) {
+# or an error that lists what there is, naming the argument and what the
+# set holds as `argument` and `members` say.
+signal_position <- function(x, signal, argument = "signal", members = "signals") {
   position <- if (is.character(signal) && length(signal) == 1L) {
     match(signal, names(x))
   } else if (is_single_number(signal) && signal >= 1 && signal <= length(x)) {
@@ -208,8 +209,8 @@ signal_position <- function(x, signal) {
   } else {
     NA_integer_
   }
-  check_argument(!is.na(position), "signal",
-                 paste("the name or position of one of the", set_contents(x)))
+  check_argument(!is.na(position), argument,
+                 paste("the name or position of one of the", set_contents(x, members)))
   position
 }
 
@@ -294,7 +295,7 @@ period_axis <- function(x) {
 #'   `time` (the time of the sample for a time series, else the sample
 #'   number) and `value`.  Its rows run through the samples of each
 #'   component, the components of each signal, then the signals.
-#' @seealso [fif_set], [as.data.frame.fif()] for one decomposition as
+#' @seealso [fif_set], [as.data.frame.fif_decomposition()] for one decomposition as
 #'   columns
 #' @examples
 #' d <- fif(cbind(a = sin(1:100 / 3), b = cos(1:100 / 9) + sin(1:100)))
@@ -336,8 +337,34 @@ long_components <- function(d) {
   if (anyNA(names(kept))) {
     stop("no such signal among the ", set_contents(x), ".", call. = FALSE)
   }
-  new_fif_set(kept)
+  new_member_set(kept, class(x)[1L], set_members[[class(x)[1L]]])
 }
+
+#' @rdname fif_joint
+#' @param i The records to keep: positions, names or a logical vector.
+#' @method [ fif_joint_set
+#' @export
+`[.fif_joint_set` <- `[.fif_set`
+
+# The class of the members of each class of set.
+set_members <- c(fif_set = "fif", fif_joint_set = "fif_joint")
+
+#' @rdname fif_set
+#' @param name The name or position of one signal.
+#' @export
+`[[.fif_set` <- function(x, name) {
+  if (is.character(name) && length(name) == 1L && !name %in% names(x)) {
+    stop("no signal \"", name, "\" among the ", set_contents(x), ".", call. = FALSE)
+  }
+  NextMethod()
+}
+
+#' @rdname fif_joint
+#' @param name The name or position of one record; a name that is none of
+#'   them is an error.
+#' @method [[ fif_joint_set
+#' @export
+`[[.fif_joint_set` <- `[[.fif_set`
 
 # Prints a set's heading ("<what> 3 signals"), the lines that show(members)
 # prints for its first n members (a named list) and how many more there are.
@@ -352,8 +379,8 @@ print_members <- function(x, n, what, show) {
 }
 
 # "3 signals (a, b, c)", naming the first five.
-set_contents <- function(x) {
-  paste0(length(x), " signals (", paste(utils::head(names(x), 5L),
+set_contents <- function(x, members = "signals") {
+  paste0(length(x), " ", members, " (", paste(utils::head(names(x), 5L),
                                         collapse = ", "),
          if (length(x) > 5L) ", ..." else "", ")")
 }
@@ -362,6 +389,18 @@ set_contents <- function(x) {
 #' @export
 combine.fif_set <- function(x, tolerance = 0.1, ...) {
   check_dots_empty(...)
-  new_fif_set(lapply(unclass(x), combine, tolerance = tolerance),
-              attr(x, "skipped"))
+  map_members(x, combine, tolerance = tolerance)
+}
+
+#' @rdname combine
+#' @method combine fif_joint_set
+#' @export
+combine.fif_joint_set <- combine.fif_set
+
+# The set x with each member m replaced by f(m, ...), keeping its names,
+# class and attributes.
+map_members <- function(x, f, ...) {
+  members <- lapply(unclass(x), f, ...)
+  attributes(members) <- attributes(x)
+  members
 }

@@ -14,8 +14,9 @@
 #' Each signal is decomposed on its own, with the same controls
 #' (`max_imfs`, `tolerance`, ...), exactly as `fif()` would decompose it
 #' alone: the set holds the same bits as a loop
-#' over its signals.  A matrix with a single column or a single row is one
-#' signal, and gives one decomposition rather than a set.
+#' over its signals.  A matrix with a single column or a single row, and a
+#' data frame with a single column, are one signal, and give one
+#' decomposition rather than a set; a list of one signal is a set of one.
 #'
 #' @section Names:
 #' The decompositions are named after the signals: the column names of a
@@ -118,6 +119,16 @@ decompose_set <- function(x, controls, bad_signals) {
                                 controls = controls, tick = tick)
   new_fif_set(unlist(decompositions, recursive = FALSE),
               if (nrow(problems) > 0L) problems)
+}
+
+# What to do with the signals of a set that cannot be decomposed, the
+# default first.
+bad_signal_choices <- c("error", "skip")
+
+checked_bad_signals <- function(value) {
+  match_choice(value, bad_signal_choices, function() {
+    control_error("bad_signals", quoted_choices(bad_signal_choices), value)
+  })
 }
 
 # The signals of a set go to the plan's workers in batches of this many:
@@ -230,12 +241,13 @@ decompose_signals <- function(signals, controls, tick, one_per_thread_below) {
   names(decompositions) <- names(signals)
   short <- lengths(signals) < one_per_thread_below
   if (any(short)) {
-    prepared <- lapply(signals[short], prepare_signal, controls)
+    prepared <- lapply(signals[short], prepare_input, shape = signal_shape,
+                       controls = controls)
     results <- .Call(ondo_r$ondo_decompose_set,
                      lapply(prepared, `[[`, "signal"), native_controls(controls),
                      lapply(prepared, `[[`, "window"))
     decompositions[short] <- Map(
-      function(raw, prep, x) finish_decomposition(raw, prep, x, controls),
+      function(raw, prep, x) finish_input(signal_shape, raw, prep, x, controls),
       results, prepared, signals[short])
     tick(amount = sum(short))
   }

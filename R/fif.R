@@ -201,12 +201,16 @@
 #'   }
 #'   Read it with [print()][print.fif()], [summary()][summary.fif()],
 #'   [plot()][plot.fif()], [as.matrix()][as.matrix.fif()] or
-#'   [as.data.frame()][as.data.frame.fif()]; keep some IMFs with
+#'   [as.data.frame()][as.data.frame.fif_decomposition()]; keep some IMFs with
 #'   \code{\link[=[.fif]{d[i]}}.
 #'
 #'   For a set, an object of class `"fif_set"` holding one `"fif"` per
 #'   signal, named after the signals (see [fif_set]).  With `joint = TRUE`,
-#'   an object of class `"fif_joint"` (see [fif_joint]).
+#'   an object of class `"fif_joint"` (see [fif_joint]).  A decomposition
+#'   of any shape (`"fif"`, `"fif_joint"`, and `"fif2d"` of [fif2d()]) also
+#'   has the class `"fif_decomposition"`, whose methods serve them all:
+#'   \code{\link[=[.fif_decomposition]{d[i]}}, `d[["name"]]`, [combine()]
+#'   and [as.data.frame()][as.data.frame.fif_decomposition()].
 #' @seealso [ONDO-package] for how to read a decomposition.
 #' @examples
 #' d <- fif(datasets::co2)
@@ -244,7 +248,7 @@ fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
                              "odd_taper"),
                 progress = interactive(), bad_signals = c("error", "skip"),
                 threads = NULL, joint = FALSE) {
-  bad_signals <- match.arg(bad_signals)
+  bad_signals <- checked_bad_signals(bad_signals)
   checked_controls <- function() {
     controls <- decomposition_controls(max_imfs, tolerance, max_iterations,
                                        mask_factor, growth_factor, engine,
@@ -256,83 +260,37 @@ fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
   if (checked_flag(joint, "joint")) {
     if (is_joint_set(x)) return(decompose_joint_set(x, checked_controls()))
     x <- joint_channels(x)
-    controls <- checked_controls()
-    controls$threads <- granted_threads(controls$threads)
-    return(decompose_joint(x, controls))
+    return(decompose_joint(x, checked_controls()))
   }
+  # A data frame of one column is one signal, as a matrix of one column is.
+  if (is.data.frame(x) && length(x) == 1L) x <- x[[1L]]
   if (is_signal_set(x)) {
     return(decompose_set(x, checked_controls(), bad_signals))
   }
   x <- signal_samples(x)
-  controls <- checked_controls()
-  controls$threads <- granted_threads(controls$threads)
-  decompose_one(x, controls)
+  decompose_one(x, checked_controls())
 }
 
 # Decomposes one checked signal (a double vector, or a ts of doubles) with
 # checked controls, its ends treated as controls$boundary says, on at most
 # controls$threads threads.
-decompose_one <- function(x, controls) {
-  with_threads(controls$threads, {
-    prepared <- prepare_signal(x, controls)
-    raw <- with_progress_bar(controls, function(controls) {
-      .Call(ondo_r$ondo_decompose, prepared$signal, native_controls(controls),
-            prepared$window)
-    })
-    finish_decomposition(raw, prepared, x, controls)
+decompose_one <- function(x, controls) decompose_shape(signal_shape, x, controls)
+
+# A single signal, as decompose_shape() takes a shape: its ends treated
+# before, and undone after; from a short record only the scales it shows
+# (but for the periodic reading, which does nothing to the record).
+signal_shape <- list(
+  values = function(x) filtered_samples(x),
+  prepare = function(values, controls) boundary_prepare(values, controls$boundary),
+  run = function(prepared, controls) {
+    .Call(ondo_r$ondo_decompose, prepared$signal, native_controls(controls),
+          prepared$window)
+  },
+  finish = function(raw, prepared, x, controls) {
+    d <- new_fif(boundary_undo(raw, prepared), x, controls = recorded_controls(controls))
+    if (controls$boundary != "periodic") d <- shown_scales(d)
+    d
   })
-}
-
-# The signal handed to the native decomposition, with what
-# finish_decomposition() needs: x scaled by a power of two when it is far
-# from 1 in magnitude (see scale_exponent()), its ends treated.
-prepare_signal <- function(x, controls) {
-  exponent <- scale_exponent(x)
-  prepared <- boundary_prepare(times_power_of_two(filtered_samples(x), -exponent),
-                               controls$boundary)
-  prepared$exponent <- exponent
-  prepared
-}
-
-# The decomposition of x from the native result of its prepared signal:
-# the treatment of the ends undone, the parts scaled back, and (but for
-# the periodic reading, which does nothing to the record) only the scales
-# the record shows.
-finish_decomposition <- function(raw, prepared, x, controls) {
-  d <- new_fif(boundary_undo(raw, prepared), x, controls = recorded_controls(controls))
-  if (controls$boundary != "periodic") d <- shown_scales(d)
-  scaled_back(d, prepared$exponent)
-}
-
-# d with its parts scaled by 2^exponent.  Last, after shown_scales() has
-# added up IMFs: sums of parts scaled into the subnormal numbers would round
-# where the sums of the unscaled parts do not.
-scaled_back <- function(d, exponent) {
-  if (exponent == 0) return(d)
-  with_imfs(d, times_power_of_two(plain_imfs(d), exponent),
-            times_power_of_two(d$residual, exponent), seq_len(imf_count(d)))
-}
-
-# The power of two, 2^exponent, by which a signal is scaled down before
-# it is decomposed: 0 while its largest magnitude lies within 2^-256 to
-# 2^256, where the squares and sums of the treatment of the ends neither
-# overflow nor underflow; else the exponent that brings that magnitude to
-# between 1 and 2.  Scaling by a power of two changes no bit of the
-# decomposition but its exponents, so fif(2^k * x) is 2^k * fif(x).
-scale_exponent <- function(v) {
-  if (length(v) == 0L) return(0)
-  largest <- largest_magnitude(v)
-  if (largest == 0 || (largest >= 2^-256 && largest <= 2^256)) return(0)
-  floor(log2(largest))
-}
-
-# v * 2^exponent, in two steps so that neither factor over- or underflows
-# (2^1074 does not exist as a double); exact when the result does not.
-times_power_of_two <- function(v, exponent) {
-  if (exponent == 0) return(v)
-  half <- exponent %/% 2
-  v * 2^half * 2^(exponent - half)
-}
 
 # The longest record whose IMFs shown_scales() reads: the mean periods
 # take a pass over every IMF (seconds at a million samples), and it is the

@@ -4,7 +4,7 @@
 #' The parts of an image's decomposition as one array
 #'
 #' @param x A decomposition returned by [fif2d()].
-#' @param ... Ignored.
+#' @param ... Not used: an argument given here is an error.
 #' @return An array of rows x columns x parts: the IMFs from the finest to
 #'   the coarsest, then the residual (the third dimension is named `IMF1`,
 #'   ..., `residual`).  Summed over the parts, it is the image.
@@ -16,6 +16,7 @@
 #' max(abs(rowSums(parts, dims = 2) - datasets::volcano))
 #' @export
 as.array.fif2d <- function(x, ...) {
+  check_dots_empty(...)
   spatial <- dim(x$residual)
   parts <- array(c(x$imfs, x$residual), dim = c(spatial, imf_count(x) + 1L))
   dimnames(parts) <- c(if (is.null(dimnames(x$residual))) list(NULL, NULL)
@@ -42,7 +43,7 @@ as.array.fif2d <- function(x, ...) {
 #'
 #' @param object,x A decomposition returned by [fif2d()], or its summary.
 #' @param digits Significant digits of the wavelengths and shares.
-#' @param ... Ignored.
+#' @param ... Not used: an argument given here is an error.
 #' @return `summary()`: an object of class `"summary.fif2d"`, a list with
 #'   `rows`, `cols`, `nimf` and `parts`, a data frame with columns `part`,
 #'   `wavelength` and `variance`.  The print methods return their argument
@@ -53,7 +54,9 @@ as.array.fif2d <- function(x, ...) {
 #' summary(d)
 #' @export
 summary.fif2d <- function(object, ...) {
-  parts <- as.array(object)
+  check_dots_empty(...)
+  # Near 1 in magnitude, so that the squares neither overflow nor underflow.
+  parts <- near_one(as.array(object))$values
   count <- dim(parts)[3L]
   squares <- vapply(seq_len(count), function(k) {
     part <- parts[, , k]
@@ -72,6 +75,7 @@ summary.fif2d <- function(object, ...) {
 #' @rdname summary.fif2d
 #' @export
 print.summary.fif2d <- function(x, digits = 3L, ...) {
+  check_dots_empty(...)
   cat("Fast Iterative Filtering decomposition of an image\n")
   cat(sprintf("  image: %d x %d pixels\n", x$rows, x$cols))
   cat(sprintf("  IMFs:  %d\n", x$nimf))
@@ -85,8 +89,39 @@ print.summary.fif2d <- function(x, digits = 3L, ...) {
 #' @rdname summary.fif2d
 #' @export
 print.fif2d <- function(x, digits = 3L, ...) {
+  check_dots_empty(...)
   print(summary(x), digits = digits)
   invisible(x)
+}
+
+#' @exportS3Method NULL
+part_coordinates.fif2d <- function(x) {
+  rows <- nrow(x$residual)
+  columns <- ncol(x$residual)
+  data.frame(row = rep(seq_len(rows), columns), column = rep(seq_len(columns), each = rows))
+}
+
+# The mean wavelength of each IMF of an image's decomposition, in pixels.
+#' @exportS3Method NULL
+imf_periods.fif2d <- function(x) {
+  vapply(seq_len(imf_count(x)), function(k) mean_wavelength(imf_values(x, k)), 0)
+}
+
+# How the panels of an image's decomposition are coloured, the default first.
+image_scales <- c("each", "shared")
+
+# The panels of plot.fif2d() as a named list of matrices: the image, the
+# IMFs chosen by `which` and the residual, as asked; an error when none is.
+image_panels <- function(x, which, image, residual) {
+  parts <- as.array(x)
+  panels <- c(imf_positions(imf_labels(x), which),
+              if (residual) imf_count(x) + 1L)
+  shown <- lapply(panels, function(k) parts[, , k])
+  names(shown) <- dimnames(parts)[[3L]][panels]
+  if (image) shown <- c(list(image = rowSums(parts, dims = 2L)), shown)
+  if (length(shown) == 0L) stop("nothing to draw: no IMF, image or residual chosen.",
+                                call. = FALSE)
+  shown
 }
 
 # Mean wavelength in pixels of a matrix from the extrema along its columns
@@ -101,27 +136,6 @@ mean_wavelength <- function(m) {
   if (rate == 0) NA_real_ else 2 / rate
 }
 
-#' Keep some IMFs of an image's decomposition
-#'
-#' `d[i]` keeps the IMFs selected by `i` and adds the others to the
-#' residual, so that the parts still add up to the image; as for
-#' \code{\link[=[.fif]{a signal's decomposition}}.
-#'
-#' @param x A decomposition returned by [fif2d()].
-#' @param i Which IMFs to keep: positions, negative positions for those to
-#'   drop, IMF names or a logical vector with one value per IMF.
-#' @return A decomposition (class `"fif2d"`) with the selected IMFs.
-#' @seealso [fif2d()]
-#' @examples
-#' d <- fif2d(datasets::volcano)
-#' # The relief without its finest texture.
-#' smooth <- d[1]$residual
-#' @export
-`[.fif2d` <- function(x, i) {
-  if (missing(i)) return(x)
-  keep_imfs(x, imf_positions(imf_labels(x), i))
-}
-
 #' Plot an image's decomposition
 #'
 #' Draws the image, each IMF and the residual as images on one page, in a
@@ -129,7 +143,7 @@ mean_wavelength <- function(m) {
 #' shows the matrix as a picture: row 1 at the top, column 1 on the left.
 #'
 #' @param x A decomposition returned by [fif2d()].
-#' @param which The IMFs to draw, selected as for \code{\link[=[.fif2d]{d[i]}}.
+#' @param which The IMFs to draw, selected as for \code{\link[=[.fif_decomposition]{d[i]}}.
 #'   All of them by default.
 #' @param image,residual Whether to draw the image and the residual.
 #' @param scale `"each"` (the default) gives every panel its own colour
@@ -151,14 +165,7 @@ plot.fif2d <- function(x, which = seq_len(x$nimf), image = TRUE,
                        col = grDevices::hcl.colors(64, "viridis"),
                        main = "FIF decomposition of an image", ...) {
   scale <- match.arg(scale)
-  parts <- as.array(x)
-  panels <- c(imf_positions(imf_labels(x), which),
-              if (residual) imf_count(x) + 1L)
-  shown <- lapply(panels, function(k) parts[, , k])
-  names(shown) <- dimnames(parts)[[3L]][panels]
-  if (image) shown <- c(list(image = rowSums(parts, dims = 2L)), shown)
-  if (length(shown) == 0L) stop("nothing to draw: no IMF, image or residual chosen.",
-                                call. = FALSE)
+  shown <- image_panels(x, which, image, residual)
   limits <- if (scale == "shared") range(unlist(lapply(shown, range))) else NULL
   across <- ceiling(sqrt(length(shown)))
   old <- graphics::par(mfrow = c(ceiling(length(shown) / across), across),

@@ -15,7 +15,7 @@
 #' The radius of each mask is `mask_factor` times the wavelength of what is
 #' left of the image, estimated from its extrema along lines: every column
 #' and every row is read as a signal and its extrema counted (as [fif()]
-#' counts them, each line continued past its ends as `edges` says).  With
+#' counts them, each line continued past its ends as `boundary` says).  With
 #' `a_down` and `a_across` the extrema per pixel along the columns and the
 #' rows, the wavelength is `2 / sqrt(a_down^2 + a_across^2)` pixels.  For a
 #' plane wave of wavelength w at angle t, the rows see the wavelength
@@ -33,7 +33,7 @@
 #'
 #' @section Edges:
 #' The filtering treats the image as one period of a picture that repeats
-#' in both directions.  `edges = "mirror"` (the default) takes out the
+#' in both directions.  `boundary = "mirror"` (the default) takes out the
 #' least-squares plane through the image and mirrors what is left about its
 #' last row and its last column, which joins every edge to itself without a
 #' jump (cosine transforms do this without building the larger picture);
@@ -51,8 +51,9 @@
 #'   missing or infinite values: an image or a regular grid.
 #' @param max_imfs,tolerance,max_iterations,mask_factor,growth_factor,progress,threads
 #'   As for [fif()].
-#' @param edges `"mirror"` (the default) or `"periodic"`: how the image is
-#'   continued past its edges (see Edges).
+#' @param boundary `"mirror"` (the default) or `"periodic"`: how the image
+#'   is continued past its edges (see Edges), as [fif()]'s `boundary` says
+#'   how a signal is continued past its ends.
 #' @return An object of class `"fif2d"`: a list with
 #'   \describe{
 #'     \item{imfs}{the IMFs, an array of rows x columns x IMFs, the finest
@@ -65,7 +66,7 @@
 #'   }
 #'   Read it with [print()][print.fif2d()], [summary()][summary.fif2d()],
 #'   [plot()][plot.fif2d()] and [as.array()][as.array.fif2d()]; keep some
-#'   IMFs with \code{\link[=[.fif2d]{d[i]}}.
+#'   IMFs with \code{\link[=[.fif_decomposition]{d[i]}}.
 #' @seealso [fif()] for signals.
 #' @examples
 #' d <- fif2d(datasets::volcano)
@@ -78,21 +79,34 @@
 #' @export
 fif2d <- function(z, max_imfs = Inf, tolerance = 1e-4, max_iterations = 200,
                   mask_factor = 1.6, growth_factor = 1.3,
-                  edges = c("mirror", "periodic"), progress = interactive(),
+                  boundary = c("mirror", "periodic"), progress = interactive(),
                   threads = NULL) {
   z <- image_samples(z)
   controls <- decomposition_controls(max_imfs, tolerance, max_iterations,
                                      mask_factor, growth_factor, "fft",
                                      progress)
   controls$engine <- NULL
-  controls$edges <- checked_edges(edges)
-  controls$threads <- granted_threads(requested_threads(threads))
-  trend <- if (controls$edges == "mirror") fitted_plane(z) else 0
-  raw <- with_threads(controls$threads,
-                      .Call(ondo_r$ondo_decompose_image, z - trend, controls))
-  raw$residual <- raw$residual + trend
-  new_fif2d(raw, z, recorded_controls(controls))
+  controls$boundary <- checked_image_boundary(boundary)
+  controls["threads"] <- list(requested_threads(threads))
+  decompose_shape(image_shape, z, controls)
 }
+
+# An image, as decompose_shape() takes a shape: with mirrored edges, its
+# least-squares plane taken out before and put back into the residual
+# after.
+image_shape <- list(
+  values = function(z) z,
+  prepare = function(values, controls) {
+    trend <- if (controls$boundary == "mirror") fitted_plane(values) else 0
+    list(image = values - trend, trend = trend)
+  },
+  run = function(prepared, controls) {
+    .Call(ondo_r$ondo_decompose_image, prepared$image, controls)
+  },
+  finish = function(raw, prepared, z, controls) {
+    raw$residual <- raw$residual + prepared$trend
+    new_fif2d(raw, z, recorded_controls(controls))
+  })
 
 # The least-squares plane a + b * row + c * column through z, as a matrix of
 # its shape.  On a full grid the row and column slopes are independent:
@@ -105,11 +119,11 @@ fitted_plane <- function(z) {
   mean(z) + outer(slope(rowMeans(z)), slope(colMeans(z)), `+`)
 }
 
-image_edges <- c("mirror", "periodic")
+image_boundaries <- c("mirror", "periodic")
 
-checked_edges <- function(value) {
-  match_choice(value, image_edges,
-               function() control_error("edges", quoted_choices(image_edges), value))
+checked_image_boundary <- function(value) {
+  match_choice(value, image_boundaries,
+               function() control_error("boundary", quoted_choices(image_boundaries), value))
 }
 
 # z as a double matrix (its dimnames kept), or an error that says what is

@@ -1,28 +1,18 @@
 # Methods of a decomposition: as columns, summarised, printed, drawn.
 
-#' The components of a decomposition as columns
+#' The components of a signal's decomposition as columns
 #'
 #' One column per component, in the order of the decomposition: `IMF1`
 #' (the fastest) to `IMFk`, then `residual`; one row per sample.  Each row
-#' adds up to the signal's sample.  `as.data.frame()` puts the time of each
-#' sample first, or with `long = TRUE` gives one row per component and
-#' sample, the form that ggplot2's facets and dplyr's grouped verbs take.
+#' adds up to the signal's sample.  [as.data.frame()][as.data.frame.fif_decomposition()]
+#' puts the time of each sample first, or with `long = TRUE` gives one row
+#' per component and sample.
 #'
 #' @param x A decomposition returned by [fif()].
-#' @param row.names,optional Passed to [data.frame()] (`optional` is
-#'   ignored).
-#' @param long Whether to give one row per component and sample (the
-#'   columns `component`, `time` and `value`) instead of one column per
-#'   component.
 #' @param ... Not used: an argument given here is an error.
-#' @return `as.matrix()`: a numeric matrix of `length(x$residual)` rows and
-#'   `x$nimf + 1` columns.  `as.data.frame()`: a data frame with the column
-#'   `time` (the time of a time series, the index of a zoo series, else the
-#'   sample number) followed by one column per component; with `long =
-#'   TRUE`, the columns `component` (a factor: `IMF1`, ..., `residual`, in
-#'   that order), `time` and `value`, the samples of each component one
-#'   after another.
-#' @seealso [fif()]
+#' @return A numeric matrix of `length(x$residual)` rows and `x$nimf + 1`
+#'   columns.
+#' @seealso [fif()], [as.data.frame.fif_decomposition()]
 #' @examples
 #' d <- fif(datasets::sunspot.year)
 #' m <- as.matrix(d)
@@ -37,24 +27,11 @@
 #' @export
 as.matrix.fif <- function(x, ...) {
   check_dots_empty(...)
-  cbind(plain_imfs(x), residual = as.vector(x$residual))
+  component_columns(x)
 }
 
-#' @rdname as.matrix.fif
-#' @export
-as.data.frame.fif <- function(x, row.names = NULL, optional = FALSE, ...,
-                              long = FALSE) {
-  check_dots_empty(..., ignored = "stringsAsFactors")
-  if (long) {
-    parts <- long_components(x)
-    return(data.frame(component = factor(parts$component,
-                                         levels = colnames(as.matrix(x))),
-                      time = parts$time, value = parts$value,
-                      row.names = row.names))
-  }
-  data.frame(time = sample_times(x), as.matrix(x), row.names = row.names,
-             check.names = FALSE)
-}
+#' @exportS3Method NULL
+part_coordinates.fif <- function(x) data.frame(time = sample_times(x))
 
 #' Summarise a decomposition
 #'
@@ -114,9 +91,9 @@ summary.fif <- function(object, ...) {
   check_dots_empty(...)
   # Scaled by a power of two near 1 first, so that the squares neither
   # overflow nor underflow at any magnitude.
-  components <- as.matrix(object)
-  exponent <- scale_exponent(components)
-  components <- times_power_of_two(components, -exponent)
+  scaled <- near_one(as.matrix(object))
+  components <- scaled$values
+  exponent <- scaled$exponent
   centred <- sweep(components, 2L, colMeans(components))
   squares <- colSums(centred^2)
   signal_squares <- sum(rowSums(centred)^2)
@@ -352,10 +329,13 @@ draw_panels <- function(at, panels, time_label, main, col, ...) {
 #' the parts still add up to the signal.  A merged IMF keeps the mask length
 #' and the number of filter iterations of its fastest part.
 #'
-#' For a set of decompositions (see [fif_set]) each is combined on its
-#' own.
+#' A joint decomposition compares the median over its channels of each
+#' IMF's mean period (as [print.fif_joint()] shows it), an image's
+#' decomposition each IMF's mean wavelength (see [summary.fif2d()]).  For
+#' a set of decompositions (see [fif_set]) each is combined on its own.
 #'
-#' @param x A decomposition returned by [fif()], or a set of them.
+#' @param x A decomposition returned by [fif()] or [fif2d()], or a set of
+#'   them.
 #' @param tolerance The largest relative difference of the mean periods of
 #'   two adjacent IMFs that are merged: 0.1 merges periods of 10 and 11
 #'   samples, not 10 and 12.
@@ -367,27 +347,19 @@ draw_panels <- function(at, panels, time_label, main, col, ...) {
 #' s
 #' combine(s)
 #' combine(fif(cbind(deaths = datasets::ldeaths, co2 = datasets::co2[1:72])))
+#' combine(fif2d(datasets::volcano))
 #' @export
 combine <- function(x, ...) {
-  if (!inherits(x, c("fif", "fif_set"))) {
-    stop("`x` must be a decomposition returned by fif(), not ",
-         describe_class(x), ".", call. = FALSE)
+  if (!inherits(x, c("fif_decomposition", "fif_set", "fif_joint_set"))) {
+    stop("`x` must be a decomposition returned by fif() or fif2d(), or a set of ",
+         "them, not ", describe_class(x), ".", call. = FALSE)
   }
   UseMethod("combine")
 }
 
-#' @rdname combine
-#' @export
-combine.fif <- function(x, tolerance = 0.1, ...) {
-  check_dots_empty(...)
-  check_argument(is_single_number(tolerance) && tolerance >= 0, "tolerance",
-                 "a single number of at least 0")
-  if (imf_count(x) < 2L) return(x)
-  merge_imfs(x, same_period_runs(imf_periods(x), tolerance))
-}
-
 # The mean period of each IMF of a signal's decomposition, in samples.
-imf_periods <- function(x) apply(plain_imfs(x), 2L, mean_period)
+#' @exportS3Method NULL
+imf_periods.fif <- function(x) apply(plain_imfs(x), 2L, mean_period)
 
 # Numbers the runs of adjacent periods that differ by at most `tolerance`
 # relative to the shorter: one number per period, the same within a run.

@@ -46,8 +46,8 @@ z <- components$fine + components$coarse + components$slope
 
 # Each method: its call (timed), then its parts as one array of rows x
 # columns x parts (after the clock stops).
-ondo <- function(edges) list(
-  run = function(z) ONDO::fif2d(z, edges = edges, progress = FALSE),
+ondo <- function(boundary) list(
+  run = function(z) ONDO::fif2d(z, boundary = boundary, progress = FALSE),
   parts = as.array)
 method_of <- switch(method,
   ONDO = ondo("mirror"),

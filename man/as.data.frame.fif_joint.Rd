@@ -4,7 +4,7 @@
 \alias{as.data.frame.fif_joint}
 \title{A joint decomposition in long form}
 \usage{
-\method{as.data.frame}{fif_joint}(x, row.names = NULL, optional = FALSE, ...)
+\method{as.data.frame}{fif_joint}(x, row.names = NULL, optional = FALSE, ..., long = TRUE)
 }
 \arguments{
 \item{x}{A joint decomposition (see \link{fif_joint}).}
@@ -13,6 +13,10 @@
 \code{\link[=as.data.frame]{as.data.frame()}}.}
 
 \item{...}{Not used: an argument given here is an error.}
+
+\item{long}{\code{TRUE}: the long form; \code{FALSE}: one row per channel and
+sample, with one column per component (see
+\code{\link[=as.data.frame.fif_decomposition]{as.data.frame.fif_decomposition()}}).}
 }
 \value{
 A data frame with the columns \code{channel} (a factor, in the order of

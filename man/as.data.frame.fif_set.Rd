@@ -34,6 +34,6 @@ head(long)
 head(aggregate(value ~ signal + time, data = long, FUN = sum))
 }
 \seealso{
-\link{fif_set}, \code{\link[=as.data.frame.fif]{as.data.frame.fif()}} for one decomposition as
+\link{fif_set}, \code{\link[=as.data.frame.fif_decomposition]{as.data.frame.fif_decomposition()}} for one decomposition as
 columns
 }

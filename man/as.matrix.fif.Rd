@@ -2,39 +2,25 @@
 % Please edit documentation in R/methods.R
 \name{as.matrix.fif}
 \alias{as.matrix.fif}
-\alias{as.data.frame.fif}
-\title{The components of a decomposition as columns}
+\title{The components of a signal's decomposition as columns}
 \usage{
 \method{as.matrix}{fif}(x, ...)
-
-\method{as.data.frame}{fif}(x, row.names = NULL, optional = FALSE, ..., long = FALSE)
 }
 \arguments{
 \item{x}{A decomposition returned by \code{\link[=fif]{fif()}}.}
 
 \item{...}{Not used: an argument given here is an error.}
-
-\item{row.names, optional}{Passed to \code{\link[=data.frame]{data.frame()}} (\code{optional} is
-ignored).}
-
-\item{long}{Whether to give one row per component and sample (the
-columns \code{component}, \code{time} and \code{value}) instead of one column per
-component.}
 }
 \value{
-\code{as.matrix()}: a numeric matrix of \code{length(x$residual)} rows and
-\code{x$nimf + 1} columns.  \code{as.data.frame()}: a data frame with the column
-\code{time} (the time of a time series, the index of a zoo series, else the
-sample number) followed by one column per component; with \code{long = TRUE}, the columns \code{component} (a factor: \code{IMF1}, ..., \code{residual}, in
-that order), \code{time} and \code{value}, the samples of each component one
-after another.
+A numeric matrix of \code{length(x$residual)} rows and \code{x$nimf + 1}
+columns.
 }
 \description{
 One column per component, in the order of the decomposition: \code{IMF1}
 (the fastest) to \code{IMFk}, then \code{residual}; one row per sample.  Each row
-adds up to the signal's sample.  \code{as.data.frame()} puts the time of each
-sample first, or with \code{long = TRUE} gives one row per component and
-sample, the form that ggplot2's facets and dplyr's grouped verbs take.
+adds up to the signal's sample.  \link[=as.data.frame.fif_decomposition]{as.data.frame()}
+puts the time of each sample first, or with \code{long = TRUE} gives one row
+per component and sample.
 }
 \examples{
 d <- fif(datasets::sunspot.year)
@@ -49,5 +35,5 @@ long <- as.data.frame(d, long = TRUE)
 head(long)
 }
 \seealso{
-\code{\link[=fif]{fif()}}
+\code{\link[=fif]{fif()}}, \code{\link[=as.data.frame.fif_decomposition]{as.data.frame.fif_decomposition()}}
 }

@@ -95,12 +95,16 @@ the engine among them.}
 }
 Read it with \link[=print.fif]{print()}, \link[=summary.fif]{summary()},
 \link[=plot.fif]{plot()}, \link[=as.matrix.fif]{as.matrix()} or
-\link[=as.data.frame.fif]{as.data.frame()}; keep some IMFs with
+\link[=as.data.frame.fif_decomposition]{as.data.frame()}; keep some IMFs with
 \code{\link[=[.fif]{d[i]}}.
 
 For a set, an object of class \code{"fif_set"} holding one \code{"fif"} per
 signal, named after the signals (see \link{fif_set}).  With \code{joint = TRUE},
-an object of class \code{"fif_joint"} (see \link{fif_joint}).
+an object of class \code{"fif_joint"} (see \link{fif_joint}).  A decomposition
+of any shape (\code{"fif"}, \code{"fif_joint"}, and \code{"fif2d"} of \code{\link[=fif2d]{fif2d()}}) also
+has the class \code{"fif_decomposition"}, whose methods serve them all:
+\code{\link[=[.fif_decomposition]{d[i]}}, \code{d[["name"]]}, \code{\link[=combine]{combine()}}
+and \link[=as.data.frame.fif_decomposition]{as.data.frame()}.
 }
 \description{
 Fast Iterative Filtering splits a real signal into intrinsic mode

@@ -11,7 +11,7 @@ fif2d(
   max_iterations = 200,
   mask_factor = 1.6,
   growth_factor = 1.3,
-  edges = c("mirror", "periodic"),
+  boundary = c("mirror", "periodic"),
   progress = interactive(),
   threads = NULL
 )
@@ -22,8 +22,9 @@ missing or infinite values: an image or a regular grid.}
 
 \item{max_imfs, tolerance, max_iterations, mask_factor, growth_factor, progress, threads}{As for \code{\link[=fif]{fif()}}.}
 
-\item{edges}{\code{"mirror"} (the default) or \code{"periodic"}: how the image is
-continued past its edges (see Edges).}
+\item{boundary}{\code{"mirror"} (the default) or \code{"periodic"}: how the image
+is continued past its edges (see Edges), as \code{\link[=fif]{fif()}}'s \code{boundary} says
+how a signal is continued past its ends.}
 }
 \value{
 An object of class \code{"fif2d"}: a list with
@@ -38,7 +39,7 @@ first;}
 }
 Read it with \link[=print.fif2d]{print()}, \link[=summary.fif2d]{summary()},
 \link[=plot.fif2d]{plot()} and \link[=as.array.fif2d]{as.array()}; keep some
-IMFs with \code{\link[=[.fif2d]{d[i]}}.
+IMFs with \code{\link[=[.fif_decomposition]{d[i]}}.
 }
 \description{
 The two-dimensional Fast Iterative Filtering: an image, or any regular
@@ -58,7 +59,7 @@ chosen by the same convergence test as in one dimension.
 The radius of each mask is \code{mask_factor} times the wavelength of what is
 left of the image, estimated from its extrema along lines: every column
 and every row is read as a signal and its extrema counted (as \code{\link[=fif]{fif()}}
-counts them, each line continued past its ends as \code{edges} says).  With
+counts them, each line continued past its ends as \code{boundary} says).  With
 \code{a_down} and \code{a_across} the extrema per pixel along the columns and the
 rows, the wavelength is \code{2 / sqrt(a_down^2 + a_across^2)} pixels.  For a
 plane wave of wavelength w at angle t, the rows see the wavelength
@@ -78,7 +79,7 @@ the rows: that is the residual.
 \section{Edges}{
 
 The filtering treats the image as one period of a picture that repeats
-in both directions.  \code{edges = "mirror"} (the default) takes out the
+in both directions.  \code{boundary = "mirror"} (the default) takes out the
 least-squares plane through the image and mirrors what is left about its
 last row and its last column, which joins every edge to itself without a
 jump (cosine transforms do this without building the larger picture);

@@ -2,16 +2,21 @@
 % Please edit documentation in R/fif-set-methods.R, R/fif-set.R
 \name{[.fif_set}
 \alias{[.fif_set}
+\alias{[[.fif_set}
 \alias{fif_set}
 \title{Decompose many signals at once}
 \usage{
 \method{[}{fif_set}(x, i)
+
+\method{[[}{fif_set}(x, name)
 }
 \arguments{
 \item{x}{A set of decompositions.}
 
 \item{i}{The signals to keep: positions, names or a logical vector, as
 for a list.}
+
+\item{name}{The name or position of one signal.}
 }
 \description{
 \code{\link[=fif]{fif()}} decomposes a whole set of signals when given a numeric matrix or
@@ -20,8 +25,9 @@ frame of numeric columns, or a list of numeric vectors and time series.
 Each signal is decomposed on its own, with the same controls
 (\code{max_imfs}, \code{tolerance}, ...), exactly as \code{fif()} would decompose it
 alone: the set holds the same bits as a loop
-over its signals.  A matrix with a single column or a single row is one
-signal, and gives one decomposition rather than a set.
+over its signals.  A matrix with a single column or a single row, and a
+data frame with a single column, are one signal, and give one
+decomposition rather than a set; a list of one signal is a set of one.
 }
 \section{Names}{
 

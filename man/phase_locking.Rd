@@ -3,12 +3,15 @@
 \name{phase_locking}
 \alias{phase_locking}
 \alias{print.fif_phase_locking}
+\alias{as.data.frame.fif_phase_locking}
 \alias{plot.fif_phase_locking}
 \title{Phase locking between the channels of a joint decomposition}
 \usage{
 phase_locking(x, threads = NULL, ...)
 
 \method{print}{fif_phase_locking}(x, digits = 3L, ...)
+
+\method{as.data.frame}{fif_phase_locking}(x, row.names = NULL, optional = FALSE, ...)
 
 \method{plot}{fif_phase_locking}(
   x,
@@ -26,6 +29,9 @@ phase_locking(x, threads = NULL, ...)
 \item{...}{Not used: an argument given here is an error.}
 
 \item{digits}{Significant digits of the values printed.}
+
+\item{row.names, optional}{Ignored; for compatibility with
+\code{\link[=as.data.frame]{as.data.frame()}}.}
 
 \item{which}{The IMFs to draw: positions, names or a logical vector.}
 

@@ -18,7 +18,7 @@
 \arguments{
 \item{x}{A decomposition returned by \code{\link[=fif2d]{fif2d()}}.}
 
-\item{which}{The IMFs to draw, selected as for \code{\link[=[.fif2d]{d[i]}}.
+\item{which}{The IMFs to draw, selected as for \code{\link[=[.fif_decomposition]{d[i]}}.
 All of them by default.}
 
 \item{image, residual}{Whether to draw the image and the residual.}

@@ -30,12 +30,17 @@ double grown_half_length(double previous, double growth) noexcept {
   return std::ceil(growth * previous);
 }
 
+double lengthened_half_length(double ruled, int k, double previous,
+                              const Options &options) noexcept {
+  if (k > 0 && !(ruled > previous))
+    return grown_half_length(previous, options.growth_factor);
+  return ruled;
+}
+
 double mask_half_length(int d, int e, int k, double previous,
                         const Options &options) noexcept {
-  const double L = rule_half_length(d, e, options.mask_factor);
-  if (k > 0 && !(L > previous))
-    return grown_half_length(previous, options.growth_factor);
-  return L;
+  return lengthened_half_length(rule_half_length(d, e, options.mask_factor), k,
+                                previous, options);
 }
 
 // The channel of the given rank (from 0) among those still oscillating,

@@ -30,8 +30,13 @@ double rule_half_length(int d, int e, double factor) noexcept;
 // ceil(growth * previous).
 double grown_half_length(double previous, double growth) noexcept;
 
-// The half-length of the mask of IMF k (from 0): the rule's, unless it
-// would not exceed the previous IMF's, which then grows instead.
+// The half-length `ruled` that a rule gives for the mask of IMF k (from
+// 0), unless it would not exceed the previous IMF's, which then grows
+// instead: the one growth of every shape's masks.
+double lengthened_half_length(double ruled, int k, double previous,
+                              const Options &options) noexcept;
+
+// The half-length of the mask of IMF k (from 0): the rule's, lengthened.
 double mask_half_length(int d, int e, int k, double previous,
                         const Options &options) noexcept;
 

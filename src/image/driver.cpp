@@ -121,6 +121,16 @@ struct Run {
   // record; false on failure or a stop.
   bool take_imf(double L, ImfNode &record) noexcept;
   int imfs(ImfNode &head, bool &complete) noexcept;
+  // Tells the observer that IMF k (from 1), of half-length L, is complete,
+  // with the extrema per line left: the decomposition ends when they fall
+  // to stop_extrema or the mask nears the longer side, as a signal's ends
+  // when its extrema run out or its mask nears its length.
+  void report_imf(int k, double L, const LineExtrema &left) const noexcept {
+    if (!observer) return;
+    const double extrema = std::ceil(std::max(left.down_per_line, left.across_per_line));
+    observer->imf_done(ImfDone{k, L, static_cast<int>(extrema),
+                               std::max(spectrum.rows, spectrum.cols)});
+  }
 };
 
 bool Run::take_imf(double L, ImfNode &record) noexcept {
@@ -174,6 +184,7 @@ int Run::imfs(ImfNode &head, bool &complete) noexcept {
     const LineExtrema lines = count_line_extrema(x.get(), spectrum.rows, spectrum.cols,
                                                  spectrum.edges);
     if (!lines.counted) return k;
+    if (k > 0) report_imf(k, previous_L, lines);
     const bool significant = largest_magnitude(x.get(), pixels) > negligible;
     if (!(k < options.max_imfs && significant &&
           oscillates(lines, options.stop_extrema))) {
@@ -184,17 +195,13 @@ int Run::imfs(ImfNode &head, bool &complete) noexcept {
       return k;
     }
     if (observer && !observer->keep_going()) return k;
-    double L = image_half_length(lines, options.mask_factor);
-    if (k > 0 && !(L > previous_L)) L = grown_half_length(previous_L, options.growth_factor);
+    double L = lengthened_half_length(image_half_length(lines, options.mask_factor), k,
+                                      previous_L, options);
     L = std::fmin(L, longest_mask);
     previous_L = L;
     record->mask_length = L;
-    if (!take_imf(L, *record)) return k;
-    HeapArray<ImfNode> next = heap_zeroed<ImfNode>(1);
-    if (!next) return k + 1;
-    record->next = next.release();
+    if (!take_imf(L, *record) || !append_record(*record)) return k;
     record = record->next;
-    if (observer) observer->imf_done(ImfDone{k + 1, L, 0, static_cast<int>(pixels)});
   }
 }
 

@@ -23,7 +23,7 @@ namespace {
 
 ImageEdges edges_from(SEXP controls) {
   static const char *const names[] = {"mirror", "periodic"};
-  return choice_control(controls, "edges", names, 2) == 0 ? ImageEdges::kMirror
+  return choice_control(controls, "boundary", names, 2) == 0 ? ImageEdges::kMirror
                                                           : ImageEdges::kPeriodic;
 }
 

@@ -3,6 +3,7 @@
 // allocation failure or stop released.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -144,6 +145,30 @@ TEST(Image, EveryFailureAndStopReleasesEverything) {
       for (int k = 0; k < stopped.nimf; ++k)
         EXPECT_EQ(stopped.values[k], full.values[k]) << "IMF " << k;
     });
+  }
+}
+
+// After every IMF the observer learns how far the decomposition has come:
+// the extrema per line left (the larger of the columns' and the rows'),
+// which fall towards the stop, and the longer side they are read on.
+TEST(Image, ReportsTheExtremaLeftAfterEveryImf) {
+  const int rows = 48, cols = 40;
+  const Vec z = test_image(rows, cols);
+  for (ondo::ImageEdges edges : kBothEdges) {
+    ScriptedObserver observer(-1);
+    const Parts p = decompose(z, rows, cols, edges, &observer);
+    ASSERT_TRUE(p.complete);
+    EXPECT_EQ(observer.imfs_reported(), p.nimf);
+    const ondo::ImfDone &last = observer.last_done();
+    EXPECT_EQ(last.length, rows);
+    EXPECT_EQ(last.mask_length, p.mask_length[p.nimf - 1]);
+    // The residual's lines: what the report says is left, rounded up.
+    const ondo::LineExtrema left =
+        ondo::count_line_extrema(p.values[p.nimf].data(), rows, cols, edges);
+    EXPECT_EQ(last.extrema,
+              static_cast<int>(std::ceil(std::max(left.down_per_line, left.across_per_line))));
+    EXPECT_GT(last.extrema, 0);
+    EXPECT_LT(last.extrema, rows / 2);
   }
 }
 

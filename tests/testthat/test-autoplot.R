@@ -39,3 +39,27 @@ test_that("autoplot draws a decomposition, its Hilbert spectrum and a set as the
   expect_error(ggplot2::autoplot(d, colour = "red"), "has no argument `colour`")
   expect_error(ggplot2::autoplot(d, which = 9), "no IMF 9")
 })
+
+test_that("autoplot draws a joint decomposition, an image's and phase locking as the base plots do", {
+  skip_if_not_installed("ggplot2")
+  skip_if_under_valgrind()
+  joint <- fif(datasets::EuStockMarkets[1:500, ], joint = TRUE, progress = FALSE)
+  panels <- ggplot2::autoplot(joint, which = c("IMF3", "IMF1"))
+  expect_identical(levels(panels$data$component), c("IMF3", "IMF1"))
+  expect_identical(panels$data$value[panels$data$component == "IMF1" & panels$data$channel == "SMI"],
+                   as.vector(joint$imfs[, "IMF1", "SMI"]))
+  draws_to_png(panels)
+  locking <- ggplot2::autoplot(phase_locking(joint), which = 1:2)
+  expect_identical(nrow(locking$data), 4L * 4L * 2L)
+  draws_to_png(locking)
+
+  image <- fif2d(datasets::volcano, progress = FALSE)
+  each <- ggplot2::autoplot(image, which = 2)
+  expect_identical(levels(each$data$panel), c("image", "IMF2", "residual"))
+  expect_identical(range(each$data$value[each$data$panel == "IMF2"]), c(0, 1))
+  shared <- ggplot2::autoplot(image, which = 2, image = FALSE, scale = "shared")
+  expect_identical(shared$data$value[shared$data$panel == "IMF2"], as.vector(image$imfs[, , 2]))
+  draws_to_png(each)
+  expect_error(ggplot2::autoplot(image, scale = "both"), '`scale` must be "each" or "shared"')
+  expect_error(ggplot2::autoplot(joint, which = integer(0)), "nothing to draw")
+})

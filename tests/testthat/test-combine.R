@@ -9,7 +9,7 @@ split_decomposition <- function() {
   colnames(imfs) <- paste0("IMF", 1:6)
   structure(list(imfs = ts(imfs, start = 2000), residual = ts(3 + i / 60, start = 2000),
                  nimf = 6L, iterations = 1:6, mask_length = 10 * 1:6),
-            class = "fif")
+            class = c("fif", "fif_decomposition"))
 }
 
 test_that("adjacent IMFs of the same period are added up, the rest kept", {

@@ -118,6 +118,8 @@ test_that("print, summary, [ and as.data.frame read every channel", {
 
   part <- d[2:3, c("FTSE", "DAX")]
   expect_identical(dimnames(part$imfs)[[3]], c("FTSE", "DAX"))
+  # The IMFs keep their names, as a single decomposition's do.
+  expect_identical(dimnames(part$imfs)[[2]], c("IMF2", "IMF3"))
   expect_identical(part$nimf, 2L)
   expect_identical(part$mask_length, d$mask_length[2:3])
   expect_equal(rowSums(part$imfs[, , "DAX"]) + part$residual[, "DAX"],
@@ -206,4 +208,30 @@ test_that("a list of records is a set of joint decompositions, each as alone", {
   expect_identical(set$second,
                    fif(records$second, joint = TRUE, progress = FALSE))
   expect_output(print(set), "second +3 +200")
+})
+
+test_that("a set of joint decompositions is read record by record and channel by channel", {
+  records <- list(first = shared_rhythm_record(300, 1), second = shared_rhythm_record(200, 2))
+  set <- fif(records, joint = TRUE, progress = FALSE)
+  expect_identical(set["second"][["second"]], set$second)
+  expect_s3_class(set[2:1], "fif_joint_set")
+  expect_error(set["third"], "no such signal")
+  s <- summary(set)
+  expect_identical(s$signals$signal[1:2], paste0("first/", ONDO:::channel_names(set$first)[1:2]))
+  expect_identical(nrow(s$signals), 6L)
+  long <- as.data.frame(set)
+  expect_named(long, c("record", "channel", "component", "time", "value"))
+  expect_identical(nrow(long), nrow(as.data.frame(set$first)) + nrow(as.data.frame(set$second)))
+  expect_identical(long$value[long$record == "second"], as.data.frame(set$second)$value)
+  expect_identical(names(hilbert(set))[4], paste0("second/", ONDO:::channel_names(set$second)[1]))
+  expect_identical(combine(set, tolerance = 0)$first, combine(set$first, tolerance = 0))
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  expect_identical(plot(set), set)
+  expect_identical(plot(set, record = "second", which = 1:2), set)
+  expect_error(plot(set, record = "third"), "`record` must be the name or position of one of the 2 records")
+
+  locking <- as.data.frame(phase_locking(set$first))
+  expect_named(locking, c("channel_a", "channel_b", "component", "value"))
+  expect_identical(locking$value, as.vector(unclass(phase_locking(set$first))))
 })

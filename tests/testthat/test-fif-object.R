@@ -221,3 +221,88 @@ test_that("d[i] and combine() keep every part in step, whatever the class", {
     expect_identical(merged$residual, d$residual)
   }
 })
+
+# One decomposition of each shape, with the input it adds up to (for a
+# joint decomposition each channel; as a vector in the order of the
+# residual).
+every_shape <- function() {
+  i <- seq_len(150) - 1
+  channels <- cbind(a = sin(2 * pi * i / 7) + sin(2 * pi * i / 31),
+                    b = cos(2 * pi * i / 9) + 0.01 * i)
+  image <- outer(1:30, 1:28, function(r, c) sin(r / 1.3) + cos(c / 4) + sin((r + c) / 9))
+  list(signal = list(d = fif(two_tones(), progress = FALSE), input = as.vector(two_tones())),
+       joint = list(d = fif(channels, joint = TRUE, progress = FALSE), input = as.vector(channels)),
+       image = list(d = fif2d(image, progress = FALSE), input = as.vector(image)))
+}
+
+test_that("every shape shares the parent's d[i], combine() and as.data.frame()", {
+  for (shape in names(every_shape())) {
+    case <- every_shape()[[shape]]
+    d <- case$d
+    expect_s3_class(d, "fif_decomposition")
+    expect_gte(d$nimf, 3L)
+    # d[i]: the IMFs kept by name, the rest in the residual.
+    kept <- d[c(3, 1)]
+    expect_s3_class(kept, class(d)[1L])
+    expect_identical(ONDO:::imf_labels(kept), c("IMF3", "IMF1"), info = shape)
+    expect_equal(as.vector(ONDO:::sum_along(ONDO:::plain_imfs(kept), ONDO:::imf_layout(d)$axis)) +
+                   as.vector(kept$residual), case$input, tolerance = 1e-12, info = shape)
+    # combine(): with an infinite tolerance every run of IMFs with a scale
+    # is one; the parts still add up.
+    merged <- combine(d, tolerance = Inf)
+    expect_s3_class(merged, class(d)[1L])
+    expect_lt(merged$nimf, d$nimf)
+    expect_identical(merged$residual, d$residual)
+    # as.data.frame(): wide, where each value lies and one column per
+    # component adding up to the input; long, the same values.
+    wide <- as.data.frame(d, long = FALSE)
+    components <- c(ONDO:::imf_labels(d), "residual")
+    expect_identical(tail(names(wide), length(components)), components, info = shape)
+    expect_equal(rowSums(wide[components]), case$input, tolerance = 1e-12, info = shape)
+    long <- as.data.frame(d, long = TRUE)
+    expect_identical(nrow(long), nrow(wide) * length(components), info = shape)
+    expect_setequal(long$value, unlist(wide[components], use.names = FALSE))
+  }
+  image <- every_shape()$image$d
+  expect_named(as.data.frame(image), c("row", "column", ONDO:::imf_labels(image), "residual"))
+  expect_identical(as.data.frame(image)$residual[31], image$residual[1, 2])
+  joint <- every_shape()$joint$d
+  expect_named(as.data.frame(joint, long = FALSE),
+               c("channel", "time", ONDO:::imf_labels(joint), "residual"))
+})
+
+test_that("a verb that has no meaning for a shape says so, naming the shape", {
+  image <- every_shape()$image$d
+  expect_error(hilbert(image), "a decomposition of an image (class \"fif2d\") has none",
+               fixed = TRUE)
+  expect_error(hilbert(1:10), "not an object of class \"integer\"; decompose the signal first")
+  expect_error(combine(1:10), "returned by fif() or fif2d()", fixed = TRUE)
+})
+
+test_that("d[[name]] gives an element, a joint decomposition's channel, or an error", {
+  shapes <- every_shape()
+  for (shape in names(shapes)) {
+    d <- shapes[[shape]]$d
+    expect_identical(d[["residual"]], d$residual, info = shape)
+    expect_identical(d[[2]], d$residual, info = shape)
+    expect_error(d[["zz"]], "has no element \"zz\"; its elements are imfs, residual, nimf",
+                 info = shape)
+  }
+  joint <- shapes$joint$d
+  expect_identical(joint[["b"]], ONDO:::joint_channel(joint, 2L))
+  expect_error(joint[["c"]], "and its channels a, b.", fixed = TRUE)
+  set <- fif(cbind(a = sin(1:100), b = cos(1:100 / 3)), progress = FALSE)
+  expect_identical(set[["b"]], unclass(set)[["b"]])
+  expect_error(set[["c"]], "no signal \"c\" among the 2 signals (a, b).", fixed = TRUE)
+})
+
+test_that("one column of a matrix or a data frame is one signal, a list of one a set of one", {
+  x <- sin(1:200 / 3) + cos(1:200 / 11)
+  d <- fif(x, progress = FALSE)
+  expect_identical(fif(cbind(x), progress = FALSE), d)
+  expect_identical(fif(data.frame(x = x), progress = FALSE), d)
+  one <- fif(list(x = x), progress = FALSE)
+  expect_s3_class(one, "fif_set")
+  expect_identical(unclass(one[["x"]]), unclass(d))
+  expect_error(fif(data.frame(x = letters)), "must be a numeric vector")
+})

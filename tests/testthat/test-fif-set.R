@@ -59,11 +59,11 @@ test_that("every form of set keeps its signals' names and time bases", {
   expect_false(is.ts(fif(forms[["data frame"]][[1]])[[1]]$residual))
 })
 
-test_that("a matrix of one column or one row is still one signal", {
+test_that("a matrix of one column or one row, or a data frame of one column, is still one signal", {
   x <- three_signals()[, 1]
   expect_s3_class(fif(matrix(x, ncol = 1)), "fif")
   expect_s3_class(fif(matrix(x, nrow = 1)), "fif")
-  expect_s3_class(fif(data.frame(x = x)), "fif_set")
+  expect_s3_class(fif(data.frame(x = x)), "fif")
 })
 
 test_that("the plan's workers give the same bits as this session, each on one thread", {
@@ -170,7 +170,9 @@ test_that("bad signals can be skipped with a warning that lists them", {
                               problem = ONDO:::signal_problem(x[, 2])))
   expect_output(print(d), "1 signal skipped: slow")
   expect_error(fif(list(NA, "a"), bad_signals = "skip"), "none of the 2")
-  expect_error(fif(x, bad_signals = "ignore"), "should be one of")
+  expect_error(fif(x, bad_signals = "ignore"), '`bad_signals` must be "error" or "skip"')
+  # Spelt out, as every other choice.
+  expect_error(fif(x, bad_signals = "sk"), '`bad_signals` must be "error" or "skip"')
 })
 
 test_that("a set is read like a list of decompositions", {

@@ -24,13 +24,13 @@ test_that("the IMFs and the residual add up to the image, and the methods read t
   z <- grating(40, 36, 5, 30) + grating(40, 36, 16, 110) +
     outer(1:40, 1:36, function(i, j) 0.05 * i)
   for (edges in c("mirror", "periodic")) {
-    d <- fif2d(z, edges = edges, progress = FALSE)
+    d <- fif2d(z, boundary = edges, progress = FALSE)
     expect_s3_class(d, "fif2d")
     expect_gte(d$nimf, 2L)
     expect_identical(dim(d$imfs), c(40L, 36L, d$nimf))
     expect_identical(dimnames(d$imfs)[[3L]], paste0("IMF", seq_len(d$nimf)))
     expect_equal(unname(rowSums(d$imfs, dims = 2L)) + d$residual, z, tolerance = 1e-12)
-    expect_identical(d$controls$edges, edges)
+    expect_identical(d$controls$boundary, edges)
     expect_length(d$iterations, d$nimf)
     expect_true(all(diff(d$mask_length) > 0))
 
@@ -77,7 +77,7 @@ test_that("mirrored edges take a slope and a wave that ends anywhere; periodic o
   # Whole periods both ways: periodic edges recover each grating everywhere.
   fine <- grating(rows, cols, 8, 0) * grating(rows, cols, 8, 90)
   coarse <- outer(seq_len(rows), seq_len(cols), function(i, j) cos(2 * pi * j / 40))
-  periodic <- fif2d(fine + coarse, edges = "periodic", progress = FALSE)
+  periodic <- fif2d(fine + coarse, boundary = "periodic", progress = FALSE)
   expect_lt(best_group_error(periodic, fine), 0.01)
   expect_lt(best_group_error(periodic, coarse), 0.01)
 
@@ -86,7 +86,7 @@ test_that("mirrored edges take a slope and a wave that ends anywhere; periodic o
   wave <- grating(rows, cols, 7, 35)
   slope <- outer(seq_len(rows), seq_len(cols), function(i, j) (i + 2 * j) / 50)
   mirror <- fif2d(wave + slope, progress = FALSE)
-  wrapped <- fif2d(wave + slope, edges = "periodic", progress = FALSE)
+  wrapped <- fif2d(wave + slope, boundary = "periodic", progress = FALSE)
   expect_lt(best_group_error(mirror, wave, inside), 0.02)
   expect_lt(best_group_error(mirror, wave, edge), 0.1)
   expect_gt(best_group_error(wrapped, wave, edge),
@@ -100,8 +100,8 @@ test_that("the result is the same bits on 1 and 8 threads", {
   # Large enough for threads in every loop and jobs in FFTW's transforms.
   z <- grating(400, 360, 6, 20) + grating(400, 360, 30, 75)
   for (edges in c("mirror", "periodic")) {
-    one <- fif2d(z, edges = edges, threads = 1, progress = FALSE)
-    eight <- fif2d(z, edges = edges, threads = 8, progress = FALSE)
+    one <- fif2d(z, boundary = edges, threads = 1, progress = FALSE)
+    eight <- fif2d(z, boundary = edges, threads = 8, progress = FALSE)
     expect_identical(eight$controls$threads, 8L)
     eight$controls$threads <- one$controls$threads
     expect_identical(eight, one, label = edges)
@@ -124,11 +124,18 @@ test_that("what cannot be decomposed is refused with a message that says why", {
     expect_error(fif2d(case[[1L]], progress = FALSE), case[[2L]], label = case[[2L]])
   }
   z <- grating(10, 10, 4, 30)
-  expect_error(fif2d(z, edges = "wrap"), '`edges` must be "mirror" or "periodic"')
+  expect_error(fif2d(z, boundary = "wrap"), '`boundary` must be "mirror" or "periodic"')
   expect_error(fif2d(z, max_imfs = -1), "`max_imfs`")
   expect_error(fif2d(z, threads = 0), "`threads`")
   # A level image has no extrema: it is its own residual.
   level <- fif2d(matrix(2, 5, 6), progress = FALSE)
   expect_identical(level$nimf, 0L)
   expect_identical(level$residual, matrix(2, 5, 6))
+})
+
+test_that("an image's methods refuse arguments they do not take, as every method does", {
+  d <- fif2d(datasets::volcano, max_imfs = 2, progress = FALSE)
+  expect_error(as.array(d, drop = TRUE), "has no argument `drop`")
+  expect_error(summary(d, digits = 2), "has no argument `digits`")
+  expect_error(print(d, colour = "red"), "has no argument `colour`")
 })

@@ -105,3 +105,59 @@ test_that("a set's signals are scaled as a single signal is", {
   expect_true(same_parts(s$large, s$plain, 2^900))
   expect_true(same_parts(s$small, s$plain, 2^-900))
 })
+
+# One input of each shape, with what decomposes it: channels together and
+# an image scale as a single signal does.
+shape_fixtures <- function() {
+  i <- seq_len(160) - 1
+  channels <- cbind(a = magnitude_fixture(160), b = sin(2 * pi * i / 23) + 0.002 * i,
+                    c = cos(2 * pi * i / 7.1) - 0.3 * sin(2 * pi * i / 51))
+  image <- outer(seq_len(40), seq_len(36), function(r, c) {
+    sin(2 * pi * (r + c) / 6.4 / sqrt(2)) + 0.6 * sin(2 * pi * c / 17) + 0.01 * r
+  })
+  list(
+    signal = list(x = magnitude_fixture(), decompose = function(x) fif(x, progress = FALSE)),
+    joint = list(x = channels,
+                 decompose = function(x) fif(x, joint = TRUE, progress = FALSE)),
+    "joint, periodic" = list(x = channels, decompose = function(x) {
+      fif(x, joint = TRUE, boundary = "periodic", progress = FALSE)
+    }),
+    image = list(x = image, decompose = function(z) fif2d(z, progress = FALSE)),
+    "image, periodic" = list(x = image, decompose = function(z) {
+      fif2d(z, boundary = "periodic", progress = FALSE)
+    }))
+}
+
+test_that("every shape scales by a power of two bit for bit and keeps its count at any magnitude", {
+  skip_if_under_valgrind()
+  for (shape in names(shape_fixtures())) {
+    fixture <- shape_fixtures()[[shape]]
+    reference <- fixture$decompose(fixture$x)
+    expect_gt(reference$nimf, 1L)
+    for (k in c(-1000, -300, -1, 1, 300, 1000)) {
+      expect_true(same_parts(fixture$decompose(2^k * fixture$x), reference, 2^k),
+                  info = paste(shape, k))
+    }
+    for (magnitude in c(1e-300, 1e300)) {
+      expect_identical(fixture$decompose(magnitude * fixture$x)$nimf, reference$nimf,
+                       info = paste(shape, magnitude))
+    }
+  }
+})
+
+test_that("every shape's decomposition is read at any finite magnitude", {
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  for (shape in names(shape_fixtures())) {
+    fixture <- shape_fixtures()[[shape]]
+    for (magnitude in c(2^-1020, 1e300, .Machine$double.xmax / 4)) {
+      d <- fixture$decompose(magnitude * fixture$x)
+      info <- paste(shape, magnitude)
+      expect_output(print(d), "residual", info = info)
+      expect_output(print(summary(d)), "IMF1", info = info)
+      expect_no_error(suppressWarnings(plot(d)))
+      expect_true(all(is.finite(as.matrix(as.data.frame(d, long = TRUE)$value))), info = info)
+      expect_s3_class(combine(d), class(d)[1L])
+    }
+  }
+})

@@ -2,16 +2,23 @@
 # process whose cli logs every update (or, for a log file, prints what a
 # terminal that cannot redraw a line would get).
 
-# Decomposes each signal of `signals` with progress = TRUE in a child R
-# process, its cli set up by `options` and updating as often as asked, and
-# returns what the child wrote, line by line.
-progress_lines <- function(signals, options) {
+# Decomposes each input of `inputs` with progress = TRUE in a child R
+# process, as its shape (its name: "signal", "joint" or "image") says, its
+# cli set up by `options` and updating as often as asked, and returns what
+# the child wrote, line by line.
+progress_lines <- function(inputs, options) {
   out <- tempfile()
   on.exit(unlink(out))
-  callr::r(function(signals, options) {
+  callr::r(function(inputs, options) {
     options(options)
-    for (x in signals) ONDO::fif(x, progress = TRUE)
-  }, args = list(signals = signals, options = options), libpath = .libPaths(),
+    for (i in seq_along(inputs)) {
+      x <- inputs[[i]]
+      switch(names(inputs)[i],
+             signal = ONDO::fif(x, progress = TRUE),
+             joint = ONDO::fif(x, joint = TRUE, progress = TRUE),
+             image = ONDO::fif2d(x, progress = TRUE))
+    }
+  }, args = list(inputs = inputs, options = options), libpath = .libPaths(),
   stdout = out, stderr = "2>&1", env = c(callr::rcmd_safe_env(), CLI_TICK_TIME = "1"))
   readLines(out)
 }
@@ -21,21 +28,32 @@ noise <- function(n) {
   stats::rnorm(n)
 }
 
-test_that("the bar rises monotonically to its end, in steps of a permille on a terminal and of a tenth in a log", {
+# Two gratings on an image, the fixture of the image's progress.
+two_gratings <- function(n = 96) {
+  outer(seq_len(n), seq_len(n), function(i, j) {
+    sin(2 * pi * (i + j) / 6.4 / sqrt(2)) + sin(2 * pi * j / 40)
+  })
+}
+
+test_that("the bar rises monotonically to its end for every shape, in steps of a permille on a terminal and of a tenth in a log", {
   skip_if_not_installed("callr")
   skip_if_under_valgrind()
-  signals <- list(noise(2^14), as.vector(datasets::co2), datasets::sunspot.year)
+  inputs <- list(signal = noise(2^14), signal = as.vector(datasets::co2),
+                 signal = datasets::sunspot.year,
+                 joint = datasets::EuStockMarkets[1:600, ], image = two_gratings())
   for (dynamic in c(TRUE, FALSE)) {
-    lines <- progress_lines(signals, list(cli.progress_handlers_only = "logger",
-                                          cli.progress_show_after = 0,
-                                          cli.dynamic = dynamic))
+    lines <- progress_lines(inputs, list(cli.progress_handlers_only = "logger",
+                                         cli.progress_show_after = 0,
+                                         cli.dynamic = dynamic))
     bars <- split(lines, sub(".* (cli-[0-9-]+) .*", "\\1", lines))
-    expect_length(bars, length(signals))
+    expect_length(bars, length(inputs))
     for (bar in bars) {
       steps <- as.integer(sub(".* ([0-9]+)/1000 .*", "\\1", bar))
       expect_true(all(diff(steps) >= 0), label = paste(bar, collapse = "\n"))
       expect_match(bar[length(bar)], "1000/1000 terminated (done)", fixed = TRUE)
       updates <- steps[grepl("updated$", bar)]
+      # The bar moves before it ends: it follows the decomposition.
+      expect_true(any(updates > 0L & updates < 1000L), label = paste(bar, collapse = "\n"))
       if (!dynamic) expect_true(all(updates %% 100L == 0L))
     }
   }
@@ -44,8 +62,8 @@ test_that("the bar rises monotonically to its end, in steps of a permille on a t
 test_that("a decomposition's progress written to a log takes a handful of lines", {
   skip_if_not_installed("callr")
   skip_if_under_valgrind()
-  lines <- progress_lines(list(noise(2^17)), list(cli.progress_show_after = 0,
-                                                  cli.dynamic = FALSE))
+  lines <- progress_lines(list(signal = noise(2^17)), list(cli.progress_show_after = 0,
+                                                          cli.dynamic = FALSE))
   expect_gt(length(lines), 0L)
   expect_lte(length(lines), 12L)
   expect_match(lines, "Decomposing .*% \\| IMFs: [0-9]+ \\| ETA")
@@ -61,7 +79,12 @@ test_that("the fraction done follows the mask, the extrema and max_imfs", {
   expect_lt(fraction(1, 2, 500, n, 208), 0.25)
 })
 
-test_that("progress does not change the decomposition", {
+test_that("progress does not change the decomposition of any shape", {
   x <- noise(3000)
   expect_identical(fif(x, progress = TRUE), fif(x, progress = FALSE))
+  joint <- datasets::EuStockMarkets[1:400, ]
+  expect_identical(fif(joint, joint = TRUE, progress = TRUE),
+                   fif(joint, joint = TRUE, progress = FALSE))
+  image <- two_gratings(48)
+  expect_identical(fif2d(image, progress = TRUE), fif2d(image, progress = FALSE))
 })
