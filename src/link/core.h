@@ -39,7 +39,6 @@ namespace ondo {
     (int count, int threads, TaskFunction task, const void *context,            \
      WaitFunction wait, const void *wait_context),                              \
     (count, threads, task, context, wait, wait_context), noexcept)              \
-  X(bool, inside_task, (), (), noexcept)                                        \
   X(bool, on_calling_thread, (), (), noexcept)                                  \
   X(int, max_threads, (), (), noexcept)                                         \
   X(int, threads_for, (std::size_t terms), (terms), noexcept)                   \
@@ -66,8 +65,10 @@ namespace ondo {
   X(bool, turns_at_most, (const double *v, int n, int limit), (v, n, limit),    \
     noexcept)                                                                   \
   X(double *, imf_mask, (double L, int &mask_len), (L, mask_len), noexcept)    \
-  X(double, grown_half_length, (double previous, double growth),                \
-    (previous, growth), noexcept)                                               \
+  X(double, lengthened_half_length,                                             \
+    (double ruled, int k, double previous, const Options &options),             \
+    (ruled, k, previous, options), noexcept)                                    \
+  X(bool, append_record, (ImfNode & record), (record), noexcept)                \
   X(SpectralFloor, spectral_floor, (const double *S, int last), (S, last),      \
     noexcept)                                                                   \
   X(void, transfer_from_spectrum,                                               \

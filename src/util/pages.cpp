@@ -106,10 +106,12 @@ void map_for_writing(double *p, std::size_t n) noexcept {
 }
 
 void return_free_heap_pages() noexcept {
-#if defined(__GLIBC__) && __GLIBC_PREREQ(2, 33)
+#if defined(__GLIBC__)
+#if __GLIBC_PREREQ(2, 33)
   if (mallinfo2().fordblks > kFreeHeapLeft) malloc_trim(kFreeHeapLeft);
-#elif defined(__GLIBC__)
-  malloc_trim(0);
+#else
+  malloc_trim(kFreeHeapLeft);
+#endif
 #elif defined(__APPLE__)
   malloc_zone_pressure_relief(nullptr, 0);
 #elif defined(_WIN32)
