@@ -4,8 +4,9 @@
 # periodic, joint (4 channels of n / 4), set (4 signals of n / 4), image
 # (sqrt(n) x sqrt(n)), hilbert (of fif()'s IMFs, n samples).  Prints
 # "peak_MiB estimate_MiB imfs seconds": the growth of the peak resident
-# memory over the call and the library's estimate of its need; then
-# "after ok" once a small decomposition has run in the same session.  With
+# memory over the call and the library's estimate of its need (or "error:"
+# and the call's error); then "after ok" once a small decomposition has run
+# in the same session.  With
 # the environment variable MAX_IMFS, the calls take max_imfs = that.
 args <- commandArgs(trailingOnly = TRUE)
 shape <- args[1]
@@ -39,15 +40,20 @@ need <- switch(shape,
   hilbert = ONDO:::hilbert_need(n, imfs_of$nimf))
 invisible(gc())
 before <- resident_mib()
-seconds <- system.time(d <- switch(shape,
+seconds <- system.time(d <- tryCatch(switch(shape,
   image = fif2d(x, max_imfs = max_imfs, progress = FALSE, threads = threads),
   hilbert = hilbert(imfs_of, threads = threads),
   periodic = decompose("periodic"),
-  decompose()))[["elapsed"]]
-imfs <- switch(shape, set = max(vapply(d, function(e) e$nimf, 1L)),
-               hilbert = imfs_of$nimf, d$nimf)
-cat(sprintf("%.0f %.0f %d %.1f\n", peak_mib() - before,
-            ONDO:::need_bytes(need) / 2^20, imfs, seconds))
+  decompose()), error = function(e) {
+    cat("error:", conditionMessage(e), "\n")
+    NULL
+  }))[["elapsed"]]
+if (!is.null(d)) {
+  imfs <- switch(shape, set = max(vapply(d, function(e) e$nimf, 1L)),
+                 hilbert = imfs_of$nimf, d$nimf)
+  cat(sprintf("%.0f %.0f %d %.1f\n", peak_mib() - before,
+              ONDO:::need_bytes(need) / 2^20, imfs, seconds))
+}
 rm(d, imfs_of, x)
 invisible(gc())
 small <- fif(stats::rnorm(1000), progress = FALSE)

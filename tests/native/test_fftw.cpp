@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "fftw/fftw.h"
+#include "fftw/plan_room.h"
+#include "harness/alloc_probe.h"
 #include "util/heap.h"
 #include "harness/threads.h"
 
@@ -243,6 +245,34 @@ TEST(Fftw, SameBitsAtAnyThreadCount) {
           << "c2c n=" << n << " threads=" << threads;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// FFTW aborts when its own allocation fails: a plan whose space cannot be
+// had is refused before FFTW is asked, and the transform fails cleanly.
+TEST(FftwPlanRoom, RefusesAPlanWhoseSpaceCannotBeHad) {
+  const int n = 1 << 20;
+  HeapArray<double> x = heap_copy(sequence(n));
+  HeapArray<double> half = ondo::heap_alloc<double>(2 * ondo::half_spectrum_length(n));
+  FftPlans plans;
+  {
+    alloc_probe::FailureScope scope(0);
+    EXPECT_FALSE(plans.real_forward(n, x.get(), half.get()));
+    EXPECT_TRUE(scope.fired());
+    EXPECT_EQ(alloc_probe::live_blocks(), 0u);
+  }
+  // With room again, the same plans make the transform.
+  EXPECT_TRUE(plans.real_forward(n, x.get(), half.get()));
+}
+
+TEST(FftwPlanRoom, AsksForMoreRoomForLengthsWithALargePrimeFactor) {
+  EXPECT_EQ(ondo::plan_bytes(1 << 20, 1), (std::size_t{1} << 20) * 16);
+  EXPECT_EQ(ondo::plan_bytes(999983, 1), std::size_t{999983} * 64);
+  EXPECT_EQ(ondo::plan_bytes(1000, 1009), std::size_t{1000} * 1009 * 64);
+  EXPECT_EQ(ondo::plan_bytes(2000, 2000), std::size_t{4000000} * 16);
 }
 
 }  // namespace
