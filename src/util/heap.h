@@ -11,6 +11,8 @@
 #include <cstring>
 #include <memory>
 
+#include "util/memory_limit.h"
+
 namespace ondo {
 
 // free(p), or p kept by the thread's BlockCache.
@@ -19,6 +21,12 @@ void release_block(void *p) noexcept;
 // a cache is active, a long request is first rounded up to its size class
 // (util/block_cache.h), so that the caller asks the heap for that much.
 void *take_cached_block(std::size_t &bytes) noexcept;
+
+// p, a block from the C heap, with a refusal noted when it is null.
+inline void *noted(void *p) noexcept {
+  if (!p) note_refused_allocation();
+  return p;
+}
 
 struct FreeDeleter {
   void operator()(void *p) const noexcept { release_block(p); }
@@ -39,7 +47,7 @@ inline HeapArray<T> heap_alloc(std::size_t n) noexcept {
   std::size_t bytes = byte_count<T>(n);
   if (!bytes) return nullptr;
   void *p = take_cached_block(bytes);
-  return HeapArray<T>(static_cast<T *>(p ? p : std::malloc(bytes)));
+  return HeapArray<T>(static_cast<T *>(p ? p : noted(std::malloc(bytes))));
 }
 
 // n uninitialised elements straight from malloc, never a recycled block:
@@ -48,7 +56,7 @@ inline HeapArray<T> heap_alloc(std::size_t n) noexcept {
 template <class T>
 inline HeapArray<T> heap_alloc_exact(std::size_t n) noexcept {
   const std::size_t bytes = byte_count<T>(n);
-  return HeapArray<T>(bytes ? static_cast<T *>(std::malloc(bytes)) : nullptr);
+  return HeapArray<T>(bytes ? static_cast<T *>(noted(std::malloc(bytes))) : nullptr);
 }
 
 // n zero-filled elements; null on failure (or when n is 0).
@@ -59,7 +67,7 @@ inline HeapArray<T> heap_zeroed(std::size_t n) noexcept {
   std::size_t block = bytes;
   if (void *p = take_cached_block(block))
     return HeapArray<T>(static_cast<T *>(std::memset(p, 0, bytes)));
-  return HeapArray<T>(static_cast<T *>(std::calloc(1, block)));
+  return HeapArray<T>(static_cast<T *>(noted(std::calloc(1, block))));
 }
 
 }  // namespace ondo

@@ -1,5 +1,6 @@
 #include "util/memory_limit.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,9 +12,27 @@
 
 namespace ondo {
 
+namespace {
+
+std::atomic<unsigned long> &refusals() noexcept {
+  static std::atomic<unsigned long> count{0};
+  return count;
+}
+
+}  // namespace
+
+void note_refused_allocation() noexcept {
+  refusals().fetch_add(1, std::memory_order_relaxed);
+}
+
+unsigned long refused_allocations() noexcept {
+  return refusals().load(std::memory_order_relaxed);
+}
+
 bool can_allocate(std::size_t bytes) noexcept {
   void *p = std::malloc(bytes);
   std::free(p);
+  if (!p) note_refused_allocation();
   return p != nullptr;
 }
 

@@ -20,8 +20,15 @@ struct MemoryRoom {
 MemoryRoom memory_room() noexcept;
 
 // Whether a block of `bytes` can be had now: one is allocated and released
-// at once (address space, not pages: nothing is written to it).
+// at once (address space, not pages: nothing is written to it).  A refusal
+// is noted as below.
 bool can_allocate(std::size_t bytes) noexcept;
+
+// Refused allocations of the library, counted over the process: a routine
+// that compares the count before and after a run knows that the run was cut
+// short by memory (the driver ends quietly with the IMFs it has).
+void note_refused_allocation() noexcept;
+unsigned long refused_allocations() noexcept;
 
 }  // namespace ondo
 
