@@ -42,6 +42,9 @@ NULL
 hilbert.fif_set <- function(x, sampling_rate = NULL, threads = NULL, ...) {
   check_dots_empty(...)
   threads <- granted_threads(requested_threads(threads))
+  members <- unclass(x)
+  check_memory(hilbert_need(vapply(members, sample_count, 1), vapply(members, imf_count, 1)), "hilbert()",
+               fewer = "%d of each decomposition")
   new_member_set(lapply(unclass(x), hilbert, sampling_rate = sampling_rate,
                         threads = threads),
                  "fif_hilbert_set", "fif_hilbert")

@@ -53,13 +53,38 @@ double_bytes <- 8
 # stacks, the transforms' plans, R's own bookkeeping).
 fixed_overhead <- 64 * 2^20
 
+# The address space each thread the library starts takes: its stack and
+# the C heap's arena that its allocations come from (reserved whole).
+thread_address_space <- 72 * 2^20
+
 # The estimate of a call: `fixed` bytes whatever the IMF count, and
-# `per_imf` bytes for each of `imfs` IMFs.
-memory_need <- function(fixed, per_imf, imfs, what) {
-  list(fixed = fixed_overhead + fixed, per_imf = per_imf, imfs = imfs, what = what)
+# `per_imf` bytes for each of `imfs` IMFs, of memory in use (what a cgroup
+# and the system's available memory bound); of address space (what ulimit -v
+# bounds), `address_per_imf` bytes per IMF, as memory mapped is not all in
+# use at once, and the threads the call starts.
+memory_need <- function(fixed, per_imf, imfs, what, address_per_imf = per_imf,
+                        threads = 1) {
+  list(fixed = fixed_overhead + fixed, per_imf = per_imf, imfs = imfs, what = what,
+       address = list(fixed = fixed_overhead + fixed + thread_address_space *
+                        max(0, threads - running_threads()),
+                      per_imf = address_per_imf))
 }
 
-need_bytes <- function(need) need$fixed + need$per_imf * need$imfs
+# The need in memory in use, or in address space for the limit
+# "address_space".
+need_for <- function(need, limit = "available") {
+  if (identical(limit, "address_space")) modifyList(need, need$address) else need
+}
+
+need_bytes <- function(need, limit = "available") {
+  need <- need_for(need, limit)
+  need$fixed + need$per_imf * need$imfs
+}
+
+# The threads this process runs now (Linux; elsewhere 1).
+running_threads <- function() {
+  if (dir.exists("/proc/self/task")) length(list.files("/proc/self/task")) else 1L
+}
 
 # The length the filtering works on for a record of n samples with the
 # treatment of the ends `boundary` (see boundary_prepare()).
@@ -86,11 +111,13 @@ most_imfs <- function(N, controls) {
 
 # Bytes per working sample of the filtering, and per IMF sample of the
 # result (laid out natively, then brought back to the record in R), as
-# measured by bench/memory_grid.R.
+# measured by bench/memory_grid.  In address space the result is mapped
+# twice, the native records and R's array, while it is laid out.
 work_per_sample <- 10 * double_bytes
 result_per_sample <- function(boundary) {
   (if (identical(boundary, "periodic")) 1.25 else 2) * double_bytes
 }
+result_address_per_sample <- 2 * double_bytes
 
 # The need of fif() on `channels` channels of n samples each (one signal:
 # channels = 1), its result taking `per_result_sample` bytes per sample of
@@ -101,7 +128,9 @@ signal_need <- function(n, controls, channels = 1,
   memory_need(work_per_sample * N * channels, per_result_sample * n * channels,
               most_imfs(N, controls),
               paste0(if (channels > 1) paste0("a joint record of ", channels, " x ") else "a record of ",
-                     format(n, big.mark = ",", scientific = FALSE), " samples"))
+                     format(n, big.mark = ",", scientific = FALSE), " samples"),
+              max(per_result_sample, result_address_per_sample) * n * channels,
+              call_threads(controls))
 }
 
 # The need of a set of records of `lengths` samples (and `channels` each):
@@ -110,19 +139,25 @@ signal_need <- function(n, controls, channels = 1,
 # thread: then as many at once as the threads the set is given), and the
 # future framework's packages, loaded for a set.
 set_need <- function(lengths, controls, channels = rep(1, length(lengths))) {
-  threads <- if (is.null(controls$threads)) thread_policy()[["threads"]] else controls$threads
+  threads <- call_threads(controls)
   needs <- Map(signal_need, lengths, list(controls), channels,
                list(1.25 * double_bytes))
-  longest <- needs[[which.max(lengths * channels)]]
+  longest <- which.max(lengths * channels)
   at_once <- if (max(lengths) < thread_policy()[["one_per_thread_below"]]) {
     min(threads, length(lengths))
   } else {
     1
   }
-  memory_need(at_once * (longest$fixed - fixed_overhead) + fixed_overhead,
-              sum(vapply(needs, `[[`, 1, "per_imf")), longest$imfs,
+  results <- sum(vapply(needs, `[[`, 1, "per_imf"))
+  # In address space, the one being laid out is held twice.
+  laid_out <- (result_address_per_sample / (1.25 * double_bytes) - 1) *
+    needs[[longest]]$per_imf
+  memory_need(at_once * (needs[[longest]]$fixed - fixed_overhead) + fixed_overhead,
+              results, needs[[longest]]$imfs,
               paste0("a set of ", length(lengths), " records of ",
-                     format(sum(lengths * channels), big.mark = ",", scientific = FALSE), " samples in all"))
+                     format(sum(lengths * channels), big.mark = ",", scientific = FALSE),
+                     " samples in all"),
+              results + laid_out, threads)
 }
 
 # The need of fif2d() on an image of rows x cols pixels: its spectra on
@@ -133,25 +168,30 @@ image_need <- function(rows, cols, controls) {
   most <- min(controls$max_imfs,
               ceiling(log(extended) / log(controls$growth_factor)) + 2)
   memory_need(work_per_sample * extended, 1.5 * double_bytes * pixels, most,
-              paste0("an image of ", rows, " x ", cols, " pixels"))
+              paste0("an image of ", rows, " x ", cols, " pixels"),
+              result_address_per_sample * pixels, call_threads(controls))
 }
 
-# The need of hilbert() on k IMFs of n samples: three matrices of their
-# shape, the scaled copy it reads and the work between.
+# The need of hilbert() on k IMFs of n samples (vectors: one value per
+# member of a set): three matrices of the IMFs' shape for each, and while
+# the largest is made, the scaled copy it reads and the work between.
 hilbert_need <- function(n, k) {
-  memory_need(4 * double_bytes * n, 5.5 * double_bytes * n, k,
-              paste0(k, " IMFs of ", format(n, big.mark = ",", scientific = FALSE), " samples"))
+  most <- max(k)
+  memory_need(4 * double_bytes * max(n) + 2.5 * double_bytes * max(n * k),
+              3 * double_bytes * sum(n * k) / max(most, 1), most,
+              paste0(if (length(n) > 1) paste0(length(n), " decompositions of ") else "",
+                     most, " IMFs of ", format(max(n), big.mark = ",", scientific = FALSE),
+                     " samples", if (length(n) > 1) " at most" else ""))
 }
 
-# The bytes this process can still get and which limit gives them, or NULL
-# when no limit is known.
-memory_room <- function() {
-  room <- .Call(ondo_r$ondo_memory_room)
-  room <- room[!is.na(room)]
-  if (length(room) == 0L) return(NULL)
-  least <- which.min(room)
-  list(bytes = room[[least]], limit = names(room)[least])
+# The threads a call with these controls may run on.
+call_threads <- function(controls) {
+  if (is.null(controls$threads)) thread_policy()[["threads"]] else controls$threads
 }
+
+# The bytes this process can still get under each limit, named as
+# limit_names, NA where a limit is unknown or absent.
+memory_room <- function() .Call(ondo_r$ondo_memory_room)
 
 # The limits as the error names them.
 limit_names <- c(address_space = "under its address-space limit, ulimit -v",
@@ -160,18 +200,27 @@ limit_names <- c(address_space = "under its address-space limit, ulimit -v",
 
 # Stops with an error saying what to change when `need` exceeds what the
 # process can get (`room`, as memory_room() gives it); `verb` names the
-# call, `changes` what else would help.
+# call, `fewer` how to ask it for k IMFs (a format of k), `changes` what
+# else would help.
 check_memory <- function(need, verb = "fif()", changes = character(),
-                         room = memory_room()) {
+                         fewer = "max_imfs = %d", room = memory_room()) {
   if (isFALSE(getOption("ondo.memory_check", TRUE))) return(invisible())
-  if (is.null(room) || need_bytes(need) <= room$bytes) return(invisible())
-  fitting <- floor((room$bytes - need$fixed) / need$per_imf)
-  if (fitting >= 1 && fitting < need$imfs) {
-    changes <- c(sprintf("ask for fewer IMFs (max_imfs = %d fits)", fitting), changes)
+  room <- room[!is.na(room)]
+  # The IMFs that fit under each limit; the one that allows fewest binds.
+  fitting <- vapply(names(room), function(limit) {
+    view <- need_for(need, limit)
+    left <- room[[limit]] - view$fixed
+    if (view$per_imf > 0) floor(left / view$per_imf) else if (left >= 0) Inf else -Inf
+  }, 1)
+  if (length(room) == 0L || all(fitting >= need$imfs)) return(invisible())
+  limit <- names(room)[which.min(fitting)]
+  fitting <- min(fitting)
+  if (fitting >= 1) {
+    changes <- c(sprintf("ask for fewer IMFs (%s fits)", sprintf(fewer, fitting)), changes)
   }
-  stop(verb, " needs about ", readable_bytes(need_bytes(need)), " for ",
+  stop(verb, " needs about ", readable_bytes(need_bytes(need, limit)), " for ",
        need$what, " and up to ", need$imfs, " IMFs, but this process can get ",
-       readable_bytes(room$bytes), " ", limit_names[[room$limit]], ". ",
+       readable_bytes(room[[limit]]), " ", limit_names[[limit]], ". ",
        if (length(changes)) paste0("To fit: ", paste(changes, collapse = "; "), "; or ") else "Or ",
        "set options(ondo.memory_check = FALSE) to start it anyway (see ?ONDO::memory).",
        call. = FALSE)

@@ -26,35 +26,36 @@ decompose <- function(boundary = "predict") {
   fif(x, boundary = boundary, max_imfs = max_imfs, joint = shape == "joint",
       progress = FALSE, threads = threads)
 }
-imfs_of <- if (shape == "hilbert") decompose()
 # The estimate is the check's own, read as the call will read it.
 controls <- ONDO:::decomposition_controls(max_imfs, 1e-4, 200, 1.6, 1.3, "fft", FALSE)
 controls$boundary <- if (shape == "periodic") "periodic" else "predict"
 controls$edges <- "mirror"
 controls$threads <- threads
-need <- switch(shape,
+need_of <- function(imfs_of) switch(shape,
   signal = , periodic = ONDO:::signal_need(n, controls),
   joint = ONDO:::signal_need(n / 4, controls, 4),
   set = ONDO:::set_need(rep(n / 4, 4), controls),
   image = ONDO:::image_need(nrow(x), ncol(x), controls),
   hilbert = ONDO:::hilbert_need(n, imfs_of$nimf))
-invisible(gc())
-before <- resident_mib()
-seconds <- system.time(d <- tryCatch(switch(shape,
-  image = fif2d(x, max_imfs = max_imfs, progress = FALSE, threads = threads),
-  hilbert = hilbert(imfs_of, threads = threads),
-  periodic = decompose("periodic"),
-  decompose()), error = function(e) {
-    cat("error:", conditionMessage(e), "\n")
-    NULL
-  }))[["elapsed"]]
-if (!is.null(d)) {
+# The call, measured from a fresh peak (hilbert() after the decomposition
+# it reads); its error, when it ends with one, printed.
+measured_call <- function() {
+  imfs_of <- if (shape == "hilbert") decompose()
+  invisible(gc())
+  reset_peak()
+  before <- resident_mib()
+  seconds <- system.time(d <- switch(shape,
+    image = fif2d(x, max_imfs = max_imfs, progress = FALSE, threads = threads),
+    hilbert = hilbert(imfs_of, threads = threads),
+    periodic = decompose("periodic"),
+    decompose()))[["elapsed"]]
   imfs <- switch(shape, set = max(vapply(d, function(e) e$nimf, 1L)),
                  hilbert = imfs_of$nimf, d$nimf)
   cat(sprintf("%.0f %.0f %d %.1f\n", peak_mib() - before,
-              ONDO:::need_bytes(need) / 2^20, imfs, seconds))
+              ONDO:::need_bytes(need_of(imfs_of)) / 2^20, imfs, seconds))
 }
-rm(d, imfs_of, x)
+tryCatch(measured_call(), error = function(e) cat("error:", conditionMessage(e), "\n"))
+rm(x)
 invisible(gc())
 small <- fif(stats::rnorm(1000), progress = FALSE)
 cat("after ok\n")

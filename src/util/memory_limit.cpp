@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__unix__) || defined(__APPLE__)
+#include <sys/mman.h>
+#endif
 #if defined(__linux__)
 #include <sys/resource.h>
 #include <unistd.h>
@@ -29,11 +32,24 @@ unsigned long refused_allocations() noexcept {
   return refusals().load(std::memory_order_relaxed);
 }
 
+// The probe maps the block itself where it can: a large block from malloc,
+// once freed, would raise the C heap's threshold for mapping blocks of
+// their own to its size, and the blocks below it would then stay in the
+// heap after they are freed (in glibc: some 80% more memory at the peak of
+// a decomposition).
 bool can_allocate(std::size_t bytes) noexcept {
+#if defined(__unix__) || defined(__APPLE__)
+  void *p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                 -1, 0);
+  const bool mapped = p != MAP_FAILED;
+  if (mapped) munmap(p, bytes);
+#else
   void *p = std::malloc(bytes);
   std::free(p);
-  if (!p) note_refused_allocation();
-  return p != nullptr;
+  const bool mapped = p != nullptr;
+#endif
+  if (!mapped) note_refused_allocation();
+  return mapped;
 }
 
 #if defined(__linux__)

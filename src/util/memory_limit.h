@@ -19,9 +19,9 @@ struct MemoryRoom {
 
 MemoryRoom memory_room() noexcept;
 
-// Whether a block of `bytes` can be had now: one is allocated and released
-// at once (address space, not pages: nothing is written to it).  A refusal
-// is noted as below.
+// Whether a block of `bytes` can be had now: one is mapped and released at
+// once (address space, not pages: nothing is written to it).  A refusal is
+// noted as below.
 bool can_allocate(std::size_t bytes) noexcept;
 
 // Refused allocations of the library, counted over the process: a routine

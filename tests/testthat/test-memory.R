@@ -31,7 +31,7 @@ test_that("the estimate covers the peak measured on small calls of every shape",
     "x <- if (shape == 'image') matrix(rnorm(300^2), 300) else if (shape == 'joint') matrix(rnorm(2e5), ncol = 4) else rnorm(2e5)",
     "d0 <- if (shape == 'hilbert') fif(x, progress = FALSE, threads = 2)",
     "need <- switch(shape, signal = ONDO:::signal_need(2e5, c0), joint = ONDO:::signal_need(5e4, c0, 4), image = ONDO:::image_need(300, 300, c0), hilbert = ONDO:::hilbert_need(2e5, d0$nimf))",
-    "invisible(gc()); before <- status('VmRSS')",
+    "invisible(gc()); writeLines('5', '/proc/self/clear_refs'); before <- status('VmRSS')",
     "d <- switch(shape, image = fif2d(x, progress = FALSE, threads = 2), hilbert = hilbert(d0, threads = 2), fif(x, boundary = boundary, joint = shape == 'joint', progress = FALSE, threads = 2))",
     "cat('peak', status('VmHWM') - before, 'estimate', ONDO:::need_bytes(need) / 2^20, '\\n')")
   cases <- data.frame(shape = c("signal", "signal", "joint", "image", "hilbert"),
@@ -52,7 +52,7 @@ test_that("a call that does not fit is refused with both figures and what to cha
   controls <- ONDO:::decomposition_controls(Inf, 1e-4, 200, 1.6, 1.3, "fft", FALSE)
   controls$boundary <- "periodic"
   need <- ONDO:::signal_need(1e6, controls)
-  small_room <- list(bytes = 200 * 2^20, limit = "cgroup")
+  small_room <- c(address_space = NA, cgroup = 200 * 2^20, available = 2^40)
   expect_error(
     ONDO:::check_memory(need, changes = ONDO:::signal_changes(controls), room = small_room),
     paste0("fif\\(\\) needs about [0-9.]+ MB for a record of 1,000,000 samples and up to ",
@@ -63,9 +63,9 @@ test_that("a call that does not fit is refused with both figures and what to cha
   message <- tryCatch(ONDO:::check_memory(need, room = small_room), error = conditionMessage)
   fitting <- as.numeric(sub(".*max_imfs = ([0-9]+) fits.*", "\\1", message))
   need$imfs <- fitting
-  expect_lte(ONDO:::need_bytes(need), small_room$bytes)
+  expect_lte(ONDO:::need_bytes(need, "cgroup"), small_room[["cgroup"]])
   # Room enough, or the check turned off: nothing is said.
-  expect_silent(ONDO:::check_memory(need, room = list(bytes = 1e12, limit = "available")))
+  expect_silent(ONDO:::check_memory(need, room = c(address_space = NA, cgroup = NA, available = 1e12)))
   old <- options(ondo.memory_check = FALSE)
   on.exit(options(old))
   expect_silent(ONDO:::check_memory(need, room = small_room))
@@ -82,14 +82,24 @@ test_that("the room is read from the limits this process runs under", {
   expect_lt(as.numeric(run$output[1L]), 2048)
 })
 
-test_that("under a low address-space limit a large call ends with the error, and the session goes on", {
+test_that("under a low address-space limit a large call ends with an error, and the session goes on", {
   skip_unless_linux_limits()
-  run <- child_r(c("r <- tryCatch(fif(rnorm(1e7), progress = FALSE), error = conditionMessage)",
-                   "cat(r, '\\n')",
+  # Refused before the work by the check; with the check off, stopped where
+  # memory runs out (not a decomposition cut short); the specified routine
+  # keeps its own error for a working copy it cannot allocate.
+  run <- child_r(c("said <- function(code) cat(tryCatch({code; 'completed'}, error = conditionMessage), '\\n')",
+                   "said(fif(rnorm(1e7), progress = FALSE))",
+                   "options(ondo.memory_check = FALSE)",
+                   # One filter application per IMF: memory runs out within seconds.
+                   "said(fif(rnorm(2e6), boundary = 'periodic', max_iterations = 1, progress = FALSE, threads = 2))",
+                   "said(.Call('r_fifc_run', numeric(4e7), PACKAGE = 'ONDO'))",
                    "d <- fif(rnorm(1000), progress = FALSE)",
                    "cat('after', d$nimf > 0, '\\n')"),
-                 limit_mib = 1024)
+                 limit_mib = 640)
   expect_equal(run$status, 0L)
-  expect_match(paste(run$output, collapse = "\n"), "needs about .* under its address-space limit")
-  expect_match(paste(run$output, collapse = "\n"), "after TRUE")
+  expect_match(run$output, "^fif\\(\\) needs about .* under its address-space limit", all = FALSE)
+  expect_match(run$output, "^(ONDO: not enough memory to decompose 2000000 samples|cannot allocate vector)",
+               all = FALSE)
+  expect_match(run$output, "^ONDO: allocation failed \\(f_work\\)", all = FALSE)
+  expect_match(run$output, "^after TRUE", all = FALSE)
 })
