@@ -39,6 +39,10 @@
 #' }
 #' Fewer IMFs (`max_imfs`), a long record decomposed as a set of shorter
 #' pieces, or `"predict"` instead of `"periodic"` need less.
+#' Under an address-space limit (`ulimit -v`) count also about 72 MB for
+#' each thread a call starts (its stack and the C heap's arena for it) and,
+#' with `"periodic"`, 16 bytes per sample and IMF (the result is mapped
+#' twice while it is laid out, though not all of it is in use at once).
 #'
 #' `options(ondo.memory_check = FALSE)` starts every call whatever its
 #' estimate: where memory then runs out, the call still ends with an error

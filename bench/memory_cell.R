@@ -3,10 +3,12 @@
 # limit.  Rscript memory_cell.R <shape> <n> [threads], shape one of signal,
 # periodic, joint (4 channels of n / 4), set (4 signals of n / 4), image
 # (sqrt(n) x sqrt(n)), hilbert (of fif()'s IMFs, n samples).  Prints
-# "peak_MiB estimate_MiB imfs seconds": the growth of the peak resident
-# memory over the call and the library's estimate of its need (or "error:"
-# and the call's error); then "after ok" once a small decomposition has run
-# in the same session.  With
+# "peak_MiB estimate_MiB mapped_MiB mapped_estimate_MiB imfs seconds": the
+# growth of the peak resident memory over the call and the library's
+# estimate of its need, the same for the address space (what ulimit -v
+# bounds; for hilbert, the peak of the decomposition before it counts too),
+# or "error:" and the call's error; then "after ok" once a small
+# decomposition has run in the same session.  With
 # the environment variable MAX_IMFS, the calls take max_imfs = that.
 args <- commandArgs(trailingOnly = TRUE)
 shape <- args[1]
@@ -41,9 +43,11 @@ need_of <- function(imfs_of) switch(shape,
 # it reads); its error, when it ends with one, printed.
 measured_call <- function() {
   imfs_of <- if (shape == "hilbert") decompose()
+  need <- need_of(imfs_of)
   invisible(gc())
   reset_peak()
   before <- resident_mib()
+  mapped_before <- status_mib("VmSize")
   seconds <- system.time(d <- switch(shape,
     image = fif2d(x, max_imfs = max_imfs, progress = FALSE, threads = threads),
     hilbert = hilbert(imfs_of, threads = threads),
@@ -51,8 +55,9 @@ measured_call <- function() {
     decompose()))[["elapsed"]]
   imfs <- switch(shape, set = max(vapply(d, function(e) e$nimf, 1L)),
                  hilbert = imfs_of$nimf, d$nimf)
-  cat(sprintf("%.0f %.0f %d %.1f\n", peak_mib() - before,
-              ONDO:::need_bytes(need_of(imfs_of)) / 2^20, imfs, seconds))
+  cat(sprintf("%.0f %.0f %.0f %.0f %d %.1f\n", peak_mib() - before,
+              ONDO:::need_bytes(need) / 2^20, status_mib("VmPeak") - mapped_before,
+              ONDO:::need_bytes(need, "address_space") / 2^20, imfs, seconds))
 }
 tryCatch(measured_call(), error = function(e) cat("error:", conditionMessage(e), "\n"))
 rm(x)
