@@ -254,7 +254,8 @@ fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
     x <- joint_channels(x)
     controls <- checked_controls()
     controls$threads <- granted_threads(controls$threads)
-    check_memory(signal_need(nrow(x), controls, ncol(x)), changes = signal_changes(controls))
+    check_memory(signal_need(nrow(x), controls, ncol(x)), length(x),
+                 changes = signal_changes(controls))
     return(decompose_joint(x, controls))
   }
   if (is_signal_set(x)) {
@@ -263,7 +264,7 @@ fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
   x <- signal_samples(x)
   controls <- checked_controls()
   controls$threads <- granted_threads(controls$threads)
-  check_memory(signal_need(length(x), controls), changes = signal_changes(controls))
+  check_memory(signal_need(length(x), controls), length(x), changes = signal_changes(controls))
   decompose_one(x, controls)
 }
 

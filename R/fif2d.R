@@ -87,7 +87,7 @@ fif2d <- function(z, max_imfs = Inf, tolerance = 1e-4, max_iterations = 200,
   controls$engine <- NULL
   controls$edges <- checked_edges(edges)
   controls$threads <- granted_threads(requested_threads(threads))
-  check_memory(image_need(nrow(z), ncol(z), controls), "fif2d()")
+  check_memory(image_need(nrow(z), ncol(z), controls), length(z), "fif2d()")
   trend <- if (controls$edges == "mirror") fitted_plane(z) else 0
   raw <- with_threads(controls$threads,
                       .Call(ondo_r$ondo_decompose_image, z - trend, controls))

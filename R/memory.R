@@ -25,11 +25,11 @@
 #' most IMFs):
 #' \describe{
 #'   \item{a signal, `boundary = "predict"` (the default)}{about
-#'     16 (log2(n) + 13) bytes per sample: 10^6 samples need about 0.5 GB,
-#'     10^7 about 5.8 GB.}
+#'     16 (log2(n) + 11) bytes per sample: 10^6 samples need about 0.5 GB,
+#'     10^7 about 5.3 GB.}
 #'   \item{`boundary = "periodic"`}{many more IMFs (one per growth of the
 #'     mask by `growth_factor`): about 10 (log(4 n) / log(growth_factor) + 10)
-#'     bytes per sample, 0.7 GB for 10^6 samples and 7.7 GB for 10^7.}
+#'     bytes per sample, 0.7 GB for 10^6 samples and 7.2 GB for 10^7.}
 #'   \item{channels decomposed together, a set}{as many bytes per sample
 #'     of all channels or signals together as a signal of their length.}
 #'   \item{an image}{about 12 (log(4 pixels) / log(growth_factor) + 29)
@@ -103,10 +103,11 @@ working_length <- function(n, boundary) {
 # `controls`: max_imfs, or as many as the rule allows.  The masks grow by
 # at least growth_factor from one IMF to the next and the loop ends once
 # they pass a few times N; with octave trials noise is split into octaves,
-# one IMF per doubling.
+# one IMF per doubling of the record (N is twice the record; white noise
+# of 10^4 to 10^7 samples gives log2(n) - 5 to log2(n) - 3 IMFs).
 most_imfs <- function(N, controls) {
   by_rule <- if (identical(controls$boundary, "predict")) {
-    ceiling(log2(N)) + 2
+    ceiling(log2(N))
   } else {
     ceiling(log(4 * N) / log(controls$growth_factor)) + 2
   }
@@ -144,20 +145,19 @@ signal_need <- function(n, controls, channels = 1,
 # future framework's packages, loaded for a set.
 set_need <- function(lengths, controls, channels = rep(1, length(lengths))) {
   threads <- call_threads(controls)
-  needs <- Map(signal_need, lengths, list(controls), channels,
-               list(1.25 * double_bytes))
+  held <- 1.25 * double_bytes
   longest <- which.max(lengths * channels)
+  largest <- signal_need(lengths[longest], controls, channels[longest], held)
   at_once <- if (max(lengths) < thread_policy()[["one_per_thread_below"]]) {
     min(threads, length(lengths))
   } else {
     1
   }
-  results <- sum(vapply(needs, `[[`, 1, "per_imf"))
+  results <- held * sum(lengths * channels)
   # In address space, the one being laid out is held twice.
-  laid_out <- (result_address_per_sample / (1.25 * double_bytes) - 1) *
-    needs[[longest]]$per_imf
-  memory_need(at_once * (needs[[longest]]$fixed - fixed_overhead) + fixed_overhead,
-              results, needs[[longest]]$imfs,
+  laid_out <- (result_address_per_sample - held) * lengths[longest] * channels[longest]
+  memory_need(at_once * (largest$fixed - fixed_overhead) + fixed_overhead,
+              results, largest$imfs,
               paste0("a set of ", length(lengths), " records of ",
                      format(sum(lengths * channels), big.mark = ",", scientific = FALSE),
                      " samples in all"),
@@ -202,13 +202,20 @@ limit_names <- c(address_space = "under its address-space limit, ulimit -v",
                  cgroup = "under the memory limit of its control group",
                  available = "of the memory the system has available")
 
+# Calls on fewer values than this need some 100 MB at the most: they are
+# not checked, which would cost a good part of their time.
+small_call <- 2^16
+
 # Stops with an error saying what to change when `need` exceeds what the
-# process can get (`room`, as memory_room() gives it); `verb` names the
-# call, `fewer` how to ask it for k IMFs (a format of k), `changes` what
-# else would help.
-check_memory <- function(need, verb = "fif()", changes = character(),
+# process can get (`room`, as memory_room() gives it), for a call on
+# `values` values (samples of all channels or signals, pixels); `verb`
+# names the call, `fewer` how to ask it for k IMFs (a format of k),
+# `changes` what else would help.  `need` is read only when it is checked.
+check_memory <- function(need, values, verb = "fif()", changes = character(),
                          fewer = "max_imfs = %d", room = memory_room()) {
-  if (isFALSE(getOption("ondo.memory_check", TRUE))) return(invisible())
+  if (values < small_call || isFALSE(getOption("ondo.memory_check", TRUE))) {
+    return(invisible())
+  }
   room <- room[!is.na(room)]
   # The IMFs that fit under each limit; the one that allows fewest binds.
   fitting <- vapply(names(room), function(limit) {

@@ -18,6 +18,8 @@ max_imfs <- as.numeric(Sys.getenv("MAX_IMFS", "Inf"))
 here <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)))
 source(file.path(here, "peak_memory.R"))
 library(ONDO)
+# BENCH_NO_CHECK=1: the call starts whatever its estimate, to measure it.
+if (nzchar(Sys.getenv("BENCH_NO_CHECK"))) options(ondo.memory_check = FALSE)
 
 set.seed(20261218)
 x <- switch(shape,

@@ -26,11 +26,11 @@ while it is laid out.  As a rule of thumb, for white noise (which has the
 most IMFs):
 \describe{
 \item{a signal, \code{boundary = "predict"} (the default)}{about
-16 (log2(n) + 13) bytes per sample: 10^6 samples need about 0.5 GB,
-10^7 about 5.8 GB.}
+16 (log2(n) + 11) bytes per sample: 10^6 samples need about 0.5 GB,
+10^7 about 5.3 GB.}
 \item{\code{boundary = "periodic"}}{many more IMFs (one per growth of the
 mask by \code{growth_factor}): about 10 (log(4 n) / log(growth_factor) + 10)
-bytes per sample, 0.7 GB for 10^6 samples and 7.7 GB for 10^7.}
+bytes per sample, 0.7 GB for 10^6 samples and 7.2 GB for 10^7.}
 \item{channels decomposed together, a set}{as many bytes per sample
 of all channels or signals together as a signal of their length.}
 \item{an image}{about 12 (log(4 pixels) / log(growth_factor) + 29)

@@ -54,21 +54,24 @@ test_that("a call that does not fit is refused with both figures and what to cha
   need <- ONDO:::signal_need(1e6, controls)
   small_room <- c(address_space = NA, cgroup = 200 * 2^20, available = 2^40)
   expect_error(
-    ONDO:::check_memory(need, changes = ONDO:::signal_changes(controls), room = small_room),
+    ONDO:::check_memory(need, 1e6, changes = ONDO:::signal_changes(controls), room = small_room),
     paste0("fif\\(\\) needs about [0-9.]+ MB for a record of 1,000,000 samples and up to ",
            need$imfs, " IMFs, but this process can get 200 MB under the memory limit ",
            "of its control group\\. To fit: ask for fewer IMFs \\(max_imfs = [0-9]+ fits\\);",
            ".*boundary = \"predict\" instead of \"periodic\".*options\\(ondo.memory_check = FALSE\\)"))
   # The IMF count it offers fits.
-  message <- tryCatch(ONDO:::check_memory(need, room = small_room), error = conditionMessage)
+  message <- tryCatch(ONDO:::check_memory(need, 1e6, room = small_room), error = conditionMessage)
   fitting <- as.numeric(sub(".*max_imfs = ([0-9]+) fits.*", "\\1", message))
   need$imfs <- fitting
   expect_lte(ONDO:::need_bytes(need, "cgroup"), small_room[["cgroup"]])
   # Room enough, or the check turned off: nothing is said.
-  expect_silent(ONDO:::check_memory(need, room = c(address_space = NA, cgroup = NA, available = 1e12)))
+  expect_silent(ONDO:::check_memory(need, 1e6, room = c(address_space = NA, cgroup = NA, available = 1e12)))
   old <- options(ondo.memory_check = FALSE)
   on.exit(options(old))
-  expect_silent(ONDO:::check_memory(need, room = small_room))
+  expect_silent(ONDO:::check_memory(need, 1e6, room = small_room))
+  options(old)
+  # A small call is not checked: its need is not even worked out.
+  expect_silent(ONDO:::check_memory(stop("worked out"), 1000, room = small_room))
 })
 
 test_that("the room is read from the limits this process runs under", {
