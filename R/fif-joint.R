@@ -195,6 +195,8 @@ aligned_preparations <- function(prepared) {
 decompose_joint_set <- function(x, controls) {
   names(x) <- signal_names(names(x), length(x))
   records <- lapply(x, joint_channels)
+  check_memory(set_need(vapply(records, nrow, 1L), controls, vapply(records, ncol, 1L)),
+               sum(lengths(records)), changes = signal_changes(controls))
   tick <- if (controls$progress) set_progressor(length(records)) else no_progress
   controls$progress <- FALSE
   results <- map_batches(lapply(seq_along(records), function(i) records[i]),

@@ -110,6 +110,8 @@ decompose_set <- function(x, controls, bad_signals) {
     signals <- signals[-problems$position]
   }
   signals <- lapply(signals, signal_samples)
+  check_memory(set_need(lengths(signals), controls), sum(lengths(signals)),
+               changes = signal_changes(controls))
   tick <- if (controls$progress) set_progressor(length(signals)) else no_progress
   controls$progress <- FALSE
   if (is.null(controls$threads)) controls$threads <- threads_per_worker()

@@ -260,7 +260,11 @@ fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
   if (checked_flag(joint, "joint")) {
     if (is_joint_set(x)) return(decompose_joint_set(x, checked_controls()))
     x <- joint_channels(x)
-    return(decompose_joint(x, checked_controls()))
+    controls <- checked_controls()
+    controls$threads <- granted_threads(controls$threads)
+    check_memory(signal_need(nrow(x), controls, ncol(x)), length(x),
+                 changes = signal_changes(controls))
+    return(decompose_joint(x, controls))
   }
   # A data frame of one column is one signal, as a matrix of one column is.
   if (is.data.frame(x) && length(x) == 1L) x <- x[[1L]]
@@ -268,7 +272,10 @@ fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
     return(decompose_set(x, checked_controls(), bad_signals))
   }
   x <- signal_samples(x)
-  decompose_one(x, checked_controls())
+  controls <- checked_controls()
+  controls$threads <- granted_threads(controls$threads)
+  check_memory(signal_need(length(x), controls), length(x), changes = signal_changes(controls))
+  decompose_one(x, controls)
 }
 
 # Decomposes one checked signal (a double vector, or a ts of doubles) with

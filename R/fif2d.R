@@ -87,7 +87,8 @@ fif2d <- function(z, max_imfs = Inf, tolerance = 1e-4, max_iterations = 200,
                                      progress)
   controls$engine <- NULL
   controls$boundary <- checked_image_boundary(boundary)
-  controls["threads"] <- list(requested_threads(threads))
+  controls$threads <- granted_threads(requested_threads(threads))
+  check_memory(image_need(nrow(z), ncol(z), controls), length(z), "fif2d()")
   decompose_shape(image_shape, z, controls)
 }
 

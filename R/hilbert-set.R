@@ -42,6 +42,11 @@ NULL
 hilbert.fif_set <- function(x, sampling_rate = NULL, threads = NULL, ...) {
   check_dots_empty(...)
   threads <- granted_threads(requested_threads(threads))
+  members <- unclass(x)
+  samples <- vapply(members, sample_count, 1)
+  imfs <- vapply(members, imf_count, 1)
+  check_memory(hilbert_need(samples, imfs), sum(samples * imfs), "hilbert()",
+               fewer = "%d of each decomposition")
   new_member_set(lapply(unclass(x), hilbert, sampling_rate = sampling_rate,
                         threads = threads),
                  "fif_hilbert_set", "fif_hilbert")

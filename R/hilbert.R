@@ -80,6 +80,8 @@ hilbert.fif <- function(x, sampling_rate = NULL, threads = NULL, ...) {
   check_dots_empty(...)
   rate <- checked_sampling_rate(sampling_rate, x)
   imfs <- plain_imfs(x)
+  check_memory(hilbert_need(nrow(imfs), ncol(imfs)), length(imfs), "hilbert()",
+               fewer = "hilbert(d[1:%d])")
   # Near 1 in magnitude, so that the products of the phase steps neither
   # overflow nor underflow; the amplitudes are scaled back.
   exponent <- scale_exponent(imfs)

@@ -6,3 +6,5 @@ status_mib <- function(field) {
 }
 peak_mib <- function() status_mib("VmHWM")
 resident_mib <- function() status_mib("VmRSS")
+# Starts the peak over from the resident memory now (Linux 4.0 and later).
+reset_peak <- function() writeLines("5", "/proc/self/clear_refs")

@@ -25,6 +25,7 @@ const R_CallMethodDef call_routines[] = {
     {"ondo_ar_forecast", reinterpret_cast<DL_FUNC>(&ondo_ar_forecast), 3},
     {"ondo_record_residual", reinterpret_cast<DL_FUNC>(&ondo_record_residual), 2},
     {"ondo_imf_limit", reinterpret_cast<DL_FUNC>(&ondo_imf_limit), 0},
+    {"ondo_memory_room", reinterpret_cast<DL_FUNC>(&ondo_memory_room), 0},
     {nullptr, nullptr, 0},
 };
 

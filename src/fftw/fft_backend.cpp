@@ -19,7 +19,7 @@ namespace {
 bool resize(HeapArray<double> &a, std::size_t n) noexcept {
   const std::size_t bytes = byte_count<double>(n);
   if (bytes && usable_bytes(a.get()) >= bytes) return true;
-  void *moved = bytes ? std::realloc(a.get(), bytes) : nullptr;
+  void *moved = bytes ? noted(std::realloc(a.get(), bytes)) : nullptr;
   if (!moved) return false;
   a.release();
   a.reset(static_cast<double *>(moved));

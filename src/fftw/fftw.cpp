@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "fftw/plan_room.h"
 #include "util/parallel.h"
 
 namespace ondo {
@@ -135,6 +136,7 @@ void *FftPlans::plan_for(Kind kind, int n, double *in, double *out,
         e.in_place == in_place && e.in_alignment == in_alignment &&
         e.out_alignment == out_alignment)
       return e.plan;
+  if (!room_for_plan(n, fast > 0 ? fast : 1)) return nullptr;
 
   std::lock_guard<std::mutex> guard(planner_lock());
   const PlannerJobs jobs(static_cast<long long>(n) * (fast > 0 ? fast : 1));

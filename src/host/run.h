@@ -16,6 +16,7 @@
 #include "fif/driver.h"
 #include "fif/imf_chain.h"
 #include "util/heap.h"
+#include "util/memory_limit.h"
 
 namespace ondo {
 
@@ -38,6 +39,17 @@ Outcome on_private_copy(const double *samples, std::size_t count,
   if (!work) return out;
   std::memcpy(work.get(), samples, count * sizeof(double));
   out.decomposition = decompose(work.get());
+  return out;
+}
+
+// run(), ending as a run whose copy could not be made (no_memory) when an
+// allocation of the library was refused while it ran: the driver then ends
+// quietly with the IMFs it has, which is not the decomposition asked for.
+template <class Run>
+Outcome failing_on_refusal(const Run &run) noexcept {
+  const unsigned long before = refused_allocations();
+  Outcome out = run();
+  if (refused_allocations() != before) out.no_memory = true;
   return out;
 }
 

@@ -26,6 +26,7 @@
 #include "host/signal.h"
 #include "util/block_cache.h"
 #include "util/heap.h"
+#include "util/memory_limit.h"
 #include "util/pages.h"
 #include "util/parallel.h"
 #include "util/thread_pool.h"
@@ -56,6 +57,10 @@ namespace ondo {
   X(void *, take_cached_block, (std::size_t & bytes), (bytes), noexcept)        \
   X(std::size_t, usable_bytes, (void *p), (p), noexcept)                        \
   X(void, return_free_heap_pages, (), (), noexcept)                             \
+  X(MemoryRoom, memory_room, (), (), noexcept)                                  \
+  X(bool, can_allocate, (std::size_t bytes), (bytes), noexcept)                 \
+  X(void, note_refused_allocation, (), (), noexcept)                            \
+  X(unsigned long, refused_allocations, (), (), noexcept)                       \
   X(Decomposition, extract_imfs,                                                \
     (const SignalSet &set, const Options &options, SpectralBackend &backend,    \
      Observer *observer, const ExtremumPolicy &policy),                         \

@@ -106,15 +106,17 @@ extern "C" SEXP ondo_decompose_joint(SEXP x, SEXP controls, SEXP window) {
   SEXP channel_names = Rf_isNull(dimnames) ? R_NilValue : VECTOR_ELT(dimnames, 1);
   char no_memory[80];
   std::snprintf(no_memory, sizeof no_memory,
-                "ONDO: cannot allocate a copy of %d x %d samples", n, channels);
+                "ONDO: not enough memory to decompose %d x %d samples", n, channels);
 
   auto run = [&]() noexcept {
-    return ondo::run_watched(chosen.report, [&](ondo::Observer &observer) {
-      const std::size_t count = static_cast<std::size_t>(n) * channels;
-      return ondo::on_private_copy(samples, count, [&](double *work) {
-        return ondo::extract_imfs_with_engine(
-            ondo::SignalSet{work, n, channels}, chosen.options, chosen.engine,
-            observer, rule);
+    return ondo::failing_on_refusal([&]() noexcept {
+      return ondo::run_watched(chosen.report, [&](ondo::Observer &observer) {
+        const std::size_t count = static_cast<std::size_t>(n) * channels;
+        return ondo::on_private_copy(samples, count, [&](double *work) {
+          return ondo::extract_imfs_with_engine(
+              ondo::SignalSet{work, n, channels}, chosen.options, chosen.engine,
+              observer, rule);
+        });
       });
     });
   };

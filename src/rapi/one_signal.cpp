@@ -20,16 +20,18 @@ extern "C" SEXP ondo_decompose(SEXP x, SEXP controls, SEXP window) {
   const ondo::WindowedControls chosen =
       ondo::windowed_controls_from(controls, window, n);
   const double *samples = REAL(x);
-  char no_memory[64];
+  char no_memory[80];
   std::snprintf(no_memory, sizeof no_memory,
-                "ONDO: cannot allocate a copy of %d samples", n);
+                "ONDO: not enough memory to decompose %d samples", n);
 
   auto run = [&]() noexcept {
-    return ondo::run_watched(chosen.report, [&](ondo::Observer &observer) {
-      return ondo::on_private_copy(samples, n, [&](double *work) {
-        return ondo::extract_imfs_with_engine(ondo::SignalSet{work, n, 1},
-                                              chosen.options, chosen.engine,
-                                              observer);
+    return ondo::failing_on_refusal([&]() noexcept {
+      return ondo::run_watched(chosen.report, [&](ondo::Observer &observer) {
+        return ondo::on_private_copy(samples, n, [&](double *work) {
+          return ondo::extract_imfs_with_engine(ondo::SignalSet{work, n, 1},
+                                                chosen.options, chosen.engine,
+                                                observer);
+        });
       });
     });
   };

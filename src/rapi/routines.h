@@ -85,6 +85,11 @@ SEXP ondo_record_residual(SEXP x, SEXP imfs);
 // as one integer: the limit R's controls are checked against.
 SEXP ondo_imf_limit(void);
 
+// The bytes this process can still get: c(address_space = under its
+// address-space limit, cgroup = under its cgroup's memory limit, available =
+// the system's available memory), NA for each that is unknown or absent.
+SEXP ondo_memory_room(void);
+
 // hilbert()'s analysis of the columns of a double matrix `components` (at
 // least 2 rows): returns list(amplitude, phase, frequency), matrices of its
 // shape holding each column's instantaneous amplitude, unwrapped phase

@@ -63,9 +63,11 @@ void run_job(Job &job, const Options &options, Engine engine,
              Observer &observer) noexcept {
   const Options own =
       keeping_stretch(options, job.record.first, job.record.length, job.n);
-  job.outcome = on_private_copy(job.samples, job.n, [&](double *work) {
-    return extract_imfs_with_engine(SignalSet{work, job.n, 1}, own, engine,
-                                    observer);
+  job.outcome = failing_on_refusal([&]() noexcept {
+    return on_private_copy(job.samples, job.n, [&](double *work) {
+      return extract_imfs_with_engine(SignalSet{work, job.n, 1}, own, engine,
+                                      observer);
+    });
   });
 }
 
@@ -125,7 +127,7 @@ void release_not_laid_out(void *data, Rboolean /*jump*/) {
   release_jobs(r.jobs, r.laid_out, r.count);
 }
 
-// The first job whose copy could not be allocated, or null.
+// The first job that ran out of memory, or null.
 const Job *job_without_memory(const Job *jobs, int count) noexcept {
   for (int i = 0; i < count; ++i)
     if (jobs[i].outcome.no_memory) return &jobs[i];
@@ -171,10 +173,10 @@ extern "C" SEXP ondo_decompose_set(SEXP signals, SEXP controls,
   const bool interrupted = ondo::run_side_by_side(jobs, count, options, engine);
   const ondo::Job *failed = ondo::job_without_memory(jobs, count);
   if (interrupted || failed) {
-    char no_memory[64] = "";
+    char no_memory[80] = "";
     if (failed)
       std::snprintf(no_memory, sizeof no_memory,
-                    "ONDO: cannot allocate a copy of %d samples", failed->n);
+                    "ONDO: not enough memory to decompose %d samples", failed->n);
     ondo::release_jobs(jobs, 0, count);
     Rf_unprotect(3);
     ondo::raise_stop(interrupted, no_memory);

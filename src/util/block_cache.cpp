@@ -87,8 +87,8 @@ bool BlockCache::keep(void *p) noexcept {
 
 void *fresh_block(std::size_t bytes, bool zeroed) noexcept {
   const std::size_t huge = huge_block_bytes(bytes);
-  if (huge == 0) return zeroed ? std::calloc(1, bytes) : std::malloc(bytes);
-  void *p = huge_aligned_block(huge);
+  if (huge == 0) return noted(zeroed ? std::calloc(1, bytes) : std::malloc(bytes));
+  void *p = noted(huge_aligned_block(huge));
   if (p && zeroed) std::memset(p, 0, bytes);
   return p;
 }

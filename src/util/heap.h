@@ -11,6 +11,8 @@
 #include <cstring>
 #include <memory>
 
+#include "util/memory_limit.h"
+
 namespace ondo {
 
 // free(p), or p kept by the thread's BlockCache.
@@ -21,8 +23,15 @@ void release_block(void *p) noexcept;
 void *take_cached_block(std::size_t &bytes) noexcept;
 
 // A block of `bytes` from the C heap, zero-filled when asked, with huge
-// pages asked for when it is long (util/pages.h); null on failure.
+// pages asked for when it is long (util/pages.h); null, the refusal noted,
+// on failure.
 void *fresh_block(std::size_t bytes, bool zeroed) noexcept;
+
+// p, a block from the C heap, with a refusal noted when it is null.
+inline void *noted(void *p) noexcept {
+  if (!p) note_refused_allocation();
+  return p;
+}
 
 struct FreeDeleter {
   void operator()(void *p) const noexcept { release_block(p); }

@@ -3,14 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include <fftw3.h>
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 #include "fftw/fftw.h"
+#include "fftw/plan_room.h"
+#include "util/memory_limit.h"
 #include "util/heap.h"
 #include "harness/threads.h"
 
@@ -294,5 +302,50 @@ TEST(Fftw, LeavesAnotherUsersSettingsAsTheyWere) {
   fftw_plan_with_nthreads(1);
 }
 #endif
+
+}  // namespace
+
+namespace {
+
+#if defined(__linux__)
+// The address space this process maps now, in bytes.
+std::size_t mapped_bytes() {
+  std::FILE *f = std::fopen("/proc/self/statm", "r");
+  unsigned long pages = 0;
+  if (f) {
+    if (std::fscanf(f, "%lu", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  return static_cast<std::size_t>(pages) * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// FFTW aborts when its own allocation fails: a plan whose space cannot be
+// had is refused before FFTW is asked, and the transform fails cleanly,
+// the refusal noted; with room again, the same plans make it.
+TEST(FftwPlanRoom, RefusesAPlanBeyondTheAddressSpaceLimit) {
+  if (std::getenv("ONDO_VALGRIND")) GTEST_SKIP() << "valgrind maps its own limits";
+  const int n = 1 << 22;  // a plan of some 64 MiB
+  HeapArray<double> x = heap_copy(sequence(n));
+  HeapArray<double> half = ondo::heap_alloc<double>(2 * ondo::half_spectrum_length(n));
+  FftPlans plans;
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+  const rlimit low{mapped_bytes() + (std::size_t{16} << 20), old.rlim_max};
+  const unsigned long refused = ondo::refused_allocations();
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &low), 0);
+  const bool done = plans.real_forward(n, x.get(), half.get());
+  setrlimit(RLIMIT_AS, &old);
+  EXPECT_FALSE(done);
+  EXPECT_GT(ondo::refused_allocations(), refused);
+  EXPECT_TRUE(plans.real_forward(n, x.get(), half.get()));
+}
+#endif
+
+TEST(FftwPlanRoom, AsksForMoreRoomForLengthsWithALargePrimeFactor) {
+  EXPECT_EQ(ondo::plan_bytes(1 << 20, 1), (std::size_t{1} << 20) * 16);
+  EXPECT_EQ(ondo::plan_bytes(999983, 1), std::size_t{999983} * 64);
+  EXPECT_EQ(ondo::plan_bytes(1000, 1009), std::size_t{1000} * 1009 * 64);
+  EXPECT_EQ(ondo::plan_bytes(2000, 2000), std::size_t{4000000} * 16);
+}
 
 }  // namespace

@@ -167,28 +167,36 @@ TEST(SetsSideBySide, EachSignalIsReportedOnItsOwnWindow) {
   R_ReleaseObject(cut.result);
 }
 
-// Each allocation of the library fails in turn: the call either completes
-// (the driver gives the IMFs it finished, as for one signal) or says that a
-// copy could not be made, and nothing stays allocated.
+// Each allocation of the library fails in turn: the call either says that
+// memory ran out or completes with the whole decomposition (a failure it
+// can do without), never one cut short, and nothing stays allocated.
 TEST(SetsSideBySide, EveryAllocationFailureLeavesNothingAllocated) {
   SEXP signals = signal_list({16, 11});
   SEXP controls = specified_controls();
   SEXP windows = whole_windows(signals);
+  SetCall full = run_set(signals, controls, windows);
+  ASSERT_FALSE(full.outcome.raised_error);
+  auto nimf = [](SEXP result, R_xlen_t s) {
+    return Rf_asInteger(element(VECTOR_ELT(result, s), "nimf"));
+  };
   for (int threads : {1, 2}) {
     SCOPED_TRACE(testing::Message() << threads << " threads");
     test_threads::Count count(threads);
     const long calls = alloc_probe::for_each_allocation_failure([&](alloc_probe::FailureScope &) {
       SetCall call = run_set(signals, controls, windows);
       if (call.outcome.raised_error) {
-        EXPECT_NE(call.outcome.error_message.find("ONDO: cannot allocate a copy of"),
+        EXPECT_NE(call.outcome.error_message.find("ONDO: not enough memory to decompose"),
                   std::string::npos) << call.outcome.error_message;
       } else {
+        for (R_xlen_t s = 0; s < XLENGTH(signals); ++s)
+          EXPECT_EQ(nimf(call.result, s), nimf(full.result, s)) << s;
         R_ReleaseObject(call.result);
       }
       EXPECT_EQ(alloc_probe::live_blocks(), 0u);
     });
     EXPECT_GT(calls, 2);
   }
+  R_ReleaseObject(full.result);
 }
 
 TEST(SetsSideBySide, RefusesWhatIsNotAListOfDoubleVectors) {
