@@ -47,11 +47,12 @@ autoplot.fif <- function(object, which = seq_len(object$nimf), signal = TRUE,
                          residual = TRUE, ...) {
   check_dots_empty(...)
   panels <- chosen_panels(object, which, signal, residual)
+  curves <- lapply(panels, component_envelope, x = object, at = sample_times(object))
   long <- data.frame(
-    component = factor(rep(colnames(panels), each = nrow(panels)),
-                       levels = colnames(panels)),
-    time = rep(sample_times(object), ncol(panels)),
-    value = as.vector(panels))
+    component = factor(rep(names(panels), lengths(lapply(curves, `[[`, "value"))),
+                       levels = names(panels)),
+    time = do.call(c, unname(lapply(curves, `[[`, "at"))),
+    value = unlist(lapply(curves, `[[`, "value"), use.names = FALSE))
   ggplot2::ggplot(long, aes_columns(x = "time", y = "value")) +
     ggplot2::geom_line() +
     ggplot2::facet_grid(rows = ggplot2::vars(!!as.name("component")),

@@ -102,13 +102,14 @@ binned_hilbert <- function(x, which, energy, log_frequency, frequency_range,
   # about 1e-154): then the key says by what power of two they are scaled.
   exponent <- scale_exponent(x$amplitude[, chosen])
   amplitude <- times_power_of_two(x$amplitude[, chosen, drop = FALSE], -exponent)
+  bounds <- if (is.null(frequency_range)) amplitude_bounds(frequency, amplitude)
   log_frequency <- if (is.null(log_frequency)) {
-    spans_decades(frequency, amplitude, frequency_range)
+    spans_decades(if (is.null(frequency_range)) bounds else frequency_range)
   } else {
     checked_flag(log_frequency, "log_frequency")
   }
   if (is.null(frequency_range)) {
-    frequency_range <- default_frequency_range(frequency, amplitude, x$sampling_rate,
+    frequency_range <- default_frequency_range(bounds, x$sampling_rate, nrow(frequency),
                                                log_frequency)
   }
   check_frequency_range(frequency_range, log_frequency)
@@ -148,29 +149,33 @@ check_frequency_range <- function(range, log_frequency) {
                  "two increasing frequencies >= 0 (> 0 on a log axis)")
 }
 
-# Whether the frequencies to draw span more than a decade: those of
-# `range` when given, else those that carry the middle 99% of the amplitude.
-spans_decades <- function(frequency, amplitude, range) {
-  if (is.null(range)) range <- amplitude_bounds(frequency, amplitude)
-  range[1L] > 0 && range[2L] / range[1L] > 10
-}
+# Whether the frequencies of `range` (the two ends) span more than a decade.
+spans_decades <- function(range) range[1L] > 0 && range[2L] / range[1L] > 10
+
+# The most readings amplitude_bounds() weighs: beyond, an even spread of
+# them, which places quantiles of 0.5% and 99.5% as well at a fraction of
+# the time a sort of millions takes.
+bound_readings <- 2^18
 
 # The frequencies below which 0.5% and 99.5% of the amplitude lie, counting
 # positive frequencies only.
 amplitude_bounds <- function(frequency, amplitude) {
-  positive <- is.finite(frequency) & frequency > 0 & amplitude > 0
-  if (!any(positive)) stop("no IMF has a positive frequency to draw.", call. = FALSE)
+  positive <- which(is.finite(frequency) & frequency > 0 & amplitude > 0)
+  if (length(positive) == 0L) stop("no IMF has a positive frequency to draw.", call. = FALSE)
+  if (length(positive) > bound_readings) {
+    positive <- positive[round(seq(1, length(positive), length.out = bound_readings))]
+  }
   weighted_quantiles(frequency[positive], amplitude[positive], c(0.005, 0.995))
 }
 
 # From 0 (on a log axis: the frequency below which 0.5% of the amplitude
-# lies, a little lower, and at least one cycle per record) to a little above
-# the frequency below which 99.5% of it lies, at most half the sampling rate.
-default_frequency_range <- function(frequency, amplitude, sampling_rate, log_frequency) {
-  bounds <- amplitude_bounds(frequency, amplitude)
+# lies, a little lower, and at least one cycle per record of n samples) to
+# a little above the frequency below which 99.5% of it lies, at most half
+# the sampling rate; `bounds` are those two frequencies.
+default_frequency_range <- function(bounds, sampling_rate, n, log_frequency) {
   upper <- min(sampling_rate / 2, 1.25 * bounds[2L])
   if (!log_frequency) return(c(0, upper))
-  lower <- max(sampling_rate / nrow(frequency), bounds[1L] / 1.25)
+  lower <- max(sampling_rate / n, bounds[1L] / 1.25)
   c(min(lower, upper / 10), upper)
 }
 
@@ -214,7 +219,8 @@ hilbert_spectrum <- function(time, frequency, values, frequency_range, log_frequ
   grid[as.integer(rownames(sums))] <- sums
   grid <- matrix(grid, time_bins, frequency_bins)
   centres <- (edges[-1L] + edges[-length(edges)]) / 2
-  bin_times <- as.vector(tapply(as.numeric(time), time_bin, mean))
+  bin_times <- as.vector(rowsum(as.numeric(time), time_bin, reorder = FALSE)) /
+    tabulate(time_bin, time_bins)
   # Dates and date-times (the index of a zoo series) stay what they are.
   if (!is.numeric(time)) bin_times <- time[1L] + (bin_times - as.numeric(time[1L]))
   list(time = bin_times,

@@ -46,11 +46,9 @@ as.data.frame.fif <- function(x, row.names = NULL, optional = FALSE, ...,
                               long = FALSE) {
   check_dots_empty(..., ignored = "stringsAsFactors")
   if (long) {
-    parts <- long_components(x)
-    return(data.frame(component = factor(parts$component,
-                                         levels = colnames(as.matrix(x))),
-                      time = parts$time, value = parts$value,
-                      row.names = row.names))
+    parts <- long_components(x, c(imf_labels(x), "residual"))
+    return(data.frame(component = parts$component, time = parts$time,
+                      value = parts$value, row.names = row.names))
   }
   data.frame(time = sample_times(x), as.matrix(x), row.names = row.names,
              check.names = FALSE)
@@ -112,21 +110,18 @@ as.data.frame.fif <- function(x, row.names = NULL, optional = FALSE, ...,
 #' @export
 summary.fif <- function(object, ...) {
   check_dots_empty(...)
-  # Scaled by a power of two near 1 first, so that the squares neither
-  # overflow nor underflow at any magnitude.
-  components <- as.matrix(object)
-  exponent <- scale_exponent(components)
-  components <- times_power_of_two(components, -exponent)
-  centred <- sweep(components, 2L, colMeans(components))
-  squares <- colSums(centred^2)
-  signal_squares <- sum(rowSums(centred)^2)
+  n <- sample_count(object)
+  measures <- component_measures(object)
+  squares <- measures$squares
+  signal_squares <- measures$signal_squares
   table <- data.frame(
-    component = colnames(components),
-    period = apply(components, 2L, mean_period) / samples_per_unit(object),
-    amplitude = times_power_of_two(sqrt(2 * squares / nrow(components)), exponent),
+    component = c(imf_labels(object), "residual"),
+    period = ifelse(measures$crossings > 0, 2 * n / measures$crossings, NA_real_) /
+      samples_per_unit(object),
+    amplitude = times_power_of_two(sqrt(2 * squares / n), measures$exponent),
     variance = if (sum(squares) > 0) 100 * squares / sum(squares) else squares,
     row.names = NULL, stringsAsFactors = FALSE)
-  structure(list(samples = nrow(components),
+  structure(list(samples = n,
                  time_base = stats::tsp(time_base(object)),
                  nimf = imf_count(object), components = table,
                  orthogonality = if (signal_squares > 0)
@@ -239,6 +234,13 @@ format_share <- function(share, digits) {
 #' room, or give `per_page` with a numbered file name for several pages.
 #' The graphical parameters are restored afterwards.
 #'
+#' A long record is drawn as a page can show it: each curve is reduced to
+#' a few thousand columns (at least the device's pixels across), and in
+#' each column only its first, lowest, highest and last sample are drawn,
+#' which trace the same strokes as every sample would.  A decomposition of
+#' ten million samples draws about as fast as one of ten thousand, and
+#' looks the same at any length.
+#'
 #' @param x A decomposition returned by [fif()].
 #' @param which The IMFs to draw, selected as for \code{\link[=[.fif]{d[i]}}: positions,
 #'   names or a logical vector.  All of them by default.
@@ -266,9 +268,9 @@ plot.fif <- function(x, which = seq_len(x$nimf), signal = TRUE, residual = TRUE,
                      col = "black", ...) {
   panels <- chosen_panels(x, which, signal, residual)
   if (is.null(per_page)) {
-    per_page <- if (device_keeps_pages()) panels_that_fit() else ncol(panels)
+    per_page <- if (device_keeps_pages()) panels_that_fit() else length(panels)
   }
-  pages <- ceiling(ncol(panels) / per_page)
+  pages <- ceiling(length(panels) / per_page)
   if (is.null(ask)) ask <- pages > 1L && grDevices::dev.interactive()
   old <- graphics::par(mfrow = c(1L, 1L), mar = c(0.3, 4.5, 0.3, 1), oma = c(3.5, 0, 2.5, 0),
                        mgp = c(3, 0.6, 0), las = 1)
@@ -277,25 +279,27 @@ plot.fif <- function(x, which = seq_len(x$nimf), signal = TRUE, residual = TRUE,
     old_ask <- grDevices::devAskNewPage(TRUE)
     on.exit(grDevices::devAskNewPage(old_ask), add = TRUE)
   }
+  at <- sample_times(x)
   # Pages as even as can be: their panel counts differ by one at most.
-  page_of <- ceiling(seq_len(ncol(panels)) * pages / ncol(panels))
+  page_of <- ceiling(seq_along(panels) * pages / length(panels))
   for (page in seq_len(pages)) {
     title <- if (pages > 1L) sprintf("%s (page %d of %d)", main, page, pages) else main
-    draw_panels(sample_times(x), panels[, page_of == page, drop = FALSE],
-                time_label = if (has_times(x)) "time" else "sample",
+    curves <- lapply(panels[page_of == page], component_envelope, x = x, at = at)
+    draw_panels(curves, time_label = if (has_times(x)) "time" else "sample",
                 main = title, col = col, ...)
   }
   invisible(x)
 }
 
-# The panels of plot.fif() as the columns of a matrix: the signal, the IMFs
-# chosen by `which` and the residual, as asked; an error when none is.
+# The panels of plot.fif(), named: 0 for the signal, then the positions of
+# the IMFs chosen by `which` and of the residual (after the last IMF), as
+# asked; an error when none is.
 chosen_panels <- function(x, which, signal, residual) {
-  panels <- as.matrix(x)[, c(imf_positions(imf_labels(x), which),
-                             if (residual) imf_count(x) + 1L), drop = FALSE]
-  if (signal) panels <- cbind(signal = reconstructed_signal(x), panels)
-  if (ncol(panels) == 0L) stop("nothing to draw: no IMF, signal or residual chosen.",
-                               call. = FALSE)
+  panels <- c(imf_positions(imf_labels(x), which), if (residual) imf_count(x) + 1L)
+  names(panels) <- c(imf_labels(x), "residual")[panels]
+  if (signal) panels <- c(signal = 0L, panels)
+  if (length(panels) == 0L) stop("nothing to draw: no IMF, signal or residual chosen.",
+                                 call. = FALSE)
   panels
 }
 
@@ -322,19 +326,20 @@ panels_that_fit <- function() {
   max(3L, floor((graphics::par("din")[2L] - 1.2) / 0.7))
 }
 
-# One page of panels, one per column of `panels`, on a shared time axis
-# labelled under the last one.
-draw_panels <- function(at, panels, time_label, main, col, ...) {
-  graphics::par(mfrow = c(ncol(panels), 1L))
+# One page of panels, one per curve (list(at, value), named), on a shared
+# time axis labelled under the last one.
+draw_panels <- function(curves, time_label, main, col, ...) {
+  graphics::par(mfrow = c(length(curves), 1L))
   # Each panel's name stands clear of the widest tick label of any panel.
-  label_line <- 0.9 + max(apply(panels, 2L, tick_label_lines))
+  label_line <- 0.9 + max(vapply(curves, function(curve) tick_label_lines(curve$value), 0))
   graphics::par(mar = c(0.3, label_line + 1.4, 0.3, 1))
-  for (j in seq_len(ncol(panels))) {
-    graphics::plot(at, panels[, j], type = "l", col = col, xaxt = "n",
+  for (j in seq_along(curves)) {
+    at <- curves[[j]]$at
+    graphics::plot(at, curves[[j]]$value, type = "l", col = col, xaxt = "n",
                    xlab = "", ylab = "", ...)
-    graphics::mtext(colnames(panels)[j], side = 2L, line = label_line,
+    graphics::mtext(names(curves)[j], side = 2L, line = label_line,
                     las = 0, cex = graphics::par("cex") * graphics::par("cex.lab"))
-    graphics::Axis(at, side = 1L, labels = j == ncol(panels))
+    graphics::Axis(at, side = 1L, labels = j == length(curves))
   }
   graphics::mtext(time_label, side = 1L, line = 2.2, outer = TRUE, cex = 0.8)
   graphics::mtext(main, side = 3L, line = 0.8, outer = TRUE, font = 2L)

@@ -1,0 +1,51 @@
+# Time and memory of drawing and reading one decomposition of n samples:
+# Rscript plots.R <n>.  The signal is three tones over a slow trend with a
+# little noise, decomposed into at most 6 IMFs, so that every length draws
+# the same panels.  Prints one line per operation: "n operation seconds
+# extra_MiB result_MiB", extra_MiB the peak resident memory above what the
+# process held before the operation (the peak is reset before each).
+args <- commandArgs(trailingOnly = TRUE)
+n <- as.integer(args[1])
+here <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)))
+source(file.path(here, "peak_memory.R"))
+suppressPackageStartupMessages(library(ONDO))
+
+set.seed(1)
+t <- seq_len(n) / n
+x <- sin(2 * pi * 2000 * t) + 0.5 * sin(2 * pi * 150 * t) + 0.3 * sin(2 * pi * 9 * t) +
+  2 * t + 0.05 * stats::rnorm(n)
+d <- fif(x, max_imfs = 6, progress = FALSE)
+h <- hilbert(d)
+result_mib <- as.numeric(utils::object.size(d)) / 2^20
+
+reset_peak <- function() cat("5", file = "/proc/self/clear_refs")
+
+# Draws `code` to a PNG of a page's double column (7 x 8 in at 150 dpi).
+to_png <- function(code) {
+  file <- tempfile(fileext = ".png")
+  grDevices::png(file, width = 7, height = 8, units = "in", res = 150)
+  on.exit({
+    grDevices::dev.off()
+    unlink(file)
+  })
+  force(code)
+}
+
+operations <- list(
+  "plot(d)" = function() to_png(plot(d)),
+  "autoplot(d)" = function() if (requireNamespace("ggplot2", quietly = TRUE))
+    to_png(print(ggplot2::autoplot(d))),
+  "plot(h)" = function() to_png(plot(h)),
+  "print(d)" = function() utils::capture.output(print(d)),
+  "summary(d)" = function() summary(d),
+  "as.data.frame(d, long = TRUE)" = function() as.data.frame(d, long = TRUE))
+
+for (name in names(operations)) {
+  invisible(gc())
+  before <- resident_mib()
+  reset_peak()
+  seconds <- system.time(value <- operations[[name]]())[["elapsed"]]
+  extra <- peak_mib() - before
+  rm(value)
+  cat(sprintf("%9d  %-30s %8.2f %9.1f %9.1f\n", n, name, seconds, extra, result_mib))
+}
