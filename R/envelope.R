@@ -38,10 +38,14 @@ plot_columns <- function() {
   as.integer(max(2000, ceiling(pixels)))
 }
 
-# Component k of x (as component_values()) reduced to what a plot draws:
+# The curve of `values` at the times `at` reduced to what a plot draws:
 # list(at, value) of the samples envelope_indices() keeps.
-component_envelope <- function(x, k, at = sample_times(x), columns = plot_columns()) {
-  values <- component_values(x, k)
+curve_envelope <- function(at, values, columns = plot_columns()) {
   kept <- envelope_indices(values, columns)
   list(at = at[kept], value = values[kept])
+}
+
+# Component k of x (as component_values()) reduced to what a plot draws.
+component_envelope <- function(x, k, at = sample_times(x)) {
+  curve_envelope(at, component_values(x, k))
 }

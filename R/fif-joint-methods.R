@@ -251,28 +251,36 @@ plot.fif_phase_locking <- function(x, which = seq_len(dim(x)[3L]),
 #'
 #' By default one panel per IMF with every channel drawn in it, each in its
 #' own colour, on a shared time axis: how the channels move in each band.
-#' With `channel`, that channel's own decomposition as [plot.fif()] draws
-#' it.
+#' With `overlay = FALSE`, one column of panels per channel instead, the
+#' panels of an IMF on one vertical scale, so that the channels' swings
+#' compare.  With `channel`, that channel's own decomposition as
+#' [plot.fif()] draws it.
+#'
+#' The colours are those of Okabe and Ito's palette, which readers with
+#' any common colour vision deficiency tell apart, without its yellow,
+#' faint on white.  Long records are drawn as [plot.fif()] draws them.
 #'
 #' @param x A joint decomposition (see [fif_joint]).
 #' @param which The IMFs to draw: positions, names or a logical vector.
 #' @param channel The name or position of one channel to draw alone, or
 #'   `NULL` for every channel together.
+#' @param overlay Whether the channels of an IMF share one panel (`TRUE`)
+#'   or each has its own (`FALSE`).
 #' @param main The title above the panels.
 #' @param col The colours of the channels.
 #' @param ... Further arguments for [plot.fif()] (with `channel`) or
-#'   graphical parameters for [graphics::matplot()].
+#'   graphical parameters for [graphics::lines()].
 #' @return `x`, invisibly.
 #' @seealso [fif_joint]
 #' @examples
 #' d <- fif(datasets::EuStockMarkets, joint = TRUE)
 #' plot(d, which = 4:7)
+#' plot(d, which = 6:8, overlay = FALSE)
 #' plot(d, channel = "DAX")
 #' @export
-plot.fif_joint <- function(x, which = seq_len(x$nimf), channel = NULL,
+plot.fif_joint <- function(x, which = seq_len(x$nimf), channel = NULL, overlay = TRUE,
                            main = "Joint FIF decomposition",
-                           col = grDevices::palette.colors(length(channel_names(x)) + 1L)[-1L],
-                           ...) {
+                           col = channel_colours(length(channel_names(x))), ...) {
   if (!is.null(channel)) {
     position <- signal_position(channel_set(x), channel)
     graphics::plot(joint_channel(x, position), which = which,
@@ -281,25 +289,53 @@ plot.fif_joint <- function(x, which = seq_len(x$nimf), channel = NULL,
   }
   shown <- imf_positions(imf_labels(x), which)
   if (length(shown) == 0L) stop("nothing to draw: no IMF chosen.", call. = FALSE)
+  overlay <- checked_flag(overlay, "overlay")
+  channels <- channel_names(x)
+  col <- rep_len(col, length(channels))
+  panels <- if (overlay) list(seq_along(channels)) else as.list(seq_along(channels))
   at <- sample_times(x)
-  old <- graphics::par(mfrow = c(length(shown), 1L), mar = c(0.3, 5, 0.3, 1),
-                       oma = c(3.5, 0, 4, 0), mgp = c(3, 0.6, 0), las = 1)
+  old <- graphics::par(mfrow = c(length(shown), length(panels)), mar = c(0.3, 0.6, 0.3, 0.6),
+                       oma = c(3.5, 5, if (overlay) 4.5 else 5.5, 0.4), mgp = c(3, 0.6, 0),
+                       las = 1)
   on.exit(graphics::par(old))
   for (k in shown) {
-    graphics::matplot(at, imf_values(x, k), type = "l",
-                      lty = 1L, col = col, xaxt = "n", xlab = "",
-                      ylab = imf_labels(x)[k], ...)
-    graphics::Axis(at, side = 1L, labels = k == shown[length(shown)])
+    values <- imf_values(x, k)
+    curves <- lapply(seq_along(channels), function(j) curve_envelope(at, values[, j]))
+    for (p in seq_along(panels)) {
+      graphics::plot.new()
+      graphics::plot.window(range(at), range(values))
+      for (j in panels[[p]]) graphics::lines(curves[[j]]$at, curves[[j]]$value, col = col[j], ...)
+      graphics::box()
+      if (p == 1L) {
+        graphics::axis(2L)
+        graphics::mtext(imf_labels(x)[k], side = 2L, line = 3.4, las = 0,
+                        cex = graphics::par("cex") * graphics::par("cex.lab"))
+      }
+      graphics::Axis(at, side = 1L, labels = k == shown[length(shown)])
+      if (!overlay && k == shown[1L]) {
+        graphics::mtext(channels[p], side = 3L, line = 0.4, col = col[p], font = 2L)
+      }
+    }
   }
   graphics::mtext(if (has_times(x)) "time" else "sample",
                   side = 1L, line = 2.2, outer = TRUE, cex = 0.8)
-  graphics::mtext(main, side = 3L, line = 2.2, outer = TRUE, font = 2L)
-  graphics::par(fig = c(0, 1, 0, 1), oma = c(0, 0, 0, 0), mar = c(0, 0, 0, 0),
-                new = TRUE)
-  graphics::plot.new()
-  graphics::legend("top", legend = channel_names(x), col = col, lty = 1L,
-                   horiz = TRUE, bty = "n", cex = 0.8, inset = 0.02)
+  graphics::mtext(main, side = 3L, line = if (overlay) 2.6 else 3.6, outer = TRUE, font = 2L)
+  if (overlay) {
+    graphics::par(fig = c(0, 1, 0, 1), oma = c(0, 0, 0, 0), mar = c(0, 0, 0, 0),
+                  new = TRUE)
+    graphics::plot.new()
+    graphics::legend("top", legend = channels, col = col, lty = 1L, lwd = 2,
+                     horiz = TRUE, bty = "n", inset = 0.035, seg.len = 1.5)
+  }
   invisible(x)
+}
+
+# Colours for n channels: Okabe and Ito's palette without its yellow (faint
+# on white), strong colours first, then grey and again from the start.
+channel_colours <- function(n) {
+  okabe_ito <- grDevices::palette.colors(palette = "Okabe-Ito")
+  rep_len(unname(okabe_ito[c("blue", "vermillion", "bluishgreen", "reddishpurple",
+                             "orange", "skyblue", "black", "gray")]), n)
 }
 
 #' @rdname fif_joint

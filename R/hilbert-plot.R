@@ -15,9 +15,16 @@
 #' On the right, the marginal spectrum: the time average of the Hilbert
 #' spectrum in each frequency bin.  A tone of amplitude A that lasts the
 #' whole record adds up to A over the bins its frequency visits (A squared
-#' with `energy = TRUE`), one that lasts half of it to A/2.  Under the image, the colour key.  Cells without
-#' amplitude are left blank.  Instantaneous frequencies outside the
-#' frequency range (negative ones among them) are left out of both.
+#' with `energy = TRUE`), one that lasts half of it to A/2.  Under the
+#' image, the colour key.  Cells without amplitude are left blank.
+#' Instantaneous frequencies outside the frequency range (negative ones
+#' among them) are left out of both.
+#'
+#' The colours follow the logarithm of the amplitude by default, so that an
+#' IMF a hundred times weaker than the strongest still shows, a shade
+#' lighter, rather than fading into the white of the page; the key is
+#' labelled in amplitudes.  The frequencies of a monthly or quarterly time
+#' series (frequency 12 or 4) are in cycles per year, and the axis says so.
 #'
 #' @param x The result of [hilbert()].
 #' @param which The IMFs to draw, selected as for \code{\link[=[.fif]{d[i]}}:
@@ -37,11 +44,14 @@
 #' @param time_bins,frequency_bins The resolution: the number of cells
 #'   along time (at most one per sample) and along frequency.
 #' @param marginal Whether to draw the marginal spectrum.
+#' @param log_amplitude Whether the colours follow the logarithm of the
+#'   amplitude (or energy) rather than the amplitude itself.
 #' @param zlim The amplitudes (or energies) at the two ends of the colour
-#'   scale; cells above the top are drawn in its colour.  By default from 0
-#'   to the 99th percentile of the cells that hold any, so that a few
-#'   extreme cells (at the ends of the record, say) do not wash out the
-#'   rest.
+#'   scale; cells above the top are drawn in its colour, cells below the
+#'   bottom in the lowest.  By default the top is the 99th percentile of
+#'   the cells that hold any, so that a few extreme cells (at the ends of
+#'   the record, say) do not wash out the rest; the bottom is 0, or on a
+#'   log scale a thousandth of the top (at least the weakest cell).
 #' @param col The colours of the scale, from the lowest amplitude to the
 #'   highest.
 #' @param main,xlab,ylab The title and the axis labels; by default the
@@ -69,16 +79,19 @@
 plot.fif_hilbert <- function(x, which = NULL, energy = FALSE,
                              log_frequency = NULL, frequency_range = NULL,
                              time_bins = 400L, frequency_bins = 200L,
-                             marginal = TRUE, zlim = NULL,
-                             col = grDevices::hcl.colors(64, "YlOrRd", rev = TRUE),
+                             marginal = TRUE, log_amplitude = TRUE, zlim = NULL,
+                             col = spectrum_colours(),
                              main = "Hilbert spectrum", xlab = NULL, ylab = NULL,
                              ...) {
   binned <- binned_hilbert(x, which, energy, log_frequency, frequency_range,
                            time_bins, frequency_bins)
   spectrum <- binned$spectrum
-  if (is.null(zlim)) zlim <- c(0, colour_scale_top(spectrum$spectrum))
-  check_argument(is_increasing_pair(zlim), "zlim", "two increasing numbers")
-  draw_hilbert_spectrum(spectrum, binned$log_frequency, marginal, zlim, col, main,
+  log_amplitude <- checked_flag(log_amplitude, "log_amplitude")
+  if (is.null(zlim)) zlim <- colour_scale_limits(spectrum$spectrum, log_amplitude)
+  check_argument(is_increasing_pair(zlim) && (!log_amplitude || zlim[1L] > 0), "zlim",
+                 "two increasing numbers (above 0 on a log amplitude scale)")
+  draw_hilbert_spectrum(spectrum, binned$log_frequency, log_amplitude, marginal, zlim,
+                        col, main,
                         time_label = if (!is.null(xlab)) xlab else binned$time_label,
                         frequency_label = if (!is.null(ylab)) ylab else
                           binned$frequency_label,
@@ -133,7 +146,7 @@ binned_hilbert <- function(x, which, energy, log_frequency, frequency_range,
        log_frequency = log_frequency, frequency_range = frequency_range,
        time_label = if (in_cycles_per_sample(x) && is.numeric(x$time))
          "sample" else "time",
-       frequency_label = paste0("frequency (", x$frequency_unit, ")"),
+       frequency_label = paste0("frequency (", shown_frequency_unit(x), ")"),
        value_label = value_label)
 }
 
@@ -179,12 +192,41 @@ default_frequency_range <- function(bounds, sampling_rate, n, log_frequency) {
   c(min(lower, upper / 10), upper)
 }
 
+# The unit of the frequencies of Hilbert transform h as its axes say it:
+# cycles per year for a monthly or quarterly time series, whose unit of
+# time is the year by R's own convention (print() of a ts names months and
+# quarters), else the unit the transform records.
+shown_frequency_unit <- function(h) {
+  if (in_cycles_per_sample(h) || !is.numeric(h$time) || !h$sampling_rate %in% c(4, 12)) {
+    return(h$frequency_unit)
+  }
+  "cycles per year"
+}
+
+# The colours of the Hilbert spectrum, from the weakest amplitude to the
+# strongest: yellow through red, without the palest yellows, which are
+# hard to tell from the white of a page.
+spectrum_colours <- function(n = 64L) {
+  grDevices::hcl.colors(n + n %/% 4L, "YlOrRd", rev = TRUE)[-seq_len(n %/% 4L)]
+}
+
 # The top of the colour scale: the 99th percentile of the cells that hold
 # anything (a positive number even when none does).
 colour_scale_top <- function(cells) {
   filled <- cells[cells > 0]
   if (length(filled) == 0L) return(1)
   stats::quantile(filled, 0.99, names = FALSE, type = 1)
+}
+
+# The two ends of the colour scale by default: from 0 to the top, or on a
+# log scale from a thousandth of the top (or the weakest cell, if
+# stronger) to the top.
+colour_scale_limits <- function(cells, log_amplitude) {
+  top <- colour_scale_top(cells)
+  if (!log_amplitude) return(c(0, top))
+  filled <- cells[cells > 0]
+  weakest <- if (length(filled) > 0L) min(filled) else top / 1000
+  c(min(max(weakest, top / 1000), top / 2), top)
 }
 
 # The values of v below which the fractions `probs` of the total weight lie.
@@ -231,8 +273,8 @@ hilbert_spectrum <- function(time, frequency, values, frequency_range, log_frequ
 
 # The image with its frequency axis (log10 positions on a log axis), the
 # marginal spectrum beside it and the colour key under it.
-draw_hilbert_spectrum <- function(s, log_frequency, marginal, zlim, col, main,
-                                  time_label, frequency_label, value_label, ...) {
+draw_hilbert_spectrum <- function(s, log_frequency, log_amplitude, marginal, zlim, col,
+                                  main, time_label, frequency_label, value_label, ...) {
   old <- graphics::par(mfrow = c(1L, 1L), mar = c(4, 4.5, 3, 2), mgp = c(2.6, 0.7, 0),
                        las = 1)
   on.exit(graphics::par(old))
@@ -251,9 +293,10 @@ draw_hilbert_spectrum <- function(s, log_frequency, marginal, zlim, col, main,
     graphics::par("csi")
   left <- label_line + 1.4
   graphics::par(mar = c(4, left, 3, 2))
-  shown <- pmin(pmax(s$spectrum, zlim[1L]), zlim[2L])
+  scale <- if (log_amplitude) log10 else identity
+  shown <- scale(pmin(pmax(s$spectrum, zlim[1L]), zlim[2L]))
   shown[s$spectrum == 0] <- NA
-  graphics::image(as.numeric(s$time), y, shown, col = col, zlim = zlim,
+  graphics::image(as.numeric(s$time), y, shown, col = col, zlim = scale(zlim),
                   xlab = time_label, ylab = "", main = main, xaxt = "n", yaxt = "n",
                   ylim = y_limits, ...)
   graphics::Axis(s$time, side = 1L)
@@ -264,19 +307,29 @@ draw_hilbert_spectrum <- function(s, log_frequency, marginal, zlim, col, main,
   if (marginal) {
     graphics::par(mar = c(4, 1, 3, 1))
     graphics::plot(s$marginal, y, type = "l", ylim = y_limits, yaxs = "i", yaxt = "n",
-                   xlab = paste("mean", value_label), ylab = "", main = "marginal",
+                   xaxt = "n", xlab = value_label, ylab = "", main = "marginal",
                    font.main = 1)
+    # Two or three ticks: the panel is narrow.
+    marginal_ticks <- pretty(c(0, s$marginal), n = 2L)
+    graphics::axis(1L, at = marginal_ticks, labels = plain_numbers(marginal_ticks))
     graphics::axis(2L, at = ticks$at, labels = FALSE)
   }
   graphics::par(mar = c(3.4, left, 0.6, 2), mgp = c(2, 0.7, 0))
-  levels <- seq(zlim[1L], zlim[2L], length.out = length(col) + 1L)
+  levels <- seq(scale(zlim[1L]), scale(zlim[2L]), length.out = length(col) + 1L)
   graphics::image(levels[-1L] - diff(levels) / 2, 0, matrix(levels[-1L]), col = col,
-                  zlim = zlim, yaxt = "n", xlab = value_label, ylab = "")
+                  zlim = scale(zlim), xaxt = "n", yaxt = "n",
+                  xlab = paste0(value_label, if (log_amplitude) " (log scale)"), ylab = "")
+  key <- grDevices::axisTicks(scale(zlim), log = log_amplitude)
+  graphics::axis(1L, at = scale(key), labels = plain_numbers(key))
 }
+
+# Numbers as axis labels: plain decimals, without exponents or trailing
+# zeros (0.0001, 0.5, 2, 100).
+plain_numbers <- function(v) format(v, scientific = FALSE, drop0trailing = TRUE, trim = TRUE)
 
 # The ticks of the frequency axis on the left: plain, or frequencies at
 # their log10 positions (`limits` are log10 frequencies then).
 frequency_ticks <- function(limits, log_frequency) {
   ticks <- grDevices::axisTicks(limits, log = log_frequency)
-  list(at = if (log_frequency) log10(ticks) else ticks, labels = format(ticks))
+  list(at = if (log_frequency) log10(ticks) else ticks, labels = plain_numbers(ticks))
 }
