@@ -36,6 +36,7 @@ channel_names <- function(x) dimnames(x$imfs)[[3L]]
 #' @param x,object A joint decomposition (see [fif_joint]), or for
 #'   `print.summary.fif_joint()` its summary.
 #' @param digits Significant digits of the periods and shares.
+#' @param n The most channels the printed summary lists.
 #' @param ... Not used: an argument given here is an error.
 #' @return `summary()`: an object of class `"summary.fif_joint"`, as
 #'   [summary.fif_set()]'s with a channel per signal: `signals` (one row
@@ -81,7 +82,8 @@ summary.fif_joint <- function(object, ...) {
 
 #' @rdname print.fif_joint
 #' @export
-print.summary.fif_joint <- function(x, ...) {
+print.summary.fif_joint <- function(x, n = 20L, ...) {
+  check_dots_empty(...)
   cat("Joint decomposition: IMF k is one band in every channel (a channel per signal)\n")
   NextMethod()
 }
@@ -140,7 +142,7 @@ as.data.frame.fif_joint <- function(x, row.names = NULL, optional = FALSE, ...) 
 
 #' @rdname hilbert
 #' @export
-hilbert.fif_joint <- function(x, sampling_rate = NULL, threads = NULL, ...) {
+hilbert.fif_joint <- function(x, ..., sampling_rate = NULL, threads = NULL) {
   check_dots_empty(...)
   hilbert(channel_set(x), sampling_rate = sampling_rate, threads = threads)
 }
@@ -173,7 +175,7 @@ hilbert.fif_joint <- function(x, sampling_rate = NULL, threads = NULL, ...) {
 #' p
 #' plot(p)
 #' @export
-phase_locking <- function(x, threads = NULL, ...) {
+phase_locking <- function(x, ..., threads = NULL) {
   check_dots_empty(...)
   if (!inherits(x, "fif_joint")) {
     stop("phase_locking() takes a joint decomposition, fif(x, joint = TRUE), ",
@@ -223,6 +225,7 @@ plot.fif_phase_locking <- function(x, which = seq_len(dim(x)[3L]),
                                    main = "Phase locking between channels",
                                    col = grDevices::hcl.colors(20L, "YlOrRd", rev = TRUE),
                                    ...) {
+  check_dots_graphical(...)
   shown <- imf_positions(dimnames(x)[[3L]], which)
   channels <- dimnames(x)[[1L]]
   m <- length(channels)
@@ -287,6 +290,7 @@ plot.fif_joint <- function(x, which = seq_len(x$nimf), channel = NULL, overlay =
                    main = paste(main, "-", channel_names(x)[position]), ...)
     return(invisible(x))
   }
+  check_dots_graphical(...)
   shown <- imf_positions(imf_labels(x), which)
   if (length(shown) == 0L) stop("nothing to draw: no IMF chosen.", call. = FALSE)
   overlay <- checked_flag(overlay, "overlay")

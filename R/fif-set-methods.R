@@ -193,6 +193,7 @@ plot.fif_set <- function(x, signal = NULL, main = NULL, col = "black", ...) {
                    names(x)[position] else main, col = col, ...)
     return(invisible(x))
   }
+  check_dots_graphical(...)
   plot_period_map(x, main = if (is.null(main)) "Periods of the IMFs" else main,
                   col = col, ...)
   invisible(x)
@@ -365,7 +366,7 @@ set_contents <- function(x) {
 
 #' @rdname combine
 #' @export
-combine.fif_set <- function(x, tolerance = 0.1, ...) {
+combine.fif_set <- function(x, ..., tolerance = 0.1) {
   check_dots_empty(...)
   new_fif_set(lapply(unclass(x), combine, tolerance = tolerance),
               attr(x, "skipped"))

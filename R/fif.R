@@ -143,6 +143,8 @@
 #'   (`mts`) with one signal per column, a data frame of numeric columns, or
 #'   a list of vectors and time series; see [fif_set] for how a set is
 #'   decomposed and spread over processes or machines.
+#' @param ... Not used: the controls are given by their full names, and
+#'   anything else (a misspelt or shortened name) is an error.
 #' @param engine `"fft"` (the default) or `"exact"`: how the spectra are
 #'   computed (see Engines).
 #' @param max_imfs The most IMFs to extract: a whole number >= 0, or `Inf`
@@ -232,7 +234,7 @@
 #' # A plain vector: the samples are numbered 1, 2, ...
 #' fif(as.vector(datasets::sunspot.year))
 #' @export
-fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
+fif <- function(x, ..., engine = c("fft", "exact"), max_imfs = Inf,
                 tolerance = 1e-4, max_iterations = 200, mask_factor = 1.6,
                 growth_factor = 1.3,
                 boundary = c("predict", "periodic", "ends", "linear",
@@ -240,6 +242,7 @@ fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
                              "odd_taper"),
                 progress = interactive(), bad_signals = c("error", "skip"),
                 threads = NULL, joint = FALSE) {
+  check_dots_empty(...)
   bad_signals <- match.arg(bad_signals)
   checked_controls <- function() {
     controls <- decomposition_controls(max_imfs, tolerance, max_iterations,

@@ -4,7 +4,7 @@
 #' The parts of an image's decomposition as one array
 #'
 #' @param x A decomposition returned by [fif2d()].
-#' @param ... Ignored.
+#' @param ... Not used: an argument given here is an error.
 #' @return An array of rows x columns x parts: the IMFs from the finest to
 #'   the coarsest, then the residual (the third dimension is named `IMF1`,
 #'   ..., `residual`).  Summed over the parts, it is the image.
@@ -16,6 +16,7 @@
 #' max(abs(rowSums(parts, dims = 2) - datasets::volcano))
 #' @export
 as.array.fif2d <- function(x, ...) {
+  check_dots_empty(...)
   spatial <- dim(x$residual)
   parts <- array(c(x$imfs, x$residual), dim = c(spatial, imf_count(x) + 1L))
   dimnames(parts) <- c(if (is.null(dimnames(x$residual))) list(NULL, NULL)
@@ -42,7 +43,7 @@ as.array.fif2d <- function(x, ...) {
 #'
 #' @param object,x A decomposition returned by [fif2d()], or its summary.
 #' @param digits Significant digits of the wavelengths and shares.
-#' @param ... Ignored.
+#' @param ... Not used: an argument given here is an error.
 #' @return `summary()`: an object of class `"summary.fif2d"`, a list with
 #'   `rows`, `cols`, `nimf` and `parts`, a data frame with columns `part`,
 #'   `wavelength` and `variance`.  The print methods return their argument
@@ -53,6 +54,7 @@ as.array.fif2d <- function(x, ...) {
 #' summary(d)
 #' @export
 summary.fif2d <- function(object, ...) {
+  check_dots_empty(...)
   parts <- as.array(object)
   count <- dim(parts)[3L]
   squares <- vapply(seq_len(count), function(k) {
@@ -72,6 +74,7 @@ summary.fif2d <- function(object, ...) {
 #' @rdname summary.fif2d
 #' @export
 print.summary.fif2d <- function(x, digits = 3L, ...) {
+  check_dots_empty(...)
   cat("Fast Iterative Filtering decomposition of an image\n")
   cat(sprintf("  image: %d x %d pixels\n", x$rows, x$cols))
   cat(sprintf("  IMFs:  %d\n", x$nimf))
@@ -85,6 +88,7 @@ print.summary.fif2d <- function(x, digits = 3L, ...) {
 #' @rdname summary.fif2d
 #' @export
 print.fif2d <- function(x, digits = 3L, ...) {
+  check_dots_empty(...)
   print(summary(x), digits = digits)
   invisible(x)
 }
@@ -152,6 +156,7 @@ plot.fif2d <- function(x, which = seq_len(x$nimf), image = TRUE,
                        residual = TRUE, scale = c("each", "shared"),
                        col = grDevices::hcl.colors(64, "viridis"),
                        main = "FIF decomposition of an image", ...) {
+  check_dots_graphical(...)
   scale <- match.arg(scale)
   parts <- as.array(x)
   panels <- c(imf_positions(imf_labels(x), which),

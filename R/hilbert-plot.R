@@ -83,6 +83,7 @@ plot.fif_hilbert <- function(x, which = NULL, energy = FALSE,
                              col = spectrum_colours(),
                              main = "Hilbert spectrum", xlab = NULL, ylab = NULL,
                              ...) {
+  check_dots_graphical(...)
   binned <- binned_hilbert(x, which, energy, log_frequency, frequency_range,
                            time_bins, frequency_bins)
   spectrum <- binned$spectrum

@@ -39,7 +39,7 @@ NULL
 
 #' @rdname hilbert_set
 #' @export
-hilbert.fif_set <- function(x, sampling_rate = NULL, threads = NULL, ...) {
+hilbert.fif_set <- function(x, ..., sampling_rate = NULL, threads = NULL) {
   check_dots_empty(...)
   threads <- granted_threads(requested_threads(threads))
   new_member_set(lapply(unclass(x), hilbert, sampling_rate = sampling_rate,

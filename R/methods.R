@@ -266,6 +266,7 @@ format_share <- function(share, digits) {
 plot.fif <- function(x, which = seq_len(x$nimf), signal = TRUE, residual = TRUE,
                      per_page = NULL, ask = NULL, main = "FIF decomposition",
                      col = "black", ...) {
+  check_dots_graphical(...)
   panels <- chosen_panels(x, which, signal, residual)
   if (is.null(per_page)) {
     per_page <- if (device_keeps_pages()) panels_that_fit() else length(panels)
@@ -383,7 +384,7 @@ combine <- function(x, ...) {
 
 #' @rdname combine
 #' @export
-combine.fif <- function(x, tolerance = 0.1, ...) {
+combine.fif <- function(x, ..., tolerance = 0.1) {
   check_dots_empty(...)
   check_argument(is_single_number(tolerance) && tolerance >= 0, "tolerance",
                  "a single number of at least 0")

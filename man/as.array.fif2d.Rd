@@ -9,7 +9,7 @@
 \arguments{
 \item{x}{A decomposition returned by \code{\link[=fif2d]{fif2d()}}.}
 
-\item{...}{Ignored.}
+\item{...}{Not used: an argument given here is an error.}
 }
 \value{
 An array of rows x columns x parts: the IMFs from the finest to

@@ -6,6 +6,7 @@
 \usage{
 fif(
   x,
+  ...,
   engine = c("fft", "exact"),
   max_imfs = Inf,
   tolerance = 1e-04,
@@ -28,6 +29,9 @@ Or a set of such signals: a numeric matrix or multivariate time series
 (\code{mts}) with one signal per column, a data frame of numeric columns, or
 a list of vectors and time series; see \link{fif_set} for how a set is
 decomposed and spread over processes or machines.}
+
+\item{...}{Not used: the controls are given by their full names, and
+anything else (a misspelt or shortened name) is an error.}
 
 \item{engine}{\code{"fft"} (the default) or \code{"exact"}: how the spectra are
 computed (see Engines).}

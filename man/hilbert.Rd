@@ -6,14 +6,16 @@
 \alias{hilbert.fif}
 \title{Instantaneous amplitude and frequency of each IMF}
 \usage{
-\method{hilbert}{fif_joint}(x, sampling_rate = NULL, threads = NULL, ...)
+\method{hilbert}{fif_joint}(x, ..., sampling_rate = NULL, threads = NULL)
 
 hilbert(x, ...)
 
-\method{hilbert}{fif}(x, sampling_rate = NULL, threads = NULL, ...)
+\method{hilbert}{fif}(x, ..., sampling_rate = NULL, threads = NULL)
 }
 \arguments{
 \item{x}{A decomposition returned by \code{\link[=fif]{fif()}}.}
+
+\item{...}{Not used: an argument given here is an error.}
 
 \item{sampling_rate}{Samples per unit of time: frequencies are given in
 cycles per unit of time.  By default the frequency of a time series
@@ -21,8 +23,6 @@ cycles per unit of time.  By default the frequency of a time series
 cycles per sample.}
 
 \item{threads}{The most threads to use, as in \code{\link[=fif]{fif()}}.}
-
-\item{...}{Not used: an argument given here is an error.}
 }
 \value{
 An object of class \code{"fif_hilbert"}: a list with

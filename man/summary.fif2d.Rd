@@ -15,7 +15,7 @@
 \arguments{
 \item{object, x}{A decomposition returned by \code{\link[=fif2d]{fif2d()}}, or its summary.}
 
-\item{...}{Ignored.}
+\item{...}{Not used: an argument given here is an error.}
 
 \item{digits}{Significant digits of the wavelengths and shares.}
 }
