@@ -48,13 +48,16 @@ autoplot.fif <- function(object, which = seq_len(object$nimf), signal = TRUE,
   check_dots_empty(...)
   panels <- chosen_panels(object, which, signal, residual)
   curves <- lapply(panels, component_envelope, x = object, at = sample_times(object))
+  column <- function(name) unlist(lapply(curves, `[[`, name), use.names = FALSE)
+  # Each curve as the band of its envelope: a line where it is resolved
+  # (lower and upper alike), the band filled where it is not.
   long <- data.frame(
-    component = factor(rep(names(panels), lengths(lapply(curves, `[[`, "value"))),
+    component = factor(rep(names(panels), lengths(lapply(curves, `[[`, "lower"))),
                        levels = names(panels)),
     time = do.call(c, unname(lapply(curves, `[[`, "at"))),
-    value = unlist(lapply(curves, `[[`, "value"), use.names = FALSE))
-  ggplot2::ggplot(long, aes_columns(x = "time", y = "value")) +
-    ggplot2::geom_line() +
+    lower = column("lower"), upper = column("upper"))
+  ggplot2::ggplot(long, aes_columns(x = "time", ymin = "lower", ymax = "upper")) +
+    ggplot2::geom_ribbon(fill = "black", colour = "black", linewidth = 0.5) +
     ggplot2::facet_grid(rows = ggplot2::vars(!!as.name("component")),
                         scales = "free_y", switch = "y") +
     ggplot2::labs(title = "FIF decomposition", y = NULL,

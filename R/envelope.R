@@ -1,33 +1,33 @@
 # Long series drawn as a page can show them.  A curve of a million samples
 # across a few thousand pixel columns is, in each column, a vertical stroke
-# from its lowest to its highest value joined to its neighbours: the first,
-# the lowest, the highest and the last sample of each column draw exactly
-# that stroke, and the samples between add nothing.  Every plot of curves
-# draws through envelope_indices(), so that its time and memory follow the
-# columns, not the samples.
+# from its lowest to its highest value: what a page shows of it is its
+# envelope, the band between the lowest and the highest value of each
+# column, which one polygon draws in the time a few thousand points take.
+# Where a column holds only a few samples the line itself is resolved and
+# drawn.  Every plot of curves draws through curve_envelope(), so that its
+# time and memory follow the columns, not the samples.
 
-# The positions of the samples of y to draw on `columns` columns of equal
-# numbers of consecutive samples: in each, its first, lowest, highest and
-# last sample, in their order; every sample when there are no more than
-# four per column, where the line is resolved.  Samples are evenly spaced
-# on the axes this package draws (a time series, a zoo series' index is
-# taken as such), so equal counts are equal widths.
-envelope_indices <- function(y, columns = plot_columns()) {
+# The envelope of y on `columns` columns of equal numbers of consecutive
+# samples: list(index, lower, upper, resolved), with per column the
+# position of its middle sample and its lowest and highest value; or, when
+# no column would hold more than four samples, every sample (`resolved`,
+# lower and upper both the samples).  Samples are evenly spaced on the axes
+# this package draws (a zoo series' index is taken as such), so equal
+# counts are equal widths.
+envelope <- function(y, columns = plot_columns()) {
   n <- length(y)
-  if (n <= 4L * columns) return(seq_len(n))
+  if (n <= 4L * columns) {
+    return(list(index = seq_len(n), lower = y, upper = y, resolved = TRUE))
+  }
   size <- as.integer(ceiling(n / columns))
   starts <- seq.int(1L, n, by = size)
   ends <- c(starts[-1L] - 1L, n)
   extremes <- vapply(seq_along(starts), function(k) {
     column <- y[starts[k]:ends[k]]
-    c(which.min(column), which.max(column))
-  }, integer(2L))
-  first <- pmin(extremes[1L, ], extremes[2L, ])
-  second <- pmax(extremes[1L, ], extremes[2L, ])
-  picks <- rbind(starts, starts - 1L + first, starts - 1L + second, ends)
-  # A column's first sample may be its lowest or highest: each once.
-  picks <- as.vector(picks)
-  picks[c(TRUE, diff(picks) > 0L)]
+    c(min(column), max(column))
+  }, numeric(2L))
+  list(index = (starts + ends) %/% 2L, lower = extremes[1L, ], upper = extremes[2L, ],
+       resolved = FALSE)
 }
 
 # The columns a curve across the whole device is reduced to: the device's
@@ -38,14 +38,25 @@ plot_columns <- function() {
   as.integer(max(2000, ceiling(pixels)))
 }
 
-# The curve of `values` at the times `at` reduced to what a plot draws:
-# list(at, value) of the samples envelope_indices() keeps.
+# The curve of `values` at the times `at` as a plot draws it:
+# list(at, lower, upper, resolved) of its envelope().
 curve_envelope <- function(at, values, columns = plot_columns()) {
-  kept <- envelope_indices(values, columns)
-  list(at = at[kept], value = values[kept])
+  band <- envelope(values, columns)
+  band$at <- at[band$index]
+  band$index <- NULL
+  band
 }
 
-# Component k of x (as component_values()) reduced to what a plot draws.
+# Component k of x (as component_values()) as a plot draws it.
 component_envelope <- function(x, k, at = sample_times(x)) {
   curve_envelope(at, component_values(x, k))
+}
+
+# Draws a curve_envelope() into the current plot: the line where it is
+# resolved, else the band between its lower and upper values, filled and
+# outlined in `col`.
+draw_envelope <- function(curve, col, ...) {
+  if (curve$resolved) return(graphics::lines(curve$at, curve$lower, col = col, ...))
+  graphics::polygon(c(curve$at, rev(curve$at)), c(curve$upper, rev(curve$lower)),
+                    col = col, border = col, ...)
 }

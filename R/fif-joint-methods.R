@@ -308,14 +308,14 @@ plot.fif_joint <- function(x, which = seq_len(x$nimf), channel = NULL, overlay =
     for (p in seq_along(panels)) {
       graphics::plot.new()
       graphics::plot.window(range(at), range(values))
-      for (j in panels[[p]]) graphics::lines(curves[[j]]$at, curves[[j]]$value, col = col[j], ...)
+      for (j in panels[[p]]) draw_envelope(curves[[j]], col[j], ...)
       graphics::box()
       if (p == 1L) {
         graphics::axis(2L)
         graphics::mtext(imf_labels(x)[k], side = 2L, line = 3.4, las = 0,
                         cex = graphics::par("cex") * graphics::par("cex.lab"))
       }
-      graphics::Axis(at, side = 1L, labels = k == shown[length(shown)])
+      draw_time_axis(at, labels = k == shown[length(shown)])
       if (!overlay && k == shown[1L]) {
         graphics::mtext(channels[p], side = 3L, line = 0.4, col = col[p], font = 2L)
       }

@@ -248,7 +248,8 @@ hilbert_spectrum <- function(time, frequency, values, frequency_range, log_frequ
                              time_bins, frequency_bins) {
   n <- length(time)
   time_bins <- min(time_bins, n)
-  time_bin <- ceiling(seq_len(n) * time_bins / n)
+  # In doubles: n times the bins would overflow an integer.
+  time_bin <- ceiling(seq_len(n) * (time_bins / n))
   scale <- if (log_frequency) log10 else identity
   edges <- seq(scale(frequency_range[1L]), scale(frequency_range[2L]),
                length.out = frequency_bins + 1L)
@@ -300,7 +301,7 @@ draw_hilbert_spectrum <- function(s, log_frequency, log_amplitude, marginal, zli
   graphics::image(as.numeric(s$time), y, shown, col = col, zlim = scale(zlim),
                   xlab = time_label, ylab = "", main = main, xaxt = "n", yaxt = "n",
                   ylim = y_limits, ...)
-  graphics::Axis(s$time, side = 1L)
+  draw_time_axis(s$time, labels = TRUE)
   graphics::axis(2L, at = ticks$at, labels = ticks$labels)
   graphics::mtext(frequency_label, side = 2L, line = label_line, las = 0,
                   cex = graphics::par("cex") * graphics::par("cex.lab"))
@@ -323,10 +324,6 @@ draw_hilbert_spectrum <- function(s, log_frequency, log_amplitude, marginal, zli
   key <- grDevices::axisTicks(scale(zlim), log = log_amplitude)
   graphics::axis(1L, at = scale(key), labels = plain_numbers(key))
 }
-
-# Numbers as axis labels: plain decimals, without exponents or trailing
-# zeros (0.0001, 0.5, 2, 100).
-plain_numbers <- function(v) format(v, scientific = FALSE, drop0trailing = TRUE, trim = TRUE)
 
 # The ticks of the frequency axis on the left: plain, or frequencies at
 # their log10 positions (`limits` are log10 frequencies then).

@@ -235,9 +235,10 @@ format_share <- function(share, digits) {
 #' The graphical parameters are restored afterwards.
 #'
 #' A long record is drawn as a page can show it: each curve is reduced to
-#' a few thousand columns (at least the device's pixels across), and in
-#' each column only its first, lowest, highest and last sample are drawn,
-#' which trace the same strokes as every sample would.  A decomposition of
+#' a few thousand columns (at least the device's pixels across), and where
+#' a column holds more than four samples the band between their lowest and
+#' highest value is drawn, filled, where every sample would draw the same
+#' solid stroke; where it holds fewer, the line itself.  A decomposition of
 #' ten million samples draws about as fast as one of ten thousand, and
 #' looks the same at any length.
 #'
@@ -332,15 +333,22 @@ panels_that_fit <- function() {
 draw_panels <- function(curves, time_label, main, col, ...) {
   graphics::par(mfrow = c(length(curves), 1L))
   # Each panel's name stands clear of the widest tick label of any panel.
-  label_line <- 0.9 + max(vapply(curves, function(curve) tick_label_lines(curve$value), 0))
+  label_line <- 0.9 + max(vapply(curves, function(curve)
+    tick_label_lines(c(curve$lower, curve$upper)), 0))
   graphics::par(mar = c(0.3, label_line + 1.4, 0.3, 1))
   for (j in seq_along(curves)) {
-    at <- curves[[j]]$at
-    graphics::plot(at, curves[[j]]$value, type = "l", col = col, xaxt = "n",
+    curve <- curves[[j]]
+    at <- curve$at
+    # A resolved curve is drawn as plot() draws a line; a band into the
+    # frame of its range.
+    graphics::plot(at, if (curve$resolved) curve$lower else
+                     rep_len(range(curve$lower, curve$upper), length(at)),
+                   type = if (curve$resolved) "l" else "n", col = col, xaxt = "n",
                    xlab = "", ylab = "", ...)
+    if (!curve$resolved) draw_envelope(curve, col, ...)
     graphics::mtext(names(curves)[j], side = 2L, line = label_line,
                     las = 0, cex = graphics::par("cex") * graphics::par("cex.lab"))
-    graphics::Axis(at, side = 1L, labels = j == length(curves))
+    draw_time_axis(at, labels = j == length(curves))
   }
   graphics::mtext(time_label, side = 1L, line = 2.2, outer = TRUE, cex = 0.8)
   graphics::mtext(main, side = 3L, line = 0.8, outer = TRUE, font = 2L)

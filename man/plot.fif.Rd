@@ -62,9 +62,10 @@ room, or give \code{per_page} with a numbered file name for several pages.
 The graphical parameters are restored afterwards.
 
 A long record is drawn as a page can show it: each curve is reduced to
-a few thousand columns (at least the device's pixels across), and in
-each column only its first, lowest, highest and last sample are drawn,
-which trace the same strokes as every sample would.  A decomposition of
+a few thousand columns (at least the device's pixels across), and where
+a column holds more than four samples the band between their lowest and
+highest value is drawn, filled, where every sample would draw the same
+solid stroke; where it holds fewer, the line itself.  A decomposition of
 ten million samples draws about as fast as one of ten thousand, and
 looks the same at any length.
 }

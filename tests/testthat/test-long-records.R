@@ -1,6 +1,6 @@
-# Long records: drawn through their envelope per column (what is drawn has,
-# in every column, the range and the ends of the samples there) and
-# summarised in blocks.
+# Long records: drawn through their envelope per column (what is drawn is,
+# in every column, the range of the samples there) and summarised in
+# blocks.
 
 # The column of each of n samples, as envelope_indices() cuts them into
 # `columns` columns.
@@ -9,25 +9,26 @@ per_column <- function(n, columns) {
   (seq_len(n) - 1L) %/% size
 }
 
-test_that("the envelope keeps each column's first, lowest, highest and last sample, in order", {
+test_that("the envelope is each column's range, and the line itself where it is resolved", {
   set.seed(35)
   for (case in list(list(n = 1003L, columns = 10L), list(n = 1000L, columns = 7L),
                     list(n = 50L, columns = 3L))) {
     y <- cumsum(rnorm(case$n))
-    kept <- ONDO:::envelope_indices(y, case$columns)
-    expect_false(is.unsorted(kept, strictly = TRUE))
+    band <- ONDO:::envelope(y, case$columns)
     column <- per_column(case$n, case$columns)
-    expect_equal(unname(tapply(y[kept], column[kept], range)),
-                 unname(tapply(y, column, range)))
-    ends <- c(which(!duplicated(column)), which(!duplicated(column, fromLast = TRUE)))
-    expect_true(all(ends %in% kept))
-    expect_lte(length(kept), 4L * case$columns)
+    expect_false(band$resolved)
+    expect_equal(band$lower, as.vector(tapply(y, column, min)))
+    expect_equal(band$upper, as.vector(tapply(y, column, max)))
+    # At each column's middle sample.
+    expect_equal(column[band$index], sort(unique(column)))
+    expect_lte(length(band$index), case$columns)
   }
   # Resolved: no more than four samples per column, every sample is drawn.
-  expect_identical(ONDO:::envelope_indices(1:40, 10L), 1:40)
-  # Ties and flat columns keep each sample once.
-  expect_identical(ONDO:::envelope_indices(rep(1, 100), 5L),
-                   as.integer(c(1, 20, 21, 40, 41, 60, 61, 80, 81, 100)))
+  resolved <- ONDO:::envelope(sin(1:40), 10L)
+  expect_true(resolved$resolved)
+  expect_identical(resolved$index, 1:40)
+  expect_identical(resolved$lower, sin(1:40))
+  expect_identical(resolved$upper, sin(1:40))
 })
 
 test_that("plot() and autoplot() of a long decomposition draw the envelope of every panel", {
@@ -35,23 +36,30 @@ test_that("plot() and autoplot() of a long decomposition draw the envelope of ev
   x <- sin(2 * pi * i / 7) + 0.1 * sin(2 * pi * i / 2000)
   d <- fif(x, max_imfs = 2)
   calls <- drawn_calls(plot(d))
-  curves <- drawn(calls, "C_plotXY")
-  expect_length(curves, d$nimf + 2L)  # the signal, the IMFs, the residual
+  # The heights of each band: its upper edge, then its lower edge back.
+  bands <- lapply(Filter(function(call) call$name == "C_polygon", calls),
+                  function(call) call$args[[2L]])
+  expect_length(bands, d$nimf + 2L)  # the signal, the IMFs, the residual
   columns <- ONDO:::plot_columns()
-  for (k in seq_along(curves)) {
+  column <- per_column(length(x), columns)
+  for (k in seq_along(bands)) {
     values <- if (k == 1L) x else as.matrix(d)[, k - 1L]
-    drawn_at <- curves[[k]]$x
-    expect_lt(length(drawn_at), length(values))
-    column <- per_column(length(values), columns)
-    expect_equal(unname(tapply(curves[[k]]$y, column[drawn_at], range)),
-                 unname(tapply(values, column, range)))
+    edge <- length(bands[[k]]) / 2
+    upper <- bands[[k]][seq_len(edge)]
+    lower <- rev(bands[[k]][edge + seq_len(edge)])
+    expect_equal(upper, as.vector(tapply(values, column, max)))
+    expect_equal(lower, as.vector(tapply(values, column, min)))
   }
+  # Time axes read plainly: no exponents.
+  labels <- unlist(lapply(Filter(function(call) call$name == "C_axis", calls),
+                          function(call) call$args[[3L]]))
+  expect_false(any(grepl("e[+]", labels)))
 
   skip_if_not_installed("ggplot2")
   panels <- ggplot2::autoplot(d)
   imf1 <- panels$data[panels$data$component == "IMF1", ]
-  expect_identical(imf1$value, curves[[2L]]$y)
-  expect_equal(imf1$time, curves[[2L]]$x)
+  expect_equal(imf1$upper, as.vector(tapply(as.matrix(d)[, 1L], column, max)))
+  expect_equal(imf1$lower, as.vector(tapply(as.matrix(d)[, 1L], column, min)))
 })
 
 test_that("summary() read in blocks measures as the whole record does", {
