@@ -53,7 +53,8 @@ channel_names <- function(x) dimnames(x$imfs)[[3L]]
 print.fif_joint <- function(x, digits = 3L, ...) {
   check_dots_empty(...)
   cat("Joint Fast Iterative Filtering decomposition\n")
-  cat(sprintf("  %d channels of %d samples%s\n", length(channel_names(x)),
+  cat(sprintf("  %d channel%s of %d samples%s\n", length(channel_names(x)),
+              if (length(channel_names(x)) == 1L) "" else "s",
               sample_count(x), time_span_text(stats::tsp(time_base(x)))))
   cat(sprintf("  IMFs:   %d, each one band in every channel\n", imf_count(x)))
   tables <- lapply(unclass(channel_set(x)), function(d) summary(d)$components)
@@ -303,11 +304,13 @@ plot.fif_joint <- function(x, which = seq_len(x$nimf), channel = NULL, overlay =
                        las = 1)
   on.exit(graphics::par(old))
   for (k in shown) {
-    values <- imf_values(x, k)
-    curves <- lapply(seq_along(channels), function(j) curve_envelope(at, values[, j]))
+    curves <- lapply(seq_along(channels), function(j) {
+      curve_envelope(at, function(rows) .subset(x$imfs, rows, k, j))
+    })
+    limits <- range(unlist(lapply(curves, `[`, c("lower", "upper"))))
     for (p in seq_along(panels)) {
       graphics::plot.new()
-      graphics::plot.window(range(at), range(values))
+      graphics::plot.window(range(at), limits)
       for (j in panels[[p]]) draw_envelope(curves[[j]], col[j], ...)
       graphics::box()
       if (p == 1L) {

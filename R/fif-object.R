@@ -249,22 +249,11 @@ with_time_base <- function(values, like) {
 # the result).
 filtered_samples <- function(x) if (is_zoo(x)) as.double(zoo::coredata(x)) else x
 
-# The signal the decomposition came from: its residual plus its IMFs, added
-# one IMF at a time rather than from a copy of them all.
-reconstructed_signal <- function(x) {
-  signal <- as.vector(x$residual)
-  for (k in seq_len(imf_count(x))) signal <- signal + imf_column(x, k)
-  signal
-}
-
-# IMF k of a signal's decomposition as a plain vector, read alone.
-imf_column <- function(x, k) as.vector(x$imfs[, k, drop = TRUE])
-
-# Component k of a signal's decomposition as plain values, read alone: IMF
-# k, the residual after the last IMF, or the signal (their sum) for k = 0.
+# Component k of a signal's decomposition as plain values, read alone
+# rather than from a copy of every IMF: IMF k, or the residual after the
+# last IMF.
 component_values <- function(x, k) {
-  if (k == 0L) return(reconstructed_signal(x))
-  if (k > imf_count(x)) as.vector(x$residual) else imf_column(x, k)
+  if (k > imf_count(x)) as.vector(x$residual) else as.vector(x$imfs[, k, drop = TRUE])
 }
 
 #' Keep some IMFs of a decomposition

@@ -399,8 +399,10 @@ signal_problem <- function(x) {
   bad <- which(!is.finite(x))
   if (length(bad) > 0L) {
     return(paste0("must not contain NA, NaN or infinite values (", length(bad),
-                  " found, the first at position ", bad[1L], "); remove or ",
-                  "interpolate them first, e.g. with stats::na.omit(x)."))
+                  " found, the first at position ", bad[1L], "); interpolate ",
+                  "them first rather than remove them, which would shift the ",
+                  "samples after them in time, e.g. with zoo::na.approx(x) or ",
+                  "stats::approx()."))
   }
   NULL
 }

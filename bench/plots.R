@@ -32,13 +32,22 @@ to_png <- function(code) {
 }
 
 operations <- list(
+  "print(d)" = function() utils::capture.output(print(d)),
+  "summary(d)" = function() summary(d),
+  "as.data.frame(d, long = TRUE)" = function() as.data.frame(d, long = TRUE),
   "plot(d)" = function() to_png(plot(d)),
   "autoplot(d)" = function() if (requireNamespace("ggplot2", quietly = TRUE))
     to_png(print(ggplot2::autoplot(d))),
-  "plot(h)" = function() to_png(plot(h)),
-  "print(d)" = function() utils::capture.output(print(d)),
-  "summary(d)" = function() summary(d),
-  "as.data.frame(d, long = TRUE)" = function() as.data.frame(d, long = TRUE))
+  "plot(h)" = function() to_png(plot(h)))
+
+# Everything each operation calls, loaded and run once on a small
+# decomposition, so that the first operation does not pay for it.
+small <- fif(x[seq_len(1000)], progress = FALSE)
+warm <- list(d = small, h = hilbert(small))
+for (operation in operations) {
+  environment(operation) <- list2env(warm, parent = environment(operation))
+  operation()
+}
 
 for (name in names(operations)) {
   invisible(gc())

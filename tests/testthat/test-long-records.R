@@ -14,7 +14,7 @@ test_that("the envelope is each column's range, and the line itself where it is 
   for (case in list(list(n = 1003L, columns = 10L), list(n = 1000L, columns = 7L),
                     list(n = 50L, columns = 3L))) {
     y <- cumsum(rnorm(case$n))
-    band <- ONDO:::envelope(y, case$columns)
+    band <- ONDO:::envelope(function(rows) y[rows], case$n, case$columns)
     column <- per_column(case$n, case$columns)
     expect_false(band$resolved)
     expect_equal(band$lower, as.vector(tapply(y, column, min)))
@@ -24,7 +24,7 @@ test_that("the envelope is each column's range, and the line itself where it is 
     expect_lte(length(band$index), case$columns)
   }
   # Resolved: no more than four samples per column, every sample is drawn.
-  resolved <- ONDO:::envelope(sin(1:40), 10L)
+  resolved <- ONDO:::envelope(function(rows) sin(rows), 40L, 10L)
   expect_true(resolved$resolved)
   expect_identical(resolved$index, 1:40)
   expect_identical(resolved$lower, sin(1:40))
