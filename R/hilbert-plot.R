@@ -248,8 +248,7 @@ hilbert_spectrum <- function(time, frequency, values, frequency_range, log_frequ
                              time_bins, frequency_bins) {
   n <- length(time)
   time_bins <- min(time_bins, n)
-  # In doubles: n times the bins would overflow an integer.
-  time_bin <- ceiling(seq_len(n) * (time_bins / n))
+  time_bin <- sample_bins(n, time_bins)
   scale <- if (log_frequency) log10 else identity
   edges <- seq(scale(frequency_range[1L]), scale(frequency_range[2L]),
                length.out = frequency_bins + 1L)
@@ -272,6 +271,12 @@ hilbert_spectrum <- function(time, frequency, values, frequency_range, log_frequ
        spectrum = grid / tabulate(time_bin, time_bins),
        marginal = colSums(grid) / n)
 }
+
+# The bin of each of n samples cut into `bins` bins of equal numbers of
+# consecutive samples (as equal as can be).  The products in doubles, where
+# they are exact (an integer's would overflow at ten million samples), and
+# so is the rounding up of their quotients.
+sample_bins <- function(n, bins) ceiling(seq_len(n) * as.double(bins) / n)
 
 # The image with its frequency axis (log10 positions on a log axis), the
 # marginal spectrum beside it and the colour key under it.

@@ -279,6 +279,15 @@ test_that("a set goes through hilbert() and combine() signal by signal", {
   grDevices::pdf(NULL)
   on.exit(grDevices::dev.off())
   expect_identical(plot(h, signal = "fast"), h)
+  expect_message(plot(h), "first of the 3 signals")
+  # However many IMFs, a line of the print fits the console.
+  set.seed(3)
+  many <- hilbert(fif(matrix(rnorm(3 * 4000), ncol = 3), progress = FALSE))
+  old <- options(width = 80)
+  lines <- capture.output(print(many))
+  options(old)
+  expect_lte(max(nchar(lines)), 80)
+  expect_match(lines[4L], ", \\.\\.\\.$")
 
   merged <- combine(d, tolerance = 0.5)
   expect_s3_class(merged, "fif_set")

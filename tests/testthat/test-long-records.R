@@ -78,3 +78,14 @@ test_that("summary() read in blocks measures as the whole record does", {
                1 - sum(centred^2) / sum(rowSums(centred)^2))
   expect_identical(s$components$component, colnames(m))
 })
+
+test_that("the Hilbert spectrum's time bins stay whole and in range at ten million samples", {
+  skip_if_under_valgrind()
+  for (n in c(10L, 10000019L)) {
+    bins <- ONDO:::sample_bins(n, min(n, 400L))
+    counts <- tabulate(bins)
+    expect_identical(length(counts), min(n, 400L))
+    expect_lte(diff(range(counts)), 1L)
+    expect_false(is.unsorted(bins))
+  }
+})
