@@ -110,26 +110,29 @@ binned_hilbert <- function(x, which, energy, log_frequency, frequency_range,
   components <- imf_labels(x)
   chosen <- imf_positions(components, if (is.null(which)) seq_along(components) else which)
   if (length(chosen) == 0L) stop("nothing to draw: no IMF chosen.", call. = FALSE)
-  frequency <- x$frequency[, chosen, drop = FALSE]
-  # Summed near 1 in magnitude and scaled back, unless the sums lie beyond
-  # the range of doubles (the energy of a signal above about 1e154 or below
-  # about 1e-154): then the key says by what power of two they are scaled.
-  exponent <- scale_exponent(x$amplitude[, chosen])
-  amplitude <- times_power_of_two(x$amplitude[, chosen, drop = FALSE], -exponent)
-  bounds <- if (is.null(frequency_range)) amplitude_bounds(frequency, amplitude)
+  # Read one IMF at a time, never copied whole.  Summed near 1 in magnitude
+  # and scaled back, unless the sums lie beyond the range of doubles (the
+  # energy of a signal above about 1e154 or below about 1e-154): then the
+  # key says by what power of two they are scaled.
+  exponent <- scale_exponent(vapply(chosen, function(k)
+    largest_magnitude(x$amplitude[, k]), 0))
+  energy <- checked_flag(energy, "energy")
+  values_of <- function(k) {
+    amplitude <- times_power_of_two(x$amplitude[, k], -exponent)
+    if (energy) amplitude^2 else amplitude
+  }
+  n <- length(x$time)
+  bounds <- if (is.null(frequency_range)) amplitude_bounds(x, chosen, exponent)
   log_frequency <- if (is.null(log_frequency)) {
     spans_decades(if (is.null(frequency_range)) bounds else frequency_range)
   } else {
     checked_flag(log_frequency, "log_frequency")
   }
   if (is.null(frequency_range)) {
-    frequency_range <- default_frequency_range(bounds, x$sampling_rate, nrow(frequency),
-                                               log_frequency)
+    frequency_range <- default_frequency_range(bounds, x$sampling_rate, n, log_frequency)
   }
   check_frequency_range(frequency_range, log_frequency)
-  energy <- checked_flag(energy, "energy")
-  spectrum <- hilbert_spectrum(x$time, frequency,
-                               if (energy) amplitude^2 else amplitude,
+  spectrum <- hilbert_spectrum(x$time, function(k) x$frequency[, k], values_of, chosen,
                                frequency_range, log_frequency,
                                checked_bins(time_bins, "time_bins"),
                                checked_bins(frequency_bins, "frequency_bins"))
@@ -166,19 +169,22 @@ check_frequency_range <- function(range, log_frequency) {
 # Whether the frequencies of `range` (the two ends) span more than a decade.
 spans_decades <- function(range) range[1L] > 0 && range[2L] / range[1L] > 10
 
-# The most readings amplitude_bounds() weighs: beyond, an even spread of
-# them, which places quantiles of 0.5% and 99.5% as well at a fraction of
-# the time a sort of millions takes.
+# The most readings amplitude_bounds() weighs: beyond, those of an even
+# spread of samples, which place quantiles of 0.5% and 99.5% as well at a
+# fraction of the time and memory a sort of millions takes.
 bound_readings <- 2^18
 
-# The frequencies below which 0.5% and 99.5% of the amplitude lie, counting
-# positive frequencies only.
-amplitude_bounds <- function(frequency, amplitude) {
-  positive <- which(is.finite(frequency) & frequency > 0 & amplitude > 0)
-  if (length(positive) == 0L) stop("no IMF has a positive frequency to draw.", call. = FALSE)
-  if (length(positive) > bound_readings) {
-    positive <- positive[round(seq(1, length(positive), length.out = bound_readings))]
-  }
+# The frequencies below which 0.5% and 99.5% of the amplitude of the IMFs
+# `chosen` of Hilbert transform x lie, counting positive frequencies only;
+# the amplitudes scaled by 2^-exponent.
+amplitude_bounds <- function(x, chosen, exponent) {
+  n <- length(x$time)
+  rows <- if (n * length(chosen) <= bound_readings) seq_len(n) else
+    round(seq(1, n, length.out = max(2, bound_readings %/% length(chosen))))
+  frequency <- x$frequency[rows, chosen, drop = FALSE]
+  amplitude <- times_power_of_two(x$amplitude[rows, chosen, drop = FALSE], -exponent)
+  positive <- is.finite(frequency) & frequency > 0 & amplitude > 0
+  if (!any(positive)) stop("no IMF has a positive frequency to draw.", call. = FALSE)
   weighted_quantiles(frequency[positive], amplitude[positive], c(0.005, 0.995))
 }
 
@@ -239,27 +245,30 @@ weighted_quantiles <- function(v, weights, probs) {
   v[order][pmin(findInterval(probs, cumulative) + 1L, length(v))]
 }
 
-# The amplitudes `values` (one column per IMF) at their times and
-# frequencies, summed on a grid of time bins (equal numbers of samples)
-# by frequency bins (equal widths, of log10 frequency on a log axis), each
-# cell divided by the samples of its time bin.  The marginal spectrum is
-# the mean over all samples.
-hilbert_spectrum <- function(time, frequency, values, frequency_range, log_frequency,
-                             time_bins, frequency_bins) {
+# The amplitudes values_of(k) of the IMFs k in `chosen` at their times and
+# frequencies frequency_of(k), summed on a grid of time bins (equal numbers
+# of samples) by frequency bins (equal widths, of log10 frequency on a log
+# axis), each cell divided by the samples of its time bin, one IMF at a
+# time.  The marginal spectrum is the mean over all samples.
+hilbert_spectrum <- function(time, frequency_of, values_of, chosen, frequency_range,
+                             log_frequency, time_bins, frequency_bins) {
   n <- length(time)
   time_bins <- min(time_bins, n)
   time_bin <- sample_bins(n, time_bins)
   scale <- if (log_frequency) log10 else identity
   edges <- seq(scale(frequency_range[1L]), scale(frequency_range[2L]),
                length.out = frequency_bins + 1L)
-  inside <- is.finite(frequency) & frequency >= frequency_range[1L] &
-    frequency <= frequency_range[2L]
-  frequency_bin <- findInterval(scale(frequency[inside]), edges, rightmost.closed = TRUE,
-                                all.inside = TRUE)
-  cell <- (frequency_bin - 1L) * time_bins + rep(time_bin, ncol(frequency))[inside]
-  sums <- rowsum(values[inside], cell)
   grid <- numeric(time_bins * frequency_bins)
-  grid[as.integer(rownames(sums))] <- sums
+  for (k in chosen) {
+    frequency <- frequency_of(k)
+    inside <- which(is.finite(frequency) & frequency >= frequency_range[1L] &
+                      frequency <= frequency_range[2L])
+    frequency_bin <- findInterval(scale(frequency[inside]), edges, rightmost.closed = TRUE,
+                                  all.inside = TRUE)
+    sums <- rowsum(values_of(k)[inside], (frequency_bin - 1L) * time_bins + time_bin[inside])
+    cells <- as.integer(rownames(sums))
+    grid[cells] <- grid[cells] + sums
+  }
   grid <- matrix(grid, time_bins, frequency_bins)
   centres <- (edges[-1L] + edges[-length(edges)]) / 2
   bin_times <- as.vector(rowsum(as.numeric(time), time_bin, reorder = FALSE)) /
@@ -276,7 +285,7 @@ hilbert_spectrum <- function(time, frequency, values, frequency_range, log_frequ
 # consecutive samples (as equal as can be).  The products in doubles, where
 # they are exact (an integer's would overflow at ten million samples), and
 # so is the rounding up of their quotients.
-sample_bins <- function(n, bins) ceiling(seq_len(n) * as.double(bins) / n)
+sample_bins <- function(n, bins) as.integer(ceiling(seq_len(n) * as.double(bins) / n))
 
 # The image with its frequency axis (log10 positions on a log axis), the
 # marginal spectrum beside it and the colour key under it.
