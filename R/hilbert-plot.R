@@ -7,7 +7,9 @@
 #' amplitude squared) at its time and instantaneous frequency, on a grid of
 #' `time_bins` by `frequency_bins` cells whose colour is the amplitude (the
 #' mean over the samples of the cell's time bin; the IMFs that meet in a
-#' cell add up).  A tone is a horizontal line at its frequency, a chirp a
+#' cell add up; each reading is shared by the two frequency bins nearest to
+#' it, in proportion, so that a steady tone between two bins is an even
+#' line).  A tone is a horizontal line at its frequency, a chirp a
 #' rising or falling line, a modulated tone a wavy one, a burst a short
 #' stroke: how the oscillations change in time, which the IMFs' curves
 #' show only indirectly.
@@ -258,16 +260,29 @@ hilbert_spectrum <- function(time, frequency_of, values_of, chosen, frequency_ra
   scale <- if (log_frequency) log10 else identity
   edges <- seq(scale(frequency_range[1L]), scale(frequency_range[2L]),
                length.out = frequency_bins + 1L)
+  width <- edges[2L] - edges[1L]
   grid <- numeric(time_bins * frequency_bins)
   for (k in chosen) {
     frequency <- frequency_of(k)
     inside <- which(is.finite(frequency) & frequency >= frequency_range[1L] &
                       frequency <= frequency_range[2L])
-    frequency_bin <- findInterval(scale(frequency[inside]), edges, rightmost.closed = TRUE,
-                                  all.inside = TRUE)
-    sums <- rowsum(values_of(k)[inside], (frequency_bin - 1L) * time_bins + time_bin[inside])
-    cells <- as.integer(rownames(sums))
-    grid[cells] <- grid[cells] + sums
+    values <- values_of(k)[inside]
+    # Each reading shared by the two frequency bins whose centres it lies
+    # between, in proportion to its nearness (the whole of it in the first
+    # or last bin beyond their centres): a steady tone near the edge of two
+    # bins is one even line, not a dashed one that hops between them.
+    position <- pmin(pmax((scale(frequency[inside]) - edges[1L]) / width - 0.5, 0),
+                     frequency_bins - 1)
+    lower <- pmax(pmin(floor(position), frequency_bins - 2), 0)
+    upper_share <- position - lower
+    for (part in list(list(bin = lower, share = 1 - upper_share),
+                      list(bin = lower + 1, share = upper_share))) {
+      used <- part$share > 0
+      sums <- rowsum(values[used] * part$share[used],
+                     as.integer(part$bin[used]) * time_bins + time_bin[inside][used])
+      cells <- as.integer(rownames(sums))
+      grid[cells] <- grid[cells] + sums
+    }
   }
   grid <- matrix(grid, time_bins, frequency_bins)
   centres <- (edges[-1L] + edges[-length(edges)]) / 2

@@ -12,7 +12,7 @@
 
 \method{print}{fif_hilbert_set}(x, n = 20L, ...)
 
-\method{plot}{fif_hilbert_set}(x, signal = 1L, main = NULL, ...)
+\method{plot}{fif_hilbert_set}(x, signal = NULL, main = NULL, ...)
 
 \method{as.data.frame}{fif_hilbert_set}(x, row.names = NULL, optional = FALSE, ...)
 }
@@ -29,7 +29,8 @@ same for every signal; by default each signal's own.}
 
 \item{n}{The most signals to list.}
 
-\item{signal}{The name or position of the signal to draw.}
+\item{signal}{The name or position of the signal to draw; by default the
+first, with a message saying so when the set holds more.}
 
 \item{main}{The title; by default naming the signal.}
 

@@ -79,7 +79,9 @@ sample of every IMF puts its instantaneous amplitude (or energy, the
 amplitude squared) at its time and instantaneous frequency, on a grid of
 \code{time_bins} by \code{frequency_bins} cells whose colour is the amplitude (the
 mean over the samples of the cell's time bin; the IMFs that meet in a
-cell add up).  A tone is a horizontal line at its frequency, a chirp a
+cell add up; each reading is shared by the two frequency bins nearest to
+it, in proportion, so that a steady tone between two bins is an even
+line).  A tone is a horizontal line at its frequency, a chirp a
 rising or falling line, a modulated tone a wavy one, a burst a short
 stroke: how the oscillations change in time, which the IMFs' curves
 show only indirectly.

@@ -90,3 +90,20 @@ test_that("the Hilbert spectrum shows weak IMFs and speaks the series' units pla
   expect_error(plot(h, zlim = c(0, 1)), "above 0 on a log amplitude scale")
   expect_no_error(drawn_calls(plot(h, zlim = c(0, 1), log_amplitude = FALSE)))
 })
+
+test_that("a steady tone between two frequency bins is an even line, not a dashed one", {
+  i <- 0:599
+  h <- hilbert(fif(sin(2 * pi * 0.05 * i)))
+  # 0.05 is the edge of two bins of 0.04 to 0.06 in 50.
+  s <- {
+    grDevices::pdf(NULL)
+    on.exit(grDevices::dev.off())
+    plot(h, frequency_range = c(0.04, 0.06), frequency_bins = 50, time_bins = 600)
+  }
+  middle <- 51:550
+  rows <- which(abs(s$frequency - 0.05) < 0.0005)
+  expect_length(rows, 2L)
+  # Every sample's amplitude lands in the two bins, shared between them.
+  expect_equal(rowSums(s$spectrum[middle, rows]), rep(1, length(middle)), tolerance = 0.01)
+  expect_true(all(s$spectrum[middle, rows] > 0.2))
+})
