@@ -6,10 +6,10 @@
 # Samples per block: about 4 MB of a dozen components.
 summary_block <- 2^15
 
-# The rows of the blocks of a decomposition of n samples.
-sample_blocks <- function(n) {
-  starts <- seq.int(1L, n, by = summary_block)
-  lapply(seq_along(starts), function(b) starts[b]:min(n, starts[b] + summary_block - 1L))
+# The rows of the blocks of `size` samples of a record of n samples.
+sample_blocks <- function(n, size = summary_block) {
+  starts <- seq.int(1L, n, by = size)
+  lapply(seq_along(starts), function(b) starts[b]:min(n, starts[b] + size - 1L))
 }
 
 # The rows `rows` of every component of x (its IMFs, then its residual) as

@@ -119,8 +119,8 @@ binned_hilbert <- function(x, which, energy, log_frequency, frequency_range,
   exponent <- scale_exponent(vapply(chosen, function(k)
     largest_magnitude(x$amplitude[, k]), 0))
   energy <- checked_flag(energy, "energy")
-  values_of <- function(k) {
-    amplitude <- times_power_of_two(x$amplitude[, k], -exponent)
+  values_of <- function(k, rows) {
+    amplitude <- times_power_of_two(x$amplitude[rows, k], -exponent)
     if (energy) amplitude^2 else amplitude
   }
   n <- length(x$time)
@@ -134,7 +134,8 @@ binned_hilbert <- function(x, which, energy, log_frequency, frequency_range,
     frequency_range <- default_frequency_range(bounds, x$sampling_rate, n, log_frequency)
   }
   check_frequency_range(frequency_range, log_frequency)
-  spectrum <- hilbert_spectrum(x$time, function(k) x$frequency[, k], values_of, chosen,
+  spectrum <- hilbert_spectrum(x$time, function(k, rows) x$frequency[rows, k], values_of,
+                               chosen,
                                frequency_range, log_frequency,
                                checked_bins(time_bins, "time_bins"),
                                checked_bins(frequency_bins, "frequency_bins"))
@@ -247,11 +248,12 @@ weighted_quantiles <- function(v, weights, probs) {
   v[order][pmin(findInterval(probs, cumulative) + 1L, length(v))]
 }
 
-# The amplitudes values_of(k) of the IMFs k in `chosen` at their times and
-# frequencies frequency_of(k), summed on a grid of time bins (equal numbers
-# of samples) by frequency bins (equal widths, of log10 frequency on a log
-# axis), each cell divided by the samples of its time bin, one IMF at a
-# time.  The marginal spectrum is the mean over all samples.
+# The amplitudes values_of(k, rows) of the IMFs k in `chosen` at the
+# samples `rows`, at their times and frequencies frequency_of(k, rows),
+# summed on a grid of time bins (equal numbers of samples) by frequency
+# bins (equal widths, of log10 frequency on a log axis), each cell divided
+# by the samples of its time bin; read one block of samples of one IMF at
+# a time.  The marginal spectrum is the mean over all samples.
 hilbert_spectrum <- function(time, frequency_of, values_of, chosen, frequency_range,
                              log_frequency, time_bins, frequency_bins) {
   n <- length(time)
@@ -262,11 +264,11 @@ hilbert_spectrum <- function(time, frequency_of, values_of, chosen, frequency_ra
                length.out = frequency_bins + 1L)
   width <- edges[2L] - edges[1L]
   grid <- numeric(time_bins * frequency_bins)
-  for (k in chosen) {
-    frequency <- frequency_of(k)
+  for (k in chosen) for (rows in sample_blocks(n, spectrum_block)) {
+    frequency <- frequency_of(k, rows)
     inside <- which(is.finite(frequency) & frequency >= frequency_range[1L] &
                       frequency <= frequency_range[2L])
-    values <- values_of(k)[inside]
+    values <- values_of(k, rows)[inside]
     # Each reading shared by the two frequency bins whose centres it lies
     # between, in proportion to its nearness (the whole of it in the first
     # or last bin beyond their centres): a steady tone near the edge of two
@@ -279,7 +281,7 @@ hilbert_spectrum <- function(time, frequency_of, values_of, chosen, frequency_ra
                       list(bin = lower + 1, share = upper_share))) {
       used <- part$share > 0
       sums <- rowsum(values[used] * part$share[used],
-                     as.integer(part$bin[used]) * time_bins + time_bin[inside][used])
+                     as.integer(part$bin[used]) * time_bins + time_bin[rows][inside][used])
       cells <- as.integer(rownames(sums))
       grid[cells] <- grid[cells] + sums
     }
@@ -295,6 +297,10 @@ hilbert_spectrum <- function(time, frequency_of, values_of, chosen, frequency_ra
        spectrum = grid / tabulate(time_bin, time_bins),
        marginal = colSums(grid) / n)
 }
+
+# Samples binned at a time by hilbert_spectrum(): few enough for its
+# temporaries to stay small, many enough for its loop to cost nothing.
+spectrum_block <- 2^18
 
 # The bin of each of n samples cut into `bins` bins of equal numbers of
 # consecutive samples (as equal as can be).  The products in doubles, where

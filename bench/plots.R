@@ -1,9 +1,12 @@
 # Time and memory of drawing and reading one decomposition of n samples:
 # Rscript plots.R <n>.  The signal is three tones over a slow trend with a
 # little noise, decomposed into at most 6 IMFs, so that every length draws
-# the same panels.  Prints one line per operation: "n operation seconds
-# extra_MiB result_MiB", extra_MiB the peak resident memory above what the
-# process held before the operation (the peak is reset before each).
+# the same panels.  Prints one line per operation, run twice: "n operation
+# seconds seconds_again extra_MiB extra_again_MiB result_MiB", extra_MiB the
+# peak resident memory above what the process held before the call (the
+# peak is reset before each).  The first call after the decomposition may
+# fault in the memory R lets garbage grow to before it collects, a share of
+# the heap the decomposition grew; a second call reuses it.
 args <- commandArgs(trailingOnly = TRUE)
 n <- as.integer(args[1])
 here <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)))
@@ -49,12 +52,18 @@ for (operation in operations) {
   operation()
 }
 
-for (name in names(operations)) {
+# The seconds and the peak memory above the process's own of one call.
+measured <- function(operation) {
   invisible(gc())
   before <- resident_mib()
   reset_peak()
-  seconds <- system.time(value <- operations[[name]]())[["elapsed"]]
-  extra <- peak_mib() - before
-  rm(value)
-  cat(sprintf("%9d  %-30s %8.2f %9.1f %9.1f\n", n, name, seconds, extra, result_mib))
+  seconds <- system.time(value <- operation())[["elapsed"]]
+  c(seconds = seconds, extra = peak_mib() - before)
+}
+
+for (name in names(operations)) {
+  first <- measured(operations[[name]])
+  again <- measured(operations[[name]])
+  cat(sprintf("%9d  %-30s %8.2f %8.2f %9.1f %9.1f %9.1f\n", n, name, first[["seconds"]],
+              again[["seconds"]], first[["extra"]], again[["extra"]], result_mib))
 }
