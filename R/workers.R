@@ -14,15 +14,16 @@
 # holds the name and the path only, so that nothing of the namespace
 # travels with it.
 worker_function <- function(name) {
-  call_on_worker <- function(...) {
-    if (dir.exists(library_path) && !library_path %in% .libPaths()) {
-      .libPaths(c(library_path, .libPaths()))
+  calling <- function(name, library_path) {
+    function(...) {
+      if (dir.exists(library_path) && !library_path %in% .libPaths()) {
+        .libPaths(c(library_path, .libPaths()))
+      }
+      get(name, envir = asNamespace("ONDO"), mode = "function")(...)
     }
-    get(name, envir = asNamespace("ONDO"), mode = "function")(...)
   }
-  environment(call_on_worker) <- list2env(
-    list(name = name, library_path = ondo_library()), parent = baseenv())
-  call_on_worker
+  environment(calling) <- baseenv()
+  calling(name, ondo_library())
 }
 
 # The library this session loaded ONDO from.
