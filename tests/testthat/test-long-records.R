@@ -32,6 +32,7 @@ test_that("the envelope is each column's range, and the line itself where it is 
 })
 
 test_that("plot() and autoplot() of a long decomposition draw the envelope of every panel", {
+  skip_if_under_valgrind()  # decomposes 20,000 samples
   i <- seq_len(20000)
   x <- sin(2 * pi * i / 7) + 0.1 * sin(2 * pi * i / 2000)
   d <- fif(x, max_imfs = 2)
@@ -63,6 +64,7 @@ test_that("plot() and autoplot() of a long decomposition draw the envelope of ev
 })
 
 test_that("summary() read in blocks measures as the whole record does", {
+  skip_if_under_valgrind()  # decomposes 98,321 samples
   n <- 3L * 2^15 + 17L
   i <- seq_len(n)
   # Zeros and sign changes on the edges of the blocks.
