@@ -25,8 +25,8 @@
 #' @param which The IMFs to draw, selected as for \code{\link[=[.fif]{d[i]}};
 #'   all of them by default.
 #' @param signal,residual Whether to draw the signal and the residual.
-#' @param energy,log_frequency,frequency_range,time_bins,frequency_bins As
-#'   for [plot.fif_hilbert()].
+#' @param energy,log_frequency,frequency_range,time_bins,frequency_bins,log_amplitude
+#'   As for [plot.fif_hilbert()].
 #' @param ... Not used: an argument given here is an error.
 #' @return A ggplot object.
 #' @seealso [plot.fif()], [plot.fif_hilbert()], [plot.fif_set()]; the
@@ -47,13 +47,17 @@ autoplot.fif <- function(object, which = seq_len(object$nimf), signal = TRUE,
                          residual = TRUE, ...) {
   check_dots_empty(...)
   panels <- chosen_panels(object, which, signal, residual)
+  curves <- lapply(panels, component_envelope, x = object, at = sample_times(object))
+  column <- function(name) unlist(lapply(curves, `[[`, name), use.names = FALSE)
+  # Each curve as the band of its envelope: a line where it is resolved
+  # (lower and upper alike), the band filled where it is not.
   long <- data.frame(
-    component = factor(rep(colnames(panels), each = nrow(panels)),
-                       levels = colnames(panels)),
-    time = rep(sample_times(object), ncol(panels)),
-    value = as.vector(panels))
-  ggplot2::ggplot(long, aes_columns(x = "time", y = "value")) +
-    ggplot2::geom_line() +
+    component = factor(rep(names(panels), lengths(lapply(curves, `[[`, "lower"))),
+                       levels = names(panels)),
+    time = do.call(c, unname(lapply(curves, `[[`, "at"))),
+    lower = column("lower"), upper = column("upper"))
+  ggplot2::ggplot(long, aes_columns(x = "time", ymin = "lower", ymax = "upper")) +
+    ggplot2::geom_ribbon(fill = "black", colour = "black", linewidth = 0.5) +
     ggplot2::facet_grid(rows = ggplot2::vars(!!as.name("component")),
                         scales = "free_y", switch = "y") +
     ggplot2::labs(title = "FIF decomposition", y = NULL,
@@ -65,26 +69,30 @@ autoplot.fif <- function(object, which = seq_len(object$nimf), signal = TRUE,
 #' @exportS3Method ggplot2::autoplot
 autoplot.fif_hilbert <- function(object, which = NULL, energy = FALSE,
                                  log_frequency = NULL, frequency_range = NULL,
-                                 time_bins = 400L, frequency_bins = 200L, ...) {
+                                 time_bins = 400L, frequency_bins = 200L,
+                                 log_amplitude = TRUE, ...) {
   check_dots_empty(...)
   binned <- binned_hilbert(object, which, energy, log_frequency, frequency_range,
                            time_bins, frequency_bins)
+  log_amplitude <- checked_flag(log_amplitude, "log_amplitude")
   s <- binned$spectrum
   cells <- data.frame(time = rep(s$time, length(s$frequency)),
                       frequency = rep(s$frequency, each = length(s$time)),
                       value = as.vector(s$spectrum))
   cells <- cells[cells$value > 0, ]
-  top <- colour_scale_top(s$spectrum)
   ggplot2::ggplot(cells, aes_columns(x = "time", y = "frequency", fill = "value")) +
     # Tiles rather than a raster: the time bins hold whole samples, so their
     # centres are not exactly evenly spaced.
     ggplot2::geom_tile(width = diff(range(s$time)) / max(1L, length(s$time) - 1L)) +
     ggplot2::scale_fill_gradientn(
-      colours = grDevices::hcl.colors(64, "YlOrRd", rev = TRUE),
-      limits = c(0, top), oob = function(v, range) pmin(v, range[2L]),
+      colours = spectrum_colours(),
+      limits = colour_scale_limits(s$spectrum, log_amplitude),
+      oob = function(v, range) pmin(pmax(v, range[1L]), range[2L]),
+      trans = if (log_amplitude) "log10" else "identity", labels = plain_numbers,
       name = binned$value_label) +
-    (if (binned$log_frequency) ggplot2::scale_y_log10() else
-      ggplot2::scale_y_continuous()) +
+    ggplot2::scale_x_continuous(labels = plain_numbers) +
+    (if (binned$log_frequency) ggplot2::scale_y_log10(labels = plain_numbers) else
+      ggplot2::scale_y_continuous(labels = plain_numbers)) +
     ggplot2::expand_limits(y = binned$frequency_range) +
     ggplot2::labs(title = "Hilbert spectrum", x = binned$time_label,
                   y = binned$frequency_label)

@@ -80,7 +80,7 @@ part_names_text <- function(x) {
 
 #' @rdname combine
 #' @export
-combine.fif_decomposition <- function(x, tolerance = 0.1, ...) {
+combine.fif_decomposition <- function(x, ..., tolerance = 0.1) {
   check_dots_empty(...)
   check_argument(is_single_number(tolerance) && tolerance >= 0, "tolerance",
                  "a single number of at least 0")

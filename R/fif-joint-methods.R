@@ -36,6 +36,7 @@ channel_names <- function(x) dimnames(x$imfs)[[3L]]
 #' @param x,object A joint decomposition (see [fif_joint]), or for
 #'   `print.summary.fif_joint()` its summary.
 #' @param digits Significant digits of the periods and shares.
+#' @param n The most channels the printed summary lists.
 #' @param ... Not used: an argument given here is an error.
 #' @return `summary()`: an object of class `"summary.fif_joint"`, as
 #'   [summary.fif_set()]'s with a channel per signal: `signals` (one row
@@ -52,7 +53,8 @@ channel_names <- function(x) dimnames(x$imfs)[[3L]]
 print.fif_joint <- function(x, digits = 3L, ...) {
   check_dots_empty(...)
   cat("Joint Fast Iterative Filtering decomposition\n")
-  cat(sprintf("  %d channels of %d samples%s\n", length(channel_names(x)),
+  cat(sprintf("  %d channel%s of %d samples%s\n", length(channel_names(x)),
+              if (length(channel_names(x)) == 1L) "" else "s",
               sample_count(x), time_span_text(stats::tsp(time_base(x)))))
   cat(sprintf("  IMFs:   %d, each one band in every channel\n", imf_count(x)))
   tables <- lapply(unclass(channel_set(x)), function(d) summary(d)$components)
@@ -81,7 +83,8 @@ summary.fif_joint <- function(object, ...) {
 
 #' @rdname print.fif_joint
 #' @export
-print.summary.fif_joint <- function(x, ...) {
+print.summary.fif_joint <- function(x, n = 20L, ...) {
+  check_dots_empty(...)
   cat("Joint decomposition: IMF k is one band in every channel (a channel per signal)\n")
   NextMethod()
 }
@@ -166,7 +169,7 @@ imf_periods.fif_joint <- function(x) {
 
 #' @rdname hilbert
 #' @export
-hilbert.fif_joint <- function(x, sampling_rate = NULL, threads = NULL, ...) {
+hilbert.fif_joint <- function(x, ..., sampling_rate = NULL, threads = NULL) {
   check_dots_empty(...)
   hilbert(channel_set(x), sampling_rate = sampling_rate, threads = threads)
 }
@@ -199,7 +202,7 @@ hilbert.fif_joint <- function(x, sampling_rate = NULL, threads = NULL, ...) {
 #' p
 #' plot(p)
 #' @export
-phase_locking <- function(x, threads = NULL, ...) {
+phase_locking <- function(x, ..., threads = NULL) {
   check_dots_empty(...)
   if (!inherits(x, "fif_joint")) {
     stop("phase_locking() takes a joint decomposition, fif(x, joint = TRUE), ",
@@ -265,6 +268,7 @@ plot.fif_phase_locking <- function(x, which = seq_len(dim(x)[3L]),
                                    main = "Phase locking between channels",
                                    col = grDevices::hcl.colors(20L, "YlOrRd", rev = TRUE),
                                    ...) {
+  check_dots_graphical(...)
   shown <- imf_positions(dimnames(x)[[3L]], which)
   channels <- dimnames(x)[[1L]]
   m <- length(channels)
@@ -293,54 +297,85 @@ plot.fif_phase_locking <- function(x, which = seq_len(dim(x)[3L]),
 #'
 #' By default one panel per IMF with every channel drawn in it, each in its
 #' own colour, on a shared time axis: how the channels move in each band.
-#' With `channel`, that channel's own decomposition as [plot.fif()] draws
-#' it.
+#' With `overlay = FALSE`, one column of panels per channel instead, the
+#' panels of an IMF on one vertical scale, so that the channels' swings
+#' compare.  With `channel`, that channel's own decomposition as
+#' [plot.fif()] draws it.
+#'
+#' The colours are those of Okabe and Ito's palette, which readers with
+#' any common colour vision deficiency tell apart, without its yellow,
+#' faint on white.  Long records are drawn as [plot.fif()] draws them.
 #'
 #' @param x A joint decomposition (see [fif_joint]).
 #' @param which The IMFs to draw: positions, names or a logical vector.
 #' @param channel The name or position of one channel to draw alone, or
 #'   `NULL` for every channel together.
+#' @param overlay Whether the channels of an IMF share one panel (`TRUE`)
+#'   or each has its own (`FALSE`).
 #' @param main The title above the panels.
 #' @param col The colours of the channels.
 #' @param ... Further arguments for [plot.fif()] (with `channel`) or
-#'   graphical parameters for [graphics::matplot()].
+#'   graphical parameters for [graphics::lines()].
 #' @return `x`, invisibly.
 #' @seealso [fif_joint]
 #' @examples
 #' d <- fif(datasets::EuStockMarkets, joint = TRUE)
 #' plot(d, which = 4:7)
+#' plot(d, which = 6:8, overlay = FALSE)
 #' plot(d, channel = "DAX")
 #' @export
-plot.fif_joint <- function(x, which = seq_len(x$nimf), channel = NULL,
+plot.fif_joint <- function(x, which = seq_len(x$nimf), channel = NULL, overlay = TRUE,
                            main = "Joint FIF decomposition",
-                           col = grDevices::palette.colors(length(channel_names(x)) + 1L)[-1L],
-                           ...) {
+                           col = channel_colours(length(channel_names(x))), ...) {
   if (!is.null(channel)) {
     position <- signal_position(channel_set(x), channel)
     graphics::plot(joint_channel(x, position), which = which,
                    main = paste(main, "-", channel_names(x)[position]), ...)
     return(invisible(x))
   }
+  check_dots_graphical(...)
   shown <- imf_positions(imf_labels(x), which)
   if (length(shown) == 0L) stop("nothing to draw: no IMF chosen.", call. = FALSE)
+  overlay <- checked_flag(overlay, "overlay")
+  channels <- channel_names(x)
+  col <- rep_len(col, length(channels))
+  panels <- if (overlay) list(seq_along(channels)) else as.list(seq_along(channels))
   at <- sample_times(x)
-  old <- graphics::par(mfrow = c(length(shown), 1L), mar = c(0.3, 5, 0.3, 1),
-                       oma = c(3.5, 0, 4, 0), mgp = c(3, 0.6, 0), las = 1)
+  old <- graphics::par(mfrow = c(length(shown), length(panels)), mar = c(0.3, 0.6, 0.3, 0.6),
+                       oma = c(3.5, 5, if (overlay) 4.5 else 5.5, 0.4), mgp = c(3, 0.6, 0),
+                       las = 1)
   on.exit(graphics::par(old))
   for (k in shown) {
-    graphics::matplot(at, imf_values(x, k), type = "l",
-                      lty = 1L, col = col, xaxt = "n", xlab = "",
-                      ylab = imf_labels(x)[k], ...)
-    graphics::Axis(at, side = 1L, labels = k == shown[length(shown)])
+    curves <- lapply(seq_along(channels), function(j) {
+      curve_envelope(at, function(rows) .subset(x$imfs, rows, k, j))
+    })
+    limits <- range(unlist(lapply(curves, `[`, c("lower", "upper"))))
+    for (p in seq_along(panels)) {
+      graphics::plot.new()
+      graphics::plot.window(range(at), limits)
+      for (j in panels[[p]]) draw_envelope(curves[[j]], col[j], ...)
+      graphics::box()
+      if (p == 1L) {
+        graphics::axis(2L)
+        graphics::mtext(imf_labels(x)[k], side = 2L, line = 3.4, las = 0,
+                        cex = graphics::par("cex") * graphics::par("cex.lab"))
+      }
+      draw_time_axis(at, labels = k == shown[length(shown)])
+      if (!overlay && k == shown[1L]) {
+        graphics::mtext(channels[p], side = 3L, line = 0.4, col = col[p], font = 2L)
+      }
+    }
   }
   graphics::mtext(if (has_times(x)) "time" else "sample",
                   side = 1L, line = 2.2, outer = TRUE, cex = 0.8)
-  graphics::mtext(main, side = 3L, line = 2.2, outer = TRUE, font = 2L)
-  graphics::par(fig = c(0, 1, 0, 1), oma = c(0, 0, 0, 0), mar = c(0, 0, 0, 0),
-                new = TRUE)
-  graphics::plot.new()
-  graphics::legend("top", legend = channel_names(x), col = col, lty = 1L,
-                   horiz = TRUE, bty = "n", cex = 0.8, inset = 0.02)
+  graphics::mtext(main, side = 3L, line = if (overlay) 2.6 else 3.6, outer = TRUE, font = 2L)
+  if (overlay) {
+    graphics::par(fig = c(0, 1, 0, 1), oma = c(0, 0, 0, 0), mar = c(0, 0, 0, 0),
+                  new = TRUE)
+    graphics::plot.new()
+    graphics::legend("top", legend = channels, col = col, lty = 1L, lwd = 2,
+                     horiz = TRUE, bty = "n", inset = 0.035, seg.len = 1.5)
+  }
   invisible(x)
 }
 
@@ -391,9 +426,17 @@ as.data.frame.fif_joint_set <- function(x, row.names = NULL, optional = FALSE, .
 
 #' @rdname hilbert
 #' @export
-hilbert.fif_joint_set <- function(x, sampling_rate = NULL, threads = NULL, ...) {
+hilbert.fif_joint_set <- function(x, ..., sampling_rate = NULL, threads = NULL) {
   check_dots_empty(...)
   hilbert(joint_set_channels(x), sampling_rate = sampling_rate, threads = threads)
+}
+
+# Colours for n channels: Okabe and Ito's palette without its yellow (faint
+# on white), strong colours first, then grey and again from the start.
+channel_colours <- function(n) {
+  okabe_ito <- grDevices::palette.colors(palette = "Okabe-Ito")
+  rep_len(unname(okabe_ito[c("blue", "vermillion", "bluishgreen", "reddishpurple",
+                             "orange", "skyblue", "black", "gray")]), n)
 }
 
 #' @rdname fif_joint

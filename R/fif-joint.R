@@ -200,7 +200,7 @@ decompose_joint_set <- function(x, controls) {
   tick <- if (controls$progress) set_progressor(length(records)) else no_progress
   controls$progress <- FALSE
   results <- map_batches(lapply(seq_along(records), function(i) records[i]),
-                         decompose_joint_batch, controls = controls, tick = tick)
+                         "decompose_joint_batch", controls = controls, tick = tick)
   new_member_set(unlist(results, recursive = FALSE), "fif_joint_set", "fif_joint")
 }
 

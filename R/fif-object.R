@@ -251,9 +251,11 @@ with_time_base <- function(values, like) {
 # the result).
 filtered_samples <- function(x) if (is_zoo(x)) as.double(zoo::coredata(x)) else x
 
-# The signal the decomposition came from: its IMFs plus its residual.
-reconstructed_signal <- function(x) {
-  as.vector(x$residual) + rowSums(plain_imfs(x))
+# Component k of a signal's decomposition as plain values, read alone
+# rather than from a copy of every IMF: IMF k, or the residual after the
+# last IMF.
+component_values <- function(x, k) {
+  if (k > imf_count(x)) as.vector(x$residual) else as.vector(x$imfs[, k, drop = TRUE])
 }
 
 # Positions of the IMFs selected by i among the IMFs named `names` (as for

@@ -193,6 +193,7 @@ plot.fif_set <- function(x, signal = NULL, main = NULL, col = "black", ...) {
                    names(x)[position] else main, col = col, ...)
     return(invisible(x))
   }
+  check_dots_graphical(...)
   plot_period_map(x, main = if (is.null(main)) "Periods of the IMFs" else main,
                   col = col, ...)
   invisible(x)
@@ -306,25 +307,30 @@ period_axis <- function(x) {
 #' @export
 as.data.frame.fif_set <- function(x, row.names = NULL, optional = FALSE, ...) {
   check_dots_empty(..., ignored = "stringsAsFactors")
-  parts <- lapply(unclass(x), long_components)
-  sizes <- vapply(parts, function(p) length(p$value), 1L)
   nimf <- max(0L, vapply(unclass(x), imf_count, 1L))
+  parts <- lapply(unclass(x), long_components, levels = c(imf_names(nimf), "residual"))
+  sizes <- vapply(parts, function(p) length(p$value), 1L)
   data.frame(
     signal = factor(rep(seq_along(x), sizes), levels = seq_along(x),
                     labels = make.unique(names(x))),
-    component = factor(unlist(lapply(parts, `[[`, "component"),
-                              use.names = FALSE),
-                       levels = c(imf_names(nimf), "residual")),
+    component = unlist(lapply(parts, `[[`, "component"), use.names = FALSE),
     time = unlist(lapply(parts, `[[`, "time"), use.names = FALSE),
     value = unlist(lapply(parts, `[[`, "value"), use.names = FALSE))
 }
 
-# The components of decomposition d as three parallel vectors.
-long_components <- function(d) {
-  components <- as.matrix(d)
-  list(component = rep(colnames(components), each = nrow(components)),
-       time = rep(sample_times(d), ncol(components)),
-       value = as.vector(components))
+# The components of decomposition d as three parallel vectors: the
+# component (a factor of `levels`, which name d's IMFs and "residual"), the
+# time and the value of each sample, one component after another, filled in
+# one component at a time.
+long_components <- function(d, levels) {
+  n <- sample_count(d)
+  names <- c(imf_labels(d), "residual")
+  value <- numeric(n * length(names))
+  for (k in seq_along(names)) value[(k - 1) * n + seq_len(n)] <- component_values(d, k)
+  list(component = structure(rep(match(names, levels), each = n), levels = levels,
+                             class = "factor"),
+       time = rep(sample_times(d), length(names)),
+       value = value)
 }
 
 #' @rdname fif_set
@@ -387,7 +393,7 @@ set_contents <- function(x, members = "signals") {
 
 #' @rdname combine
 #' @export
-combine.fif_set <- function(x, tolerance = 0.1, ...) {
+combine.fif_set <- function(x, ..., tolerance = 0.1) {
   check_dots_empty(...)
   map_members(x, combine, tolerance = tolerance)
 }

@@ -117,7 +117,7 @@ decompose_set <- function(x, controls, bad_signals) {
   if (is.null(controls$threads)) controls$threads <- threads_per_worker()
   batches <- split(signals, ceiling(seq_along(signals) /
                                      batch_size(controls$threads)))
-  decompositions <- map_batches(unname(batches), decompose_batch,
+  decompositions <- map_batches(unname(batches), "decompose_batch",
                                 controls = controls, tick = tick)
   new_fif_set(unlist(decompositions, recursive = FALSE),
               if (nrow(problems) > 0L) problems)
@@ -260,15 +260,17 @@ decompose_signals <- function(signals, controls, tick, one_per_thread_below) {
   decompositions
 }
 
-# Applies fun to each batch of signals through the user's future plan, or
-# in a plain loop in this session when future.apply is not installed.
+# Applies the function of this package named `fun` to each batch of
+# signals through the user's future plan (see worker_function()), or in a
+# plain loop in this session when future.apply is not installed.
 map_batches <- function(batches, fun, ...,
                         use_future = requireNamespace("future.apply",
                                                       quietly = TRUE)) {
   if (use_future) {
     # future.seed = NULL: a decomposition draws no random numbers, so no
     # streams are set up for it and nothing checks for them.
-    return(future.apply::future_lapply(batches, fun, ..., future.seed = NULL))
+    return(future.apply::future_lapply(batches, worker_function(fun), ...,
+                                       future.seed = NULL))
   }
   if (requireNamespace("future", quietly = TRUE) &&
       !inherits(future::plan(), "sequential")) {
@@ -276,7 +278,7 @@ map_batches <- function(batches, fun, ...,
          "future::plan(), which needs the package future.apply: ",
          "install.packages(\"future.apply\").", call. = FALSE)
   }
-  lapply(batches, fun, ...)
+  lapply(batches, get(fun, mode = "function"), ...)
 }
 
 # A function to call once per signal decomposed: a progressr progressor of
@@ -287,5 +289,6 @@ set_progressor <- function(n, envir = parent.frame()) {
 }
 
 # Defined here rather than inside set_progressor(), whose frame would be
-# sent to workers along with the function.
-no_progress <- function(...) invisible(NULL)
+# sent to workers along with the function; enclosed by the base
+# environment, so that a worker need not load the namespace to read it.
+no_progress <- local(function(...) invisible(NULL), baseenv())

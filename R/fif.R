@@ -143,6 +143,8 @@
 #'   (`mts`) with one signal per column, a data frame of numeric columns, or
 #'   a list of vectors and time series; see [fif_set] for how a set is
 #'   decomposed and spread over processes or machines.
+#' @param ... Not used: the controls are given by their full names, and
+#'   anything else (a misspelt or shortened name) is an error.
 #' @param engine `"fft"` (the default) or `"exact"`: how the spectra are
 #'   computed (see Engines).
 #' @param max_imfs The most IMFs to extract: a whole number >= 0, or `Inf`
@@ -240,7 +242,7 @@
 #' # A plain vector: the samples are numbered 1, 2, ...
 #' fif(as.vector(datasets::sunspot.year))
 #' @export
-fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
+fif <- function(x, ..., engine = c("fft", "exact"), max_imfs = Inf,
                 tolerance = 1e-4, max_iterations = 200, mask_factor = 1.6,
                 growth_factor = 1.3,
                 boundary = c("predict", "periodic", "ends", "linear",
@@ -248,6 +250,7 @@ fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
                              "odd_taper"),
                 progress = interactive(), bad_signals = c("error", "skip"),
                 threads = NULL, joint = FALSE) {
+  check_dots_empty(...)
   bad_signals <- checked_bad_signals(bad_signals)
   checked_controls <- function() {
     controls <- decomposition_controls(max_imfs, tolerance, max_iterations,
@@ -365,8 +368,10 @@ signal_problem <- function(x) {
   bad <- which(!is.finite(x))
   if (length(bad) > 0L) {
     return(paste0("must not contain NA, NaN or infinite values (", length(bad),
-                  " found, the first at position ", bad[1L], "); remove or ",
-                  "interpolate them first, e.g. with stats::na.omit(x)."))
+                  " found, the first at position ", bad[1L], "); interpolate ",
+                  "them first rather than remove them, which would shift the ",
+                  "samples after them in time, e.g. with zoo::na.approx(x) or ",
+                  "stats::approx()."))
   }
   NULL
 }

@@ -139,8 +139,10 @@ mean_wavelength <- function(m) {
 #' Plot an image's decomposition
 #'
 #' Draws the image, each IMF and the residual as images on one page, in a
-#' grid of panels read from left to right and top to bottom.  Each panel
-#' shows the matrix as a picture: row 1 at the top, column 1 on the left.
+#' grid of panels read from left to right and top to bottom, each with its
+#' colour bar.  Each panel shows the matrix as [graphics::image()] does:
+#' row i at x = i (left to right), column j at y = j (bottom to top), so
+#' that `plot(fif2d(volcano))` shows the volcano as `image(volcano)` does.
 #'
 #' @param x A decomposition returned by [fif2d()].
 #' @param which The IMFs to draw, selected as for \code{\link[=[.fif_decomposition]{d[i]}}.
@@ -164,20 +166,42 @@ plot.fif2d <- function(x, which = seq_len(x$nimf), image = TRUE,
                        residual = TRUE, scale = c("each", "shared"),
                        col = grDevices::hcl.colors(64, "viridis"),
                        main = "FIF decomposition of an image", ...) {
+  check_dots_graphical(...)
   scale <- match.arg(scale)
   shown <- image_panels(x, which, image, residual)
   limits <- if (scale == "shared") range(unlist(lapply(shown, range))) else NULL
   across <- ceiling(sqrt(length(shown)))
   old <- graphics::par(mfrow = c(ceiling(length(shown) / across), across),
-                       mar = c(0.5, 0.5, 1.8, 0.5), oma = c(0, 0, 2.5, 0))
+                       mar = c(0.5, 0.5, 1.8, 3.8), oma = c(0, 0, 2.5, 0), las = 1)
   on.exit(graphics::par(old))
   for (name in names(shown)) {
     m <- shown[[name]]
-    graphics::image(seq_len(ncol(m)), seq_len(nrow(m)), t(m[nrow(m):1L, , drop = FALSE]),
-                    zlim = if (is.null(limits)) range(m) else limits, col = col,
+    zlim <- if (is.null(limits)) range(m) else limits
+    if (zlim[1L] == zlim[2L]) zlim <- zlim + c(-0.5, 0.5)
+    graphics::image(seq_len(nrow(m)), seq_len(ncol(m)), m, zlim = zlim, col = col,
                     axes = FALSE, xlab = "", ylab = "", asp = 1, useRaster = TRUE, ...)
     graphics::title(name, line = 0.5)
+    colour_bar(zlim, col, right_of = nrow(m) + 0.5, from = 0.5, to = ncol(m) + 0.5)
   }
   graphics::mtext(main, side = 3L, line = 0.8, outer = TRUE, font = 2L)
   invisible(x)
+}
+
+# A colour bar of the colours `col` for the values zlim, drawn upright in
+# the panel's right margin beside an image whose right edge is at x =
+# `right_of` (user coordinates), from y = `from` to `to`, with its scale on
+# its right.
+colour_bar <- function(zlim, col, right_of, from, to) {
+  width <- diff(graphics::par("usr")[1:2])
+  left <- right_of + 0.03 * width
+  right <- left + 0.05 * width
+  edges <- seq(from, to, length.out = length(col) + 1L)
+  graphics::rect(left, edges[-length(edges)], right, edges[-1L], col = col, border = NA,
+                 xpd = TRUE)
+  graphics::rect(left, from, right, to, xpd = TRUE)
+  ticks <- pretty(zlim)
+  ticks <- ticks[ticks >= zlim[1L] & ticks <= zlim[2L]]
+  graphics::axis(4L, at = from + (ticks - zlim[1L]) / diff(zlim) * (to - from),
+                 labels = plain_numbers(ticks), pos = right, cex.axis = 0.75,
+                 mgp = c(3, 0.4, 0), tcl = -0.3, xpd = TRUE)
 }

@@ -49,6 +49,8 @@
 #' @inheritSection fif Interrupting, progress and parallel workers
 #' @param z A numeric matrix of at least 3 rows and 3 columns, without
 #'   missing or infinite values: an image or a regular grid.
+#' @param ... Not used: the controls are given by their full names, and
+#'   anything else (a misspelt or shortened name) is an error.
 #' @param max_imfs,tolerance,max_iterations,mask_factor,growth_factor,progress,threads
 #'   As for [fif()].
 #' @param boundary `"mirror"` (the default) or `"periodic"`: how the image
@@ -77,10 +79,11 @@
 #' # The parts add up to the image.
 #' max(abs(rowSums(as.array(d), dims = 2) - datasets::volcano))
 #' @export
-fif2d <- function(z, max_imfs = Inf, tolerance = 1e-4, max_iterations = 200,
+fif2d <- function(z, ..., max_imfs = Inf, tolerance = 1e-4, max_iterations = 200,
                   mask_factor = 1.6, growth_factor = 1.3,
                   boundary = c("mirror", "periodic"), progress = interactive(),
                   threads = NULL) {
+  check_dots_empty(...)
   z <- image_samples(z)
   controls <- decomposition_controls(max_imfs, tolerance, max_iterations,
                                      mask_factor, growth_factor, "fft",

@@ -7,7 +7,9 @@
 #' amplitude squared) at its time and instantaneous frequency, on a grid of
 #' `time_bins` by `frequency_bins` cells whose colour is the amplitude (the
 #' mean over the samples of the cell's time bin; the IMFs that meet in a
-#' cell add up).  A tone is a horizontal line at its frequency, a chirp a
+#' cell add up; each reading is shared by the two frequency bins nearest to
+#' it, in proportion, so that a steady tone between two bins is an even
+#' line).  A tone is a horizontal line at its frequency, a chirp a
 #' rising or falling line, a modulated tone a wavy one, a burst a short
 #' stroke: how the oscillations change in time, which the IMFs' curves
 #' show only indirectly.
@@ -15,9 +17,16 @@
 #' On the right, the marginal spectrum: the time average of the Hilbert
 #' spectrum in each frequency bin.  A tone of amplitude A that lasts the
 #' whole record adds up to A over the bins its frequency visits (A squared
-#' with `energy = TRUE`), one that lasts half of it to A/2.  Under the image, the colour key.  Cells without
-#' amplitude are left blank.  Instantaneous frequencies outside the
-#' frequency range (negative ones among them) are left out of both.
+#' with `energy = TRUE`), one that lasts half of it to A/2.  Under the
+#' image, the colour key.  Cells without amplitude are left blank.
+#' Instantaneous frequencies outside the frequency range (negative ones
+#' among them) are left out of both.
+#'
+#' The colours follow the logarithm of the amplitude by default, so that an
+#' IMF a hundred times weaker than the strongest still shows, a shade
+#' lighter, rather than fading into the white of the page; the key is
+#' labelled in amplitudes.  The frequencies of a monthly or quarterly time
+#' series (frequency 12 or 4) are in cycles per year, and the axis says so.
 #'
 #' @param x The result of [hilbert()].
 #' @param which The IMFs to draw, selected as for \code{\link[=[.fif]{d[i]}}:
@@ -37,11 +46,14 @@
 #' @param time_bins,frequency_bins The resolution: the number of cells
 #'   along time (at most one per sample) and along frequency.
 #' @param marginal Whether to draw the marginal spectrum.
+#' @param log_amplitude Whether the colours follow the logarithm of the
+#'   amplitude (or energy) rather than the amplitude itself.
 #' @param zlim The amplitudes (or energies) at the two ends of the colour
-#'   scale; cells above the top are drawn in its colour.  By default from 0
-#'   to the 99th percentile of the cells that hold any, so that a few
-#'   extreme cells (at the ends of the record, say) do not wash out the
-#'   rest.
+#'   scale; cells above the top are drawn in its colour, cells below the
+#'   bottom in the lowest.  By default the top is the 99th percentile of
+#'   the cells that hold any, so that a few extreme cells (at the ends of
+#'   the record, say) do not wash out the rest; the bottom is 0, or on a
+#'   log scale a thousandth of the top (at least the weakest cell).
 #' @param col The colours of the scale, from the lowest amplitude to the
 #'   highest.
 #' @param main,xlab,ylab The title and the axis labels; by default the
@@ -69,16 +81,20 @@
 plot.fif_hilbert <- function(x, which = NULL, energy = FALSE,
                              log_frequency = NULL, frequency_range = NULL,
                              time_bins = 400L, frequency_bins = 200L,
-                             marginal = TRUE, zlim = NULL,
-                             col = grDevices::hcl.colors(64, "YlOrRd", rev = TRUE),
+                             marginal = TRUE, log_amplitude = TRUE, zlim = NULL,
+                             col = spectrum_colours(),
                              main = "Hilbert spectrum", xlab = NULL, ylab = NULL,
                              ...) {
+  check_dots_graphical(...)
   binned <- binned_hilbert(x, which, energy, log_frequency, frequency_range,
                            time_bins, frequency_bins)
   spectrum <- binned$spectrum
-  if (is.null(zlim)) zlim <- c(0, colour_scale_top(spectrum$spectrum))
-  check_argument(is_increasing_pair(zlim), "zlim", "two increasing numbers")
-  draw_hilbert_spectrum(spectrum, binned$log_frequency, marginal, zlim, col, main,
+  log_amplitude <- checked_flag(log_amplitude, "log_amplitude")
+  if (is.null(zlim)) zlim <- colour_scale_limits(spectrum$spectrum, log_amplitude)
+  check_argument(is_increasing_pair(zlim) && (!log_amplitude || zlim[1L] > 0), "zlim",
+                 "two increasing numbers (above 0 on a log amplitude scale)")
+  draw_hilbert_spectrum(spectrum, binned$log_frequency, log_amplitude, marginal, zlim,
+                        col, main,
                         time_label = if (!is.null(xlab)) xlab else binned$time_label,
                         frequency_label = if (!is.null(ylab)) ylab else
                           binned$frequency_label,
@@ -96,25 +112,30 @@ binned_hilbert <- function(x, which, energy, log_frequency, frequency_range,
   components <- imf_labels(x)
   chosen <- imf_positions(components, if (is.null(which)) seq_along(components) else which)
   if (length(chosen) == 0L) stop("nothing to draw: no IMF chosen.", call. = FALSE)
-  frequency <- x$frequency[, chosen, drop = FALSE]
-  # Summed near 1 in magnitude and scaled back, unless the sums lie beyond
-  # the range of doubles (the energy of a signal above about 1e154 or below
-  # about 1e-154): then the key says by what power of two they are scaled.
-  exponent <- scale_exponent(x$amplitude[, chosen])
-  amplitude <- times_power_of_two(x$amplitude[, chosen, drop = FALSE], -exponent)
+  # Read one IMF at a time, never copied whole.  Summed near 1 in magnitude
+  # and scaled back, unless the sums lie beyond the range of doubles (the
+  # energy of a signal above about 1e154 or below about 1e-154): then the
+  # key says by what power of two they are scaled.
+  exponent <- scale_exponent(vapply(chosen, function(k)
+    largest_magnitude(x$amplitude[, k]), 0))
+  energy <- checked_flag(energy, "energy")
+  values_of <- function(k, rows) {
+    amplitude <- times_power_of_two(x$amplitude[rows, k], -exponent)
+    if (energy) amplitude^2 else amplitude
+  }
+  n <- length(x$time)
+  bounds <- if (is.null(frequency_range)) amplitude_bounds(x, chosen, exponent)
   log_frequency <- if (is.null(log_frequency)) {
-    spans_decades(frequency, amplitude, frequency_range)
+    spans_decades(if (is.null(frequency_range)) bounds else frequency_range)
   } else {
     checked_flag(log_frequency, "log_frequency")
   }
   if (is.null(frequency_range)) {
-    frequency_range <- default_frequency_range(frequency, amplitude, x$sampling_rate,
-                                               log_frequency)
+    frequency_range <- default_frequency_range(bounds, x$sampling_rate, n, log_frequency)
   }
   check_frequency_range(frequency_range, log_frequency)
-  energy <- checked_flag(energy, "energy")
-  spectrum <- hilbert_spectrum(x$time, frequency,
-                               if (energy) amplitude^2 else amplitude,
+  spectrum <- hilbert_spectrum(x$time, function(k, rows) x$frequency[rows, k], values_of,
+                               chosen,
                                frequency_range, log_frequency,
                                checked_bins(time_bins, "time_bins"),
                                checked_bins(frequency_bins, "frequency_bins"))
@@ -132,7 +153,7 @@ binned_hilbert <- function(x, which, energy, log_frequency, frequency_range,
        log_frequency = log_frequency, frequency_range = frequency_range,
        time_label = if (in_cycles_per_sample(x) && is.numeric(x$time))
          "sample" else "time",
-       frequency_label = paste0("frequency (", x$frequency_unit, ")"),
+       frequency_label = paste0("frequency (", shown_frequency_unit(x), ")"),
        value_label = value_label)
 }
 
@@ -148,30 +169,55 @@ check_frequency_range <- function(range, log_frequency) {
                  "two increasing frequencies >= 0 (> 0 on a log axis)")
 }
 
-# Whether the frequencies to draw span more than a decade: those of
-# `range` when given, else those that carry the middle 99% of the amplitude.
-spans_decades <- function(frequency, amplitude, range) {
-  if (is.null(range)) range <- amplitude_bounds(frequency, amplitude)
-  range[1L] > 0 && range[2L] / range[1L] > 10
-}
+# Whether the frequencies of `range` (the two ends) span more than a decade.
+spans_decades <- function(range) range[1L] > 0 && range[2L] / range[1L] > 10
 
-# The frequencies below which 0.5% and 99.5% of the amplitude lie, counting
-# positive frequencies only.
-amplitude_bounds <- function(frequency, amplitude) {
+# The most readings amplitude_bounds() weighs: beyond, those of an even
+# spread of samples, which place quantiles of 0.5% and 99.5% as well at a
+# fraction of the time and memory a sort of millions takes.
+bound_readings <- 2^18
+
+# The frequencies below which 0.5% and 99.5% of the amplitude of the IMFs
+# `chosen` of Hilbert transform x lie, counting positive frequencies only;
+# the amplitudes scaled by 2^-exponent.
+amplitude_bounds <- function(x, chosen, exponent) {
+  n <- length(x$time)
+  rows <- if (n * length(chosen) <= bound_readings) seq_len(n) else
+    round(seq(1, n, length.out = max(2, bound_readings %/% length(chosen))))
+  frequency <- x$frequency[rows, chosen, drop = FALSE]
+  amplitude <- times_power_of_two(x$amplitude[rows, chosen, drop = FALSE], -exponent)
   positive <- is.finite(frequency) & frequency > 0 & amplitude > 0
   if (!any(positive)) stop("no IMF has a positive frequency to draw.", call. = FALSE)
   weighted_quantiles(frequency[positive], amplitude[positive], c(0.005, 0.995))
 }
 
 # From 0 (on a log axis: the frequency below which 0.5% of the amplitude
-# lies, a little lower, and at least one cycle per record) to a little above
-# the frequency below which 99.5% of it lies, at most half the sampling rate.
-default_frequency_range <- function(frequency, amplitude, sampling_rate, log_frequency) {
-  bounds <- amplitude_bounds(frequency, amplitude)
+# lies, a little lower, and at least one cycle per record of n samples) to
+# a little above the frequency below which 99.5% of it lies, at most half
+# the sampling rate; `bounds` are those two frequencies.
+default_frequency_range <- function(bounds, sampling_rate, n, log_frequency) {
   upper <- min(sampling_rate / 2, 1.25 * bounds[2L])
   if (!log_frequency) return(c(0, upper))
-  lower <- max(sampling_rate / nrow(frequency), bounds[1L] / 1.25)
+  lower <- max(sampling_rate / n, bounds[1L] / 1.25)
   c(min(lower, upper / 10), upper)
+}
+
+# The unit of the frequencies of Hilbert transform h as its axes say it:
+# cycles per year for a monthly or quarterly time series, whose unit of
+# time is the year by R's own convention (print() of a ts names months and
+# quarters), else the unit the transform records.
+shown_frequency_unit <- function(h) {
+  if (in_cycles_per_sample(h) || !is.numeric(h$time) || !h$sampling_rate %in% c(4, 12)) {
+    return(h$frequency_unit)
+  }
+  "cycles per year"
+}
+
+# The colours of the Hilbert spectrum, from the weakest amplitude to the
+# strongest: yellow through red, without the palest yellows, which are
+# hard to tell from the white of a page.
+spectrum_colours <- function(n = 64L) {
+  grDevices::hcl.colors(n + n %/% 4L, "YlOrRd", rev = TRUE)[-seq_len(n %/% 4L)]
 }
 
 # The top of the colour scale: the 99th percentile of the cells that hold
@@ -180,6 +226,17 @@ colour_scale_top <- function(cells) {
   filled <- cells[cells > 0]
   if (length(filled) == 0L) return(1)
   stats::quantile(filled, 0.99, names = FALSE, type = 1)
+}
+
+# The two ends of the colour scale by default: from 0 to the top, or on a
+# log scale from a thousandth of the top (or the weakest cell, if
+# stronger) to the top.
+colour_scale_limits <- function(cells, log_amplitude) {
+  top <- colour_scale_top(cells)
+  if (!log_amplitude) return(c(0, top))
+  filled <- cells[cells > 0]
+  weakest <- if (length(filled) > 0L) min(filled) else top / 1000
+  c(min(max(weakest, top / 1000), top / 2), top)
 }
 
 # The values of v below which the fractions `probs` of the total weight lie.
@@ -191,30 +248,48 @@ weighted_quantiles <- function(v, weights, probs) {
   v[order][pmin(findInterval(probs, cumulative) + 1L, length(v))]
 }
 
-# The amplitudes `values` (one column per IMF) at their times and
-# frequencies, summed on a grid of time bins (equal numbers of samples)
-# by frequency bins (equal widths, of log10 frequency on a log axis), each
-# cell divided by the samples of its time bin.  The marginal spectrum is
-# the mean over all samples.
-hilbert_spectrum <- function(time, frequency, values, frequency_range, log_frequency,
-                             time_bins, frequency_bins) {
+# The amplitudes values_of(k, rows) of the IMFs k in `chosen` at the
+# samples `rows`, at their times and frequencies frequency_of(k, rows),
+# summed on a grid of time bins (equal numbers of samples) by frequency
+# bins (equal widths, of log10 frequency on a log axis), each cell divided
+# by the samples of its time bin; read one block of samples of one IMF at
+# a time.  The marginal spectrum is the mean over all samples.
+hilbert_spectrum <- function(time, frequency_of, values_of, chosen, frequency_range,
+                             log_frequency, time_bins, frequency_bins) {
   n <- length(time)
   time_bins <- min(time_bins, n)
-  time_bin <- ceiling(seq_len(n) * time_bins / n)
+  time_bin <- sample_bins(n, time_bins)
   scale <- if (log_frequency) log10 else identity
   edges <- seq(scale(frequency_range[1L]), scale(frequency_range[2L]),
                length.out = frequency_bins + 1L)
-  inside <- is.finite(frequency) & frequency >= frequency_range[1L] &
-    frequency <= frequency_range[2L]
-  frequency_bin <- findInterval(scale(frequency[inside]), edges, rightmost.closed = TRUE,
-                                all.inside = TRUE)
-  cell <- (frequency_bin - 1L) * time_bins + rep(time_bin, ncol(frequency))[inside]
-  sums <- rowsum(values[inside], cell)
+  width <- edges[2L] - edges[1L]
   grid <- numeric(time_bins * frequency_bins)
-  grid[as.integer(rownames(sums))] <- sums
+  for (k in chosen) for (rows in sample_blocks(n, spectrum_block)) {
+    frequency <- frequency_of(k, rows)
+    inside <- which(is.finite(frequency) & frequency >= frequency_range[1L] &
+                      frequency <= frequency_range[2L])
+    values <- values_of(k, rows)[inside]
+    # Each reading shared by the two frequency bins whose centres it lies
+    # between, in proportion to its nearness (the whole of it in the first
+    # or last bin beyond their centres): a steady tone near the edge of two
+    # bins is one even line, not a dashed one that hops between them.
+    position <- pmin(pmax((scale(frequency[inside]) - edges[1L]) / width - 0.5, 0),
+                     frequency_bins - 1)
+    lower <- pmax(pmin(floor(position), frequency_bins - 2), 0)
+    upper_share <- position - lower
+    for (part in list(list(bin = lower, share = 1 - upper_share),
+                      list(bin = lower + 1, share = upper_share))) {
+      used <- part$share > 0
+      sums <- rowsum(values[used] * part$share[used],
+                     as.integer(part$bin[used]) * time_bins + time_bin[rows][inside][used])
+      cells <- as.integer(rownames(sums))
+      grid[cells] <- grid[cells] + sums
+    }
+  }
   grid <- matrix(grid, time_bins, frequency_bins)
   centres <- (edges[-1L] + edges[-length(edges)]) / 2
-  bin_times <- as.vector(tapply(as.numeric(time), time_bin, mean))
+  bin_times <- as.vector(rowsum(as.numeric(time), time_bin, reorder = FALSE)) /
+    tabulate(time_bin, time_bins)
   # Dates and date-times (the index of a zoo series) stay what they are.
   if (!is.numeric(time)) bin_times <- time[1L] + (bin_times - as.numeric(time[1L]))
   list(time = bin_times,
@@ -223,10 +298,20 @@ hilbert_spectrum <- function(time, frequency, values, frequency_range, log_frequ
        marginal = colSums(grid) / n)
 }
 
+# Samples binned at a time by hilbert_spectrum(): few enough for its
+# temporaries to stay small, many enough for its loop to cost nothing.
+spectrum_block <- 2^18
+
+# The bin of each of n samples cut into `bins` bins of equal numbers of
+# consecutive samples (as equal as can be).  The products in doubles, where
+# they are exact (an integer's would overflow at ten million samples), and
+# so is the rounding up of their quotients.
+sample_bins <- function(n, bins) as.integer(ceiling(seq_len(n) * as.double(bins) / n))
+
 # The image with its frequency axis (log10 positions on a log axis), the
 # marginal spectrum beside it and the colour key under it.
-draw_hilbert_spectrum <- function(s, log_frequency, marginal, zlim, col, main,
-                                  time_label, frequency_label, value_label, ...) {
+draw_hilbert_spectrum <- function(s, log_frequency, log_amplitude, marginal, zlim, col,
+                                  main, time_label, frequency_label, value_label, ...) {
   old <- graphics::par(mfrow = c(1L, 1L), mar = c(4, 4.5, 3, 2), mgp = c(2.6, 0.7, 0),
                        las = 1)
   on.exit(graphics::par(old))
@@ -245,12 +330,13 @@ draw_hilbert_spectrum <- function(s, log_frequency, marginal, zlim, col, main,
     graphics::par("csi")
   left <- label_line + 1.4
   graphics::par(mar = c(4, left, 3, 2))
-  shown <- pmin(pmax(s$spectrum, zlim[1L]), zlim[2L])
+  scale <- if (log_amplitude) log10 else identity
+  shown <- scale(pmin(pmax(s$spectrum, zlim[1L]), zlim[2L]))
   shown[s$spectrum == 0] <- NA
-  graphics::image(as.numeric(s$time), y, shown, col = col, zlim = zlim,
+  graphics::image(as.numeric(s$time), y, shown, col = col, zlim = scale(zlim),
                   xlab = time_label, ylab = "", main = main, xaxt = "n", yaxt = "n",
                   ylim = y_limits, ...)
-  graphics::Axis(s$time, side = 1L)
+  draw_time_axis(s$time, labels = TRUE)
   graphics::axis(2L, at = ticks$at, labels = ticks$labels)
   graphics::mtext(frequency_label, side = 2L, line = label_line, las = 0,
                   cex = graphics::par("cex") * graphics::par("cex.lab"))
@@ -258,19 +344,25 @@ draw_hilbert_spectrum <- function(s, log_frequency, marginal, zlim, col, main,
   if (marginal) {
     graphics::par(mar = c(4, 1, 3, 1))
     graphics::plot(s$marginal, y, type = "l", ylim = y_limits, yaxs = "i", yaxt = "n",
-                   xlab = paste("mean", value_label), ylab = "", main = "marginal",
+                   xaxt = "n", xlab = value_label, ylab = "", main = "marginal",
                    font.main = 1)
+    # Two or three ticks: the panel is narrow.
+    marginal_ticks <- pretty(c(0, s$marginal), n = 2L)
+    graphics::axis(1L, at = marginal_ticks, labels = plain_numbers(marginal_ticks))
     graphics::axis(2L, at = ticks$at, labels = FALSE)
   }
   graphics::par(mar = c(3.4, left, 0.6, 2), mgp = c(2, 0.7, 0))
-  levels <- seq(zlim[1L], zlim[2L], length.out = length(col) + 1L)
+  levels <- seq(scale(zlim[1L]), scale(zlim[2L]), length.out = length(col) + 1L)
   graphics::image(levels[-1L] - diff(levels) / 2, 0, matrix(levels[-1L]), col = col,
-                  zlim = zlim, yaxt = "n", xlab = value_label, ylab = "")
+                  zlim = scale(zlim), xaxt = "n", yaxt = "n",
+                  xlab = paste0(value_label, if (log_amplitude) " (log scale)"), ylab = "")
+  key <- grDevices::axisTicks(scale(zlim), log = log_amplitude)
+  graphics::axis(1L, at = scale(key), labels = plain_numbers(key))
 }
 
 # The ticks of the frequency axis on the left: plain, or frequencies at
 # their log10 positions (`limits` are log10 frequencies then).
 frequency_ticks <- function(limits, log_frequency) {
   ticks <- grDevices::axisTicks(limits, log = log_frequency)
-  list(at = if (log_frequency) log10(ticks) else ticks, labels = format(ticks))
+  list(at = if (log_frequency) log10(ticks) else ticks, labels = plain_numbers(ticks))
 }

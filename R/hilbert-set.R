@@ -15,7 +15,8 @@
 #' @param sampling_rate As for [hilbert()]: samples per unit of time, the
 #'   same for every signal; by default each signal's own.
 #' @param threads The most threads to use, as in [fif()].
-#' @param signal The name or position of the signal to draw.
+#' @param signal The name or position of the signal to draw; by default the
+#'   first, with a message saying so when the set holds more.
 #' @param main The title; by default naming the signal.
 #' @param n The most signals to list.
 #' @param row.names,optional Ignored; for compatibility with
@@ -39,7 +40,7 @@ NULL
 
 #' @rdname hilbert_set
 #' @export
-hilbert.fif_set <- function(x, sampling_rate = NULL, threads = NULL, ...) {
+hilbert.fif_set <- function(x, ..., sampling_rate = NULL, threads = NULL) {
   check_dots_empty(...)
   threads <- granted_threads(requested_threads(threads))
   members <- unclass(x)
@@ -57,21 +58,31 @@ hilbert.fif_set <- function(x, sampling_rate = NULL, threads = NULL, ...) {
 print.fif_hilbert_set <- function(x, n = 20L, ...) {
   check_dots_empty(...)
   print_members(x, n, "Instantaneous frequency and amplitude of", function(shown) {
-    median_frequencies <- vapply(shown, function(h) {
-      paste(format_significant(apply(h$frequency, 2L, stats::median), 3L),
-            collapse = ", ")
-    }, "")
-    print_table(cbind(signal = names(shown),
-                      IMFs = vapply(shown, imf_count, 1L),
-                      unit = vapply(shown, `[[`, "", "frequency_unit"),
-                      "median frequency of each IMF" = median_frequencies))
+    units <- vapply(shown, `[[`, "", "frequency_unit")
+    one_unit <- length(unique(units)) == 1L
+    if (one_unit) cat("  frequencies in", units[[1L]], "\n")
+    cells <- cbind(signal = names(shown), IMFs = vapply(shown, imf_count, 1L),
+                   unit = if (!one_unit) units)
+    # As many medians as the line has room for.
+    room <- getOption("width") - sum(apply(nchar(rbind(colnames(cells), cells)), 2L, max) + 2L) -
+      4L
+    print_table(cbind(cells, "median frequency of each IMF" = vapply(shown, function(h) {
+      fitted_list(format_significant(apply(h$frequency, 2L, stats::median), 3L), room)
+    }, "")))
   })
   invisible(x)
 }
 
 #' @rdname hilbert_set
 #' @export
-plot.fif_hilbert_set <- function(x, signal = 1L, main = NULL, ...) {
+plot.fif_hilbert_set <- function(x, signal = NULL, main = NULL, ...) {
+  if (is.null(signal)) {
+    if (length(x) > 1L) {
+      message("Drawing the first of the ", set_contents(x),
+              "; choose one with `signal`.")
+    }
+    signal <- 1L
+  }
   position <- signal_position(x, signal)
   if (is.null(main)) main <- paste("Hilbert spectrum of", names(x)[position])
   graphics::plot(unclass(x)[[position]], main = main, ...)
@@ -93,4 +104,13 @@ as.data.frame.fif_hilbert_set <- function(x, row.names = NULL, optional = FALSE,
 empty_hilbert_table <- function() {
   data.frame(component = factor(), time = numeric(0), amplitude = numeric(0),
              phase = numeric(0), frequency = numeric(0))
+}
+
+# The texts `items` joined by ", ", as many as fit in `room` characters,
+# followed by ", ..." when some are left out.
+fitted_list <- function(items, room) {
+  joined <- paste(items, collapse = ", ")
+  if (nchar(joined) <= room) return(joined)
+  lengths <- cumsum(nchar(items) + 2L) + 3L
+  paste(c(items[seq_len(max(1L, sum(lengths <= room)))], "..."), collapse = ", ")
 }

@@ -76,7 +76,7 @@ hilbert <- function(x, ...) UseMethod("hilbert")
 
 #' @rdname hilbert
 #' @export
-hilbert.fif <- function(x, sampling_rate = NULL, threads = NULL, ...) {
+hilbert.fif <- function(x, ..., sampling_rate = NULL, threads = NULL) {
   check_dots_empty(...)
   rate <- checked_sampling_rate(sampling_rate, x)
   imfs <- plain_imfs(x)

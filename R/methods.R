@@ -89,21 +89,18 @@ part_coordinates.fif <- function(x) data.frame(time = sample_times(x))
 #' @export
 summary.fif <- function(object, ...) {
   check_dots_empty(...)
-  # Scaled by a power of two near 1 first, so that the squares neither
-  # overflow nor underflow at any magnitude.
-  scaled <- near_one(as.matrix(object))
-  components <- scaled$values
-  exponent <- scaled$exponent
-  centred <- sweep(components, 2L, colMeans(components))
-  squares <- colSums(centred^2)
-  signal_squares <- sum(rowSums(centred)^2)
+  n <- sample_count(object)
+  measures <- component_measures(object)
+  squares <- measures$squares
+  signal_squares <- measures$signal_squares
   table <- data.frame(
-    component = colnames(components),
-    period = apply(components, 2L, mean_period) / samples_per_unit(object),
-    amplitude = times_power_of_two(sqrt(2 * squares / nrow(components)), exponent),
+    component = c(imf_labels(object), "residual"),
+    period = ifelse(measures$crossings > 0, 2 * n / measures$crossings, NA_real_) /
+      samples_per_unit(object),
+    amplitude = times_power_of_two(sqrt(2 * squares / n), measures$exponent),
     variance = if (sum(squares) > 0) 100 * squares / sum(squares) else squares,
     row.names = NULL, stringsAsFactors = FALSE)
-  structure(list(samples = nrow(components),
+  structure(list(samples = n,
                  time_base = stats::tsp(time_base(object)),
                  nimf = imf_count(object), components = table,
                  orthogonality = if (signal_squares > 0)
@@ -216,6 +213,14 @@ format_share <- function(share, digits) {
 #' room, or give `per_page` with a numbered file name for several pages.
 #' The graphical parameters are restored afterwards.
 #'
+#' A long record is drawn as a page can show it: each curve is reduced to
+#' a few thousand columns (at least the device's pixels across), and where
+#' a column holds more than four samples the band between their lowest and
+#' highest value is drawn, filled, where every sample would draw the same
+#' solid stroke; where it holds fewer, the line itself.  A decomposition of
+#' ten million samples draws about as fast as one of ten thousand, and
+#' looks the same at any length.
+#'
 #' @param x A decomposition returned by [fif()].
 #' @param which The IMFs to draw, selected as for \code{\link[=[.fif]{d[i]}}: positions,
 #'   names or a logical vector.  All of them by default.
@@ -241,11 +246,12 @@ format_share <- function(share, digits) {
 plot.fif <- function(x, which = seq_len(x$nimf), signal = TRUE, residual = TRUE,
                      per_page = NULL, ask = NULL, main = "FIF decomposition",
                      col = "black", ...) {
+  check_dots_graphical(...)
   panels <- chosen_panels(x, which, signal, residual)
   if (is.null(per_page)) {
-    per_page <- if (device_keeps_pages()) panels_that_fit() else ncol(panels)
+    per_page <- if (device_keeps_pages()) panels_that_fit() else length(panels)
   }
-  pages <- ceiling(ncol(panels) / per_page)
+  pages <- ceiling(length(panels) / per_page)
   if (is.null(ask)) ask <- pages > 1L && grDevices::dev.interactive()
   old <- graphics::par(mfrow = c(1L, 1L), mar = c(0.3, 4.5, 0.3, 1), oma = c(3.5, 0, 2.5, 0),
                        mgp = c(3, 0.6, 0), las = 1)
@@ -254,25 +260,27 @@ plot.fif <- function(x, which = seq_len(x$nimf), signal = TRUE, residual = TRUE,
     old_ask <- grDevices::devAskNewPage(TRUE)
     on.exit(grDevices::devAskNewPage(old_ask), add = TRUE)
   }
+  at <- sample_times(x)
   # Pages as even as can be: their panel counts differ by one at most.
-  page_of <- ceiling(seq_len(ncol(panels)) * pages / ncol(panels))
+  page_of <- ceiling(seq_along(panels) * pages / length(panels))
   for (page in seq_len(pages)) {
     title <- if (pages > 1L) sprintf("%s (page %d of %d)", main, page, pages) else main
-    draw_panels(sample_times(x), panels[, page_of == page, drop = FALSE],
-                time_label = if (has_times(x)) "time" else "sample",
+    curves <- lapply(panels[page_of == page], component_envelope, x = x, at = at)
+    draw_panels(curves, time_label = if (has_times(x)) "time" else "sample",
                 main = title, col = col, ...)
   }
   invisible(x)
 }
 
-# The panels of plot.fif() as the columns of a matrix: the signal, the IMFs
-# chosen by `which` and the residual, as asked; an error when none is.
+# The panels of plot.fif(), named: 0 for the signal, then the positions of
+# the IMFs chosen by `which` and of the residual (after the last IMF), as
+# asked; an error when none is.
 chosen_panels <- function(x, which, signal, residual) {
-  panels <- as.matrix(x)[, c(imf_positions(imf_labels(x), which),
-                             if (residual) imf_count(x) + 1L), drop = FALSE]
-  if (signal) panels <- cbind(signal = reconstructed_signal(x), panels)
-  if (ncol(panels) == 0L) stop("nothing to draw: no IMF, signal or residual chosen.",
-                               call. = FALSE)
+  panels <- c(imf_positions(imf_labels(x), which), if (residual) imf_count(x) + 1L)
+  names(panels) <- c(imf_labels(x), "residual")[panels]
+  if (signal) panels <- c(signal = 0L, panels)
+  if (length(panels) == 0L) stop("nothing to draw: no IMF, signal or residual chosen.",
+                                 call. = FALSE)
   panels
 }
 
@@ -299,19 +307,27 @@ panels_that_fit <- function() {
   max(3L, floor((graphics::par("din")[2L] - 1.2) / 0.7))
 }
 
-# One page of panels, one per column of `panels`, on a shared time axis
-# labelled under the last one.
-draw_panels <- function(at, panels, time_label, main, col, ...) {
-  graphics::par(mfrow = c(ncol(panels), 1L))
+# One page of panels, one per curve (list(at, value), named), on a shared
+# time axis labelled under the last one.
+draw_panels <- function(curves, time_label, main, col, ...) {
+  graphics::par(mfrow = c(length(curves), 1L))
   # Each panel's name stands clear of the widest tick label of any panel.
-  label_line <- 0.9 + max(apply(panels, 2L, tick_label_lines))
+  label_line <- 0.9 + max(vapply(curves, function(curve)
+    tick_label_lines(c(curve$lower, curve$upper)), 0))
   graphics::par(mar = c(0.3, label_line + 1.4, 0.3, 1))
-  for (j in seq_len(ncol(panels))) {
-    graphics::plot(at, panels[, j], type = "l", col = col, xaxt = "n",
+  for (j in seq_along(curves)) {
+    curve <- curves[[j]]
+    at <- curve$at
+    # A resolved curve is drawn as plot() draws a line; a band into the
+    # frame of its range.
+    graphics::plot(at, if (curve$resolved) curve$lower else
+                     rep_len(range(curve$lower, curve$upper), length(at)),
+                   type = if (curve$resolved) "l" else "n", col = col, xaxt = "n",
                    xlab = "", ylab = "", ...)
-    graphics::mtext(colnames(panels)[j], side = 2L, line = label_line,
+    if (!curve$resolved) draw_envelope(curve, col, ...)
+    graphics::mtext(names(curves)[j], side = 2L, line = label_line,
                     las = 0, cex = graphics::par("cex") * graphics::par("cex.lab"))
-    graphics::Axis(at, side = 1L, labels = j == ncol(panels))
+    draw_time_axis(at, labels = j == length(curves))
   }
   graphics::mtext(time_label, side = 1L, line = 2.2, outer = TRUE, cex = 0.8)
   graphics::mtext(main, side = 3L, line = 0.8, outer = TRUE, font = 2L)

@@ -31,6 +31,7 @@ progress_fraction <- function(imfs, mask_length, extrema, length, max_imfs) {
 progress_bar <- function(max_imfs, dynamic = cli::is_dynamic_tty()) {
   step <- if (dynamic) 1L else progress_steps_total %/% 10L
   shown <- 0L
+  extracted <- 0L
   id <- cli::cli_progress_bar(
     total = progress_steps_total,
     format = paste("Decomposing {cli::pb_bar} {cli::pb_percent} |",
@@ -38,6 +39,7 @@ progress_bar <- function(max_imfs, dynamic = cli::is_dynamic_tty()) {
     format_done = "Decomposed into {cli::pb_extra$imfs} IMFs in {cli::pb_elapsed}",
     extra = list(imfs = 0L), clear = TRUE, .auto_close = FALSE)
   report <- function(imfs, mask_length, extrema, length) {
+    extracted <<- imfs
     fraction <- progress_fraction(imfs, mask_length, extrema, length, max_imfs)
     reached <- step * (floor(fraction * progress_steps_total) %/% step)
     if (reached > shown && reached < progress_steps_total) {
@@ -48,8 +50,10 @@ progress_bar <- function(max_imfs, dynamic = cli::is_dynamic_tty()) {
   }
   done <- function(result) {
     if (result == "done") {
-      # Reaching the total terminates the bar.
-      cli::cli_progress_update(set = progress_steps_total, id = id)
+      # Reaching the total terminates the bar, with the count of IMFs of the
+      # last report, which the steps above may have skipped.
+      cli::cli_progress_update(set = progress_steps_total, extra = list(imfs = extracted),
+                               id = id)
     } else {
       cli::cli_progress_done(id = id, result = result)
     }

@@ -22,6 +22,7 @@ autoplot.fif_hilbert(
   frequency_range = NULL,
   time_bins = 400L,
   frequency_bins = 200L,
+  log_amplitude = TRUE,
   ...
 )
 
@@ -38,8 +39,7 @@ all of them by default.}
 
 \item{...}{Not used: an argument given here is an error.}
 
-\item{energy, log_frequency, frequency_range, time_bins, frequency_bins}{As
-for \code{\link[=plot.fif_hilbert]{plot.fif_hilbert()}}.}
+\item{energy, log_frequency, frequency_range, time_bins, frequency_bins, log_amplitude}{As for \code{\link[=plot.fif_hilbert]{plot.fif_hilbert()}}.}
 }
 \value{
 A ggplot object.

@@ -8,11 +8,11 @@
 \alias{combine}
 \title{Merge adjacent IMFs of the same mean period}
 \usage{
-\method{combine}{fif_decomposition}(x, tolerance = 0.1, ...)
+\method{combine}{fif_decomposition}(x, ..., tolerance = 0.1)
 
-\method{combine}{fif_set}(x, tolerance = 0.1, ...)
+\method{combine}{fif_set}(x, ..., tolerance = 0.1)
 
-\method{combine}{fif_joint_set}(x, tolerance = 0.1, ...)
+\method{combine}{fif_joint_set}(x, ..., tolerance = 0.1)
 
 combine(x, ...)
 }
@@ -20,11 +20,11 @@ combine(x, ...)
 \item{x}{A decomposition returned by \code{\link[=fif]{fif()}} or \code{\link[=fif2d]{fif2d()}}, or a set of
 them.}
 
+\item{...}{Not used: an argument given here is an error.}
+
 \item{tolerance}{The largest relative difference of the mean periods of
 two adjacent IMFs that are merged: 0.1 merges periods of 10 and 11
 samples, not 10 and 12.}
-
-\item{...}{Not used: an argument given here is an error.}
 }
 \value{
 A decomposition like \code{x} with the merged IMFs, or a set of them.

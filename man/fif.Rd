@@ -6,6 +6,7 @@
 \usage{
 fif(
   x,
+  ...,
   engine = c("fft", "exact"),
   max_imfs = Inf,
   tolerance = 1e-04,
@@ -28,6 +29,9 @@ Or a set of such signals: a numeric matrix or multivariate time series
 (\code{mts}) with one signal per column, a data frame of numeric columns, or
 a list of vectors and time series; see \link{fif_set} for how a set is
 decomposed and spread over processes or machines.}
+
+\item{...}{Not used: the controls are given by their full names, and
+anything else (a misspelt or shortened name) is an error.}
 
 \item{engine}{\code{"fft"} (the default) or \code{"exact"}: how the spectra are
 computed (see Engines).}
@@ -70,9 +74,13 @@ schedulers' allocations, and is 1 inside a future worker, so that
 workers times threads never exceed the cores) and no more than the
 environment variable \code{OMP_NUM_THREADS} allows.  A set spread over the
 workers of a future plan gives each worker these cores divided by the
-number of workers.  Of its threads, a call takes only the cores that
-other programs leave free when it starts.  The result is the same bits
-at any number of threads.}
+number of workers.  A count asked for (\code{threads} or the option) is
+used as it is; the default gives way to other programs' load, taking
+only the cores they leave free when the call starts, where that load
+falls on this process's CPUs (not when the process is confined to some
+of them, by a scheduler's cpuset or \code{taskset}), unless
+\code{options(ondo.yield_to_load = FALSE)}.  \verb{$controls$threads} records
+the count used.  The result is the same bits at any number of threads.}
 
 \item{joint}{Whether to decompose the channels (columns) of \code{x}
 together, IMF k the same band in every channel; see \link{fif_joint}.}

@@ -6,6 +6,7 @@
 \usage{
 fif2d(
   z,
+  ...,
   max_imfs = Inf,
   tolerance = 1e-04,
   max_iterations = 200,
@@ -19,6 +20,9 @@ fif2d(
 \arguments{
 \item{z}{A numeric matrix of at least 3 rows and 3 columns, without
 missing or infinite values: an image or a regular grid.}
+
+\item{...}{Not used: the controls are given by their full names, and
+anything else (a misspelt or shortened name) is an error.}
 
 \item{max_imfs, tolerance, max_iterations, mask_factor, growth_factor, progress, threads}{As for \code{\link[=fif]{fif()}}.}
 

@@ -14,13 +14,13 @@
 
 \method{hilbert}{default}(x, ...)
 
-\method{hilbert}{fif_joint}(x, sampling_rate = NULL, threads = NULL, ...)
+\method{hilbert}{fif_joint}(x, ..., sampling_rate = NULL, threads = NULL)
 
-\method{hilbert}{fif_joint_set}(x, sampling_rate = NULL, threads = NULL, ...)
+\method{hilbert}{fif_joint_set}(x, ..., sampling_rate = NULL, threads = NULL)
 
 hilbert(x, ...)
 
-\method{hilbert}{fif}(x, sampling_rate = NULL, threads = NULL, ...)
+\method{hilbert}{fif}(x, ..., sampling_rate = NULL, threads = NULL)
 }
 \arguments{
 \item{x}{A decomposition returned by \code{\link[=fif]{fif()}}.}

@@ -8,28 +8,29 @@
 \alias{as.data.frame.fif_hilbert_set}
 \title{Instantaneous frequencies of a set of decompositions}
 \usage{
-\method{hilbert}{fif_set}(x, sampling_rate = NULL, threads = NULL, ...)
+\method{hilbert}{fif_set}(x, ..., sampling_rate = NULL, threads = NULL)
 
 \method{print}{fif_hilbert_set}(x, n = 20L, ...)
 
-\method{plot}{fif_hilbert_set}(x, signal = 1L, main = NULL, ...)
+\method{plot}{fif_hilbert_set}(x, signal = NULL, main = NULL, ...)
 
 \method{as.data.frame}{fif_hilbert_set}(x, row.names = NULL, optional = FALSE, ...)
 }
 \arguments{
 \item{x}{A set of decompositions, or the result of \code{hilbert()} of one.}
 
+\item{...}{For \code{plot()}, further arguments for \code{\link[=plot.fif_hilbert]{plot.fif_hilbert()}};
+otherwise not used, and an argument given here is an error.}
+
 \item{sampling_rate}{As for \code{\link[=hilbert]{hilbert()}}: samples per unit of time, the
 same for every signal; by default each signal's own.}
 
 \item{threads}{The most threads to use, as in \code{\link[=fif]{fif()}}.}
 
-\item{...}{For \code{plot()}, further arguments for \code{\link[=plot.fif_hilbert]{plot.fif_hilbert()}};
-otherwise not used, and an argument given here is an error.}
-
 \item{n}{The most signals to list.}
 
-\item{signal}{The name or position of the signal to draw.}
+\item{signal}{The name or position of the signal to draw; by default the
+first, with a message saying so when the set holds more.}
 
 \item{main}{The title; by default naming the signal.}
 

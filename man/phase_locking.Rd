@@ -7,7 +7,7 @@
 \alias{plot.fif_phase_locking}
 \title{Phase locking between the channels of a joint decomposition}
 \usage{
-phase_locking(x, threads = NULL, ...)
+phase_locking(x, ..., threads = NULL)
 
 \method{print}{fif_phase_locking}(x, digits = 3L, ...)
 
@@ -24,9 +24,9 @@ phase_locking(x, threads = NULL, ...)
 \arguments{
 \item{x}{A joint decomposition (see \link{fif_joint}).}
 
-\item{threads}{The most threads for the Hilbert transforms, as in \code{\link[=fif]{fif()}}.}
-
 \item{...}{Not used: an argument given here is an error.}
+
+\item{threads}{The most threads for the Hilbert transforms, as in \code{\link[=fif]{fif()}}.}
 
 \item{digits}{Significant digits of the values printed.}
 

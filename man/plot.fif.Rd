@@ -60,6 +60,14 @@ drawn unless its name numbers the pages (\code{png("d\%d.png")}), so there all
 panels go on one page by default: make the image taller to give each
 room, or give \code{per_page} with a numbered file name for several pages.
 The graphical parameters are restored afterwards.
+
+A long record is drawn as a page can show it: each curve is reduced to
+a few thousand columns (at least the device's pixels across), and where
+a column holds more than four samples the band between their lowest and
+highest value is drawn, filled, where every sample would draw the same
+solid stroke; where it holds fewer, the line itself.  A decomposition of
+ten million samples draws about as fast as one of ten thousand, and
+looks the same at any length.
 }
 \examples{
 d <- fif(datasets::co2)

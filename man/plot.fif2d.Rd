@@ -39,8 +39,10 @@ highest.}
 }
 \description{
 Draws the image, each IMF and the residual as images on one page, in a
-grid of panels read from left to right and top to bottom.  Each panel
-shows the matrix as a picture: row 1 at the top, column 1 on the left.
+grid of panels read from left to right and top to bottom, each with its
+colour bar.  Each panel shows the matrix as \code{\link[graphics:image]{graphics::image()}} does:
+row i at x = i (left to right), column j at y = j (bottom to top), so
+that \code{plot(fif2d(volcano))} shows the volcano as \code{image(volcano)} does.
 }
 \examples{
 d <- fif2d(datasets::volcano)

@@ -13,8 +13,9 @@
   time_bins = 400L,
   frequency_bins = 200L,
   marginal = TRUE,
+  log_amplitude = TRUE,
   zlim = NULL,
-  col = grDevices::hcl.colors(64, "YlOrRd", rev = TRUE),
+  col = spectrum_colours(),
   main = "Hilbert spectrum",
   xlab = NULL,
   ylab = NULL,
@@ -47,11 +48,15 @@ along time (at most one per sample) and along frequency.}
 
 \item{marginal}{Whether to draw the marginal spectrum.}
 
+\item{log_amplitude}{Whether the colours follow the logarithm of the
+amplitude (or energy) rather than the amplitude itself.}
+
 \item{zlim}{The amplitudes (or energies) at the two ends of the colour
-scale; cells above the top are drawn in its colour.  By default from 0
-to the 99th percentile of the cells that hold any, so that a few
-extreme cells (at the ends of the record, say) do not wash out the
-rest.}
+scale; cells above the top are drawn in its colour, cells below the
+bottom in the lowest.  By default the top is the 99th percentile of
+the cells that hold any, so that a few extreme cells (at the ends of
+the record, say) do not wash out the rest; the bottom is 0, or on a
+log scale a thousandth of the top (at least the weakest cell).}
 
 \item{col}{The colours of the scale, from the lowest amplitude to the
 highest.}
@@ -74,7 +79,9 @@ sample of every IMF puts its instantaneous amplitude (or energy, the
 amplitude squared) at its time and instantaneous frequency, on a grid of
 \code{time_bins} by \code{frequency_bins} cells whose colour is the amplitude (the
 mean over the samples of the cell's time bin; the IMFs that meet in a
-cell add up).  A tone is a horizontal line at its frequency, a chirp a
+cell add up; each reading is shared by the two frequency bins nearest to
+it, in proportion, so that a steady tone between two bins is an even
+line).  A tone is a horizontal line at its frequency, a chirp a
 rising or falling line, a modulated tone a wavy one, a burst a short
 stroke: how the oscillations change in time, which the IMFs' curves
 show only indirectly.
@@ -83,9 +90,16 @@ show only indirectly.
 On the right, the marginal spectrum: the time average of the Hilbert
 spectrum in each frequency bin.  A tone of amplitude A that lasts the
 whole record adds up to A over the bins its frequency visits (A squared
-with \code{energy = TRUE}), one that lasts half of it to A/2.  Under the image, the colour key.  Cells without
-amplitude are left blank.  Instantaneous frequencies outside the
-frequency range (negative ones among them) are left out of both.
+with \code{energy = TRUE}), one that lasts half of it to A/2.  Under the
+image, the colour key.  Cells without amplitude are left blank.
+Instantaneous frequencies outside the frequency range (negative ones
+among them) are left out of both.
+
+The colours follow the logarithm of the amplitude by default, so that an
+IMF a hundred times weaker than the strongest still shows, a shade
+lighter, rather than fading into the white of the page; the key is
+labelled in amplitudes.  The frequencies of a monthly or quarterly time
+series (frequency 12 or 4) are in cycles per year, and the axis says so.
 }
 \examples{
 # Two tones, of 0.05 and 0.12 cycles per sample: two lines.

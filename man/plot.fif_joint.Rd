@@ -8,8 +8,9 @@
   x,
   which = seq_len(x$nimf),
   channel = NULL,
+  overlay = TRUE,
   main = "Joint FIF decomposition",
-  col = grDevices::palette.colors(length(channel_names(x)) + 1L)[-1L],
+  col = channel_colours(length(channel_names(x))),
   ...
 )
 }
@@ -21,12 +22,15 @@
 \item{channel}{The name or position of one channel to draw alone, or
 \code{NULL} for every channel together.}
 
+\item{overlay}{Whether the channels of an IMF share one panel (\code{TRUE})
+or each has its own (\code{FALSE}).}
+
 \item{main}{The title above the panels.}
 
 \item{col}{The colours of the channels.}
 
 \item{...}{Further arguments for \code{\link[=plot.fif]{plot.fif()}} (with \code{channel}) or
-graphical parameters for \code{\link[graphics:matplot]{graphics::matplot()}}.}
+graphical parameters for \code{\link[graphics:lines]{graphics::lines()}}.}
 }
 \value{
 \code{x}, invisibly.
@@ -34,12 +38,20 @@ graphical parameters for \code{\link[graphics:matplot]{graphics::matplot()}}.}
 \description{
 By default one panel per IMF with every channel drawn in it, each in its
 own colour, on a shared time axis: how the channels move in each band.
-With \code{channel}, that channel's own decomposition as \code{\link[=plot.fif]{plot.fif()}} draws
-it.
+With \code{overlay = FALSE}, one column of panels per channel instead, the
+panels of an IMF on one vertical scale, so that the channels' swings
+compare.  With \code{channel}, that channel's own decomposition as
+\code{\link[=plot.fif]{plot.fif()}} draws it.
+}
+\details{
+The colours are those of Okabe and Ito's palette, which readers with
+any common colour vision deficiency tell apart, without its yellow,
+faint on white.  Long records are drawn as \code{\link[=plot.fif]{plot.fif()}} draws them.
 }
 \examples{
 d <- fif(datasets::EuStockMarkets, joint = TRUE)
 plot(d, which = 4:7)
+plot(d, which = 6:8, overlay = FALSE)
 plot(d, channel = "DAX")
 }
 \seealso{

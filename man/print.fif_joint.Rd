@@ -10,7 +10,7 @@
 
 \method{summary}{fif_joint}(object, ...)
 
-\method{print}{summary.fif_joint}(x, ...)
+\method{print}{summary.fif_joint}(x, n = 20L, ...)
 }
 \arguments{
 \item{x, object}{A joint decomposition (see \link{fif_joint}), or for
@@ -19,6 +19,8 @@
 \item{digits}{Significant digits of the periods and shares.}
 
 \item{...}{Not used: an argument given here is an error.}
+
+\item{n}{The most channels the printed summary lists.}
 }
 \value{
 \code{summary()}: an object of class \code{"summary.fif_joint"}, as

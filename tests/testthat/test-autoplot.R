@@ -17,7 +17,10 @@ test_that("autoplot draws a decomposition, its Hilbert spectrum and a set as the
   panels <- ggplot2::autoplot(d, which = 2:3)
   expect_s3_class(panels, "ggplot")
   expect_identical(levels(panels$data$component), c("signal", "IMF2", "IMF3", "residual"))
-  expect_identical(panels$data$value[panels$data$component == "IMF2"], as.vector(d$imfs[, 2]))
+  # A short record is its line: the band's edges are both the IMF.
+  imf2 <- panels$data[panels$data$component == "IMF2", ]
+  expect_identical(imf2$lower, as.vector(d$imfs[, 2]))
+  expect_identical(imf2$upper, as.vector(d$imfs[, 2]))
   expect_equal(unique(panels$data$time), as.vector(time(datasets::co2)))
   draws_to_png(panels)
 

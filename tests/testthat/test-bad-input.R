@@ -94,3 +94,77 @@ test_that("an argument a function does not take is refused, not ignored", {
   # data.frame() hands every list it is given a stringsAsFactors.
   expect_identical(data.frame(d), as.data.frame(d))
 })
+
+test_that("every exported function and method that takes `...` refuses a misspelt argument", {
+  skip_if_under_valgrind()
+  d <- fif(datasets::co2, max_imfs = 3)
+  set <- fif(cbind(a = sin(1:100 / 3), b = cos(1:100 / 7)))
+  joint <- fif(datasets::EuStockMarkets[1:200, ], joint = TRUE, max_imfs = 3)
+  image <- fif2d(datasets::volcano, max_imfs = 1)
+  h <- hilbert(d)
+  grDevices::pdf(NULL)
+  on.exit(grDevices::dev.off())
+  # One call with a misspelt argument per function, named after it.
+  calls <- list(
+    fif = function() fif(datasets::co2, max_imf = 3),
+    fif2d = function() fif2d(datasets::volcano, max_imf = 1),
+    hilbert = function() hilbert(d, samplig_rate = 2),
+    hilbert.fif = function() hilbert(d, sampling = 2),
+    hilbert.fif_set = function() hilbert(set, thread = 1),
+    hilbert.fif_joint = function() hilbert(joint, thread = 1),
+    combine = function() combine(d, tolerence = 0.2),
+    combine.fif = function() combine(d, tol = 0.2),
+    combine.fif_set = function() combine(set, tolerence = 0.2),
+    phase_locking = function() phase_locking(joint, thread = 1),
+    as.matrix.fif = function() as.matrix(d, lng = TRUE),
+    as.array.fif2d = function() as.array(image, lng = TRUE),
+    as.data.frame.fif = function() as.data.frame(d, lng = TRUE),
+    as.data.frame.fif_set = function() as.data.frame(set, lng = TRUE),
+    as.data.frame.fif_joint = function() as.data.frame(joint, lng = TRUE),
+    as.data.frame.fif_hilbert = function() as.data.frame(h, lng = TRUE),
+    as.data.frame.fif_hilbert_set = function() as.data.frame(hilbert(set), lng = TRUE),
+    summary.fif = function() summary(d, digts = 2),
+    summary.fif2d = function() summary(image, digts = 2),
+    summary.fif_set = function() summary(set, digts = 2),
+    summary.fif_joint = function() summary(joint, digts = 2),
+    print.fif = function() print(d, digts = 2),
+    print.fif2d = function() print(image, digts = 2),
+    print.fif_set = function() print(set, digts = 2),
+    print.fif_joint = function() print(joint, digts = 2),
+    print.fif_joint_set = function() print(fif(list(a = joint$residual, b = joint$residual),
+                                               joint = TRUE), digts = 2),
+    print.fif_hilbert = function() print(h, digts = 2),
+    print.fif_hilbert_set = function() print(hilbert(set), digts = 2),
+    print.fif_phase_locking = function() print(phase_locking(joint), digts = 2),
+    print.summary.fif = function() print(summary(d), digts = 2),
+    print.summary.fif2d = function() print(summary(image), digts = 2),
+    print.summary.fif_set = function() print(summary(set), digts = 2),
+    print.summary.fif_joint = function() print(summary(joint), digts = 2),
+    plot.fif = function() plot(d, whihc = 1),
+    plot.fif2d = function() plot(image, whihc = 1),
+    plot.fif_set = function() plot(set, signl = "a"),
+    plot.fif_joint = function() plot(joint, chanel = "DAX"),
+    plot.fif_hilbert = function() plot(h, whihc = 1),
+    plot.fif_hilbert_set = function() plot(hilbert(set), signl = "a"),
+    plot.fif_phase_locking = function() plot(phase_locking(joint), whihc = 1),
+    autoplot.fif = function() ggplot2::autoplot(d, whihc = 1),
+    autoplot.fif_hilbert = function() ggplot2::autoplot(h, whihc = 1),
+    autoplot.fif_set = function() ggplot2::autoplot(set, signl = "a"))
+  # Every function of the package that users call and that takes `...`, or
+  # that would take a shortened name, has its call here.
+  ns <- asNamespace("ONDO")
+  methods <- getNamespaceInfo(ns, "S3methods")[, 3L]
+  callable <- unique(c(getNamespaceExports(ns), methods))
+  with_dots <- Filter(function(f) "..." %in% names(formals(get(f, ns))), callable)
+  expect_setequal(setdiff(with_dots, c("[.fif", "[.fif2d", "[.fif_joint", "[.fif_set")),
+                  names(calls))
+  for (name in names(calls)) {
+    if (startsWith(name, "autoplot") && !requireNamespace("ggplot2", quietly = TRUE)) next
+    expect_error(expect_no_warning(calls[[name]]()),
+                 "\\(\\)` has no argument `[a-z_]+`", info = name)
+  }
+  # Graphical parameters still reach the plots.
+  expect_no_warning(plot(d, lwd = 2, cex.axis = 0.8, xlim = c(1960, 1970)))
+  expect_no_warning(plot(h, cex.main = 0.8))
+  expect_no_warning(plot(joint, lty = 2))
+})

@@ -106,7 +106,7 @@ test_that("side by side, in turn or in a plain loop, the bits are the same", {
                                     one_per_thread_below = below)
     expect_identical(lapply(batch, unclass), single, info = below)
   }
-  looped <- ONDO:::map_batches(list(signals), ONDO:::decompose_batch,
+  looped <- ONDO:::map_batches(list(signals), "decompose_batch",
                                controls = controls, tick = ONDO:::no_progress,
                                use_future = FALSE)
   expect_identical(lapply(looped[[1]], unclass), single)
@@ -281,8 +281,38 @@ test_that("a set goes through hilbert() and combine() signal by signal", {
   grDevices::pdf(NULL)
   on.exit(grDevices::dev.off())
   expect_identical(plot(h, signal = "fast"), h)
+  expect_message(plot(h), "first of the 3 signals")
+  # However many IMFs, a line of the print fits the console.
+  set.seed(3)
+  many <- hilbert(fif(matrix(rnorm(3 * 4000), ncol = 3), progress = FALSE))
+  old <- options(width = 80)
+  lines <- capture.output(print(many))
+  options(old)
+  expect_lte(max(nchar(lines)), 80)
+  expect_match(lines[4L], ", \\.\\.\\.$")
 
   merged <- combine(d, tolerance = 0.5)
   expect_s3_class(merged, "fif_set")
   for (name in names(d)) expect_identical(merged[[name]], combine(d[[name]], tolerance = 0.5))
+})
+
+test_that("workers find ONDO in the library this session loaded it from, lib.loc included", {
+  skip_if_under_valgrind()
+  skip_if_not_installed("future.apply")
+  skip_if_not_installed("callr")
+  skip_if_not_installed("progressr")
+  library_path <- ONDO:::ondo_library()
+  # A new session as the README starts one: ONDO's library named by
+  # lib.loc only, so that workers started from its .libPaths() lack it.
+  done <- callr::r(function(library_path) {
+    library(ONDO, lib.loc = library_path)
+    future::plan(future::multisession, workers = 2L)
+    x <- cbind(a = sin(1:300 / 3), b = cos(1:300 / 7))
+    # With progress, a progressor travels to the workers as well.
+    set <- progressr::with_progress(fif(x, progress = TRUE))
+    joint <- fif(list(r1 = x, r2 = x[1:200, ]), joint = TRUE)
+    c(class(set)[1L], class(joint)[1L], !library_path %in% .libPaths(),
+      identical(set[["a"]]$imfs, fif(x[, "a"])$imfs))
+  }, args = list(library_path), libpath = setdiff(.libPaths(), library_path))
+  expect_identical(done, c("fif_set", "fif_joint_set", "TRUE", "TRUE"))
 })

@@ -159,7 +159,7 @@ test_that("plot's options change the spectrum as they say, and bad ones are refu
   expect_equal(fine$frequency[which.max(fine$marginal)], 0.5, tolerance = 0.02)
 
   log_axis <- draws_png(function() plot(h, log_frequency = TRUE, frequency_range = c(0.1, 5),
-                                        which = 1:2, zlim = c(0, 2), frequency_bins = 50))
+                                        which = 1:2, zlim = c(0.01, 2), frequency_bins = 50))
   half_bin <- (log10(5) - log10(0.1)) / 100
   expect_equal(range(log10(log_axis$frequency)), c(log10(0.1) + half_bin, log10(5) - half_bin))
   only_first <- draws_png(function() plot(h, which = "IMF1"))

@@ -67,6 +67,10 @@ test_that("a decomposition's progress written to a log takes a handful of lines"
   expect_gt(length(lines), 0L)
   expect_lte(length(lines), 12L)
   expect_match(lines, "Decomposing .*% \\| IMFs: [0-9]+ \\| ETA")
+  # The last line counts every IMF, however few steps the bar took.
+  expect_match(lines[length(lines)], sprintf("100%% | IMFs: %d |",
+                                             fif(noise(2^17), progress = FALSE)$nimf),
+               fixed = TRUE)
 })
 
 test_that("the fraction done follows the mask, the extrema and max_imfs", {

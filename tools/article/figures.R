@@ -38,17 +38,11 @@ print(yearly_swings(co2_periodic))
 figure("co2-periodic-fif.png", 200 * (co2_periodic$nimf + 2), function()
   plot(co2_periodic, main = "fif(co2) with the specified controls, read as periodic"))
 
-# The yearly sunspot numbers, every IMF, then with the IMFs of one period
-# added up.
+# The yearly sunspot numbers, every IMF.
 sunspots_fif <- fif(sunspot.year, progress = FALSE)
 print(sunspots_fif)
 figure("sunspots-fif.png", 200 * (sunspots_fif$nimf + 2), function()
   plot(sunspots_fif, main = "fif(sunspot.year)"))
-
-sunspots_combined <- combine(sunspots_fif)
-print(sunspots_combined)
-figure("sunspots-combined.png", 200 * (sunspots_combined$nimf + 2), function()
-  plot(sunspots_combined, main = "combine(fif(sunspot.year))"))
 
 # The length of the solar cycle over time: the Hilbert spectrum of the
 # IMFs of 9 and 11 years.
