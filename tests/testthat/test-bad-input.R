@@ -101,6 +101,7 @@ test_that("every exported function and method that takes `...` refuses a misspel
   set <- fif(cbind(a = sin(1:100 / 3), b = cos(1:100 / 7)))
   joint <- fif(datasets::EuStockMarkets[1:200, ], joint = TRUE, max_imfs = 3)
   image <- fif2d(datasets::volcano, max_imfs = 1)
+  joint_set <- fif(list(a = joint$residual, b = joint$residual), joint = TRUE)
   h <- hilbert(d)
   grDevices::pdf(NULL)
   on.exit(grDevices::dev.off())
@@ -112,13 +113,19 @@ test_that("every exported function and method that takes `...` refuses a misspel
     hilbert.fif = function() hilbert(d, sampling = 2),
     hilbert.fif_set = function() hilbert(set, thread = 1),
     hilbert.fif_joint = function() hilbert(joint, thread = 1),
+    hilbert.fif_joint_set = function() hilbert(joint_set, thread = 1),
     combine = function() combine(d, tolerence = 0.2),
-    combine.fif = function() combine(d, tol = 0.2),
+    combine.fif_decomposition = function() combine(d, tol = 0.2),
+    combine.fif_joint_set = function() combine(joint_set, tolerence = 0.2),
     combine.fif_set = function() combine(set, tolerence = 0.2),
     phase_locking = function() phase_locking(joint, thread = 1),
     as.matrix.fif = function() as.matrix(d, lng = TRUE),
     as.array.fif2d = function() as.array(image, lng = TRUE),
-    as.data.frame.fif = function() as.data.frame(d, lng = TRUE),
+    as.data.frame.fif_decomposition = function() as.data.frame(d, lng = TRUE),
+    as.data.frame.fif_joint_set = function() as.data.frame(joint_set, lng = TRUE),
+    as.data.frame.fif_phase_locking = function() {
+      as.data.frame(phase_locking(joint, surrogates = 0), lng = TRUE)
+    },
     as.data.frame.fif_set = function() as.data.frame(set, lng = TRUE),
     as.data.frame.fif_joint = function() as.data.frame(joint, lng = TRUE),
     as.data.frame.fif_hilbert = function() as.data.frame(h, lng = TRUE),
@@ -127,12 +134,12 @@ test_that("every exported function and method that takes `...` refuses a misspel
     summary.fif2d = function() summary(image, digts = 2),
     summary.fif_set = function() summary(set, digts = 2),
     summary.fif_joint = function() summary(joint, digts = 2),
+    summary.fif_joint_set = function() summary(joint_set, digts = 2),
     print.fif = function() print(d, digts = 2),
     print.fif2d = function() print(image, digts = 2),
     print.fif_set = function() print(set, digts = 2),
     print.fif_joint = function() print(joint, digts = 2),
-    print.fif_joint_set = function() print(fif(list(a = joint$residual, b = joint$residual),
-                                               joint = TRUE), digts = 2),
+    print.fif_joint_set = function() print(joint_set, digts = 2),
     print.fif_hilbert = function() print(h, digts = 2),
     print.fif_hilbert_set = function() print(hilbert(set), digts = 2),
     print.fif_phase_locking = function() print(phase_locking(joint), digts = 2),
@@ -144,19 +151,28 @@ test_that("every exported function and method that takes `...` refuses a misspel
     plot.fif2d = function() plot(image, whihc = 1),
     plot.fif_set = function() plot(set, signl = "a"),
     plot.fif_joint = function() plot(joint, chanel = "DAX"),
+    plot.fif_joint_set = function() plot(joint_set, recrd = "a"),
     plot.fif_hilbert = function() plot(h, whihc = 1),
     plot.fif_hilbert_set = function() plot(hilbert(set), signl = "a"),
     plot.fif_phase_locking = function() plot(phase_locking(joint), whihc = 1),
     autoplot.fif = function() ggplot2::autoplot(d, whihc = 1),
     autoplot.fif_hilbert = function() ggplot2::autoplot(h, whihc = 1),
-    autoplot.fif_set = function() ggplot2::autoplot(set, signl = "a"))
+    autoplot.fif_set = function() ggplot2::autoplot(set, signl = "a"),
+    autoplot.fif_joint = function() ggplot2::autoplot(joint, chanel = "DAX"),
+    autoplot.fif_joint_set = function() ggplot2::autoplot(joint_set, recrd = "a"),
+    autoplot.fif2d = function() ggplot2::autoplot(image, whihc = 1),
+    autoplot.fif_phase_locking = function() {
+      ggplot2::autoplot(phase_locking(joint, surrogates = 0), whihc = 1)
+    })
   # Every function of the package that users call and that takes `...`, or
   # that would take a shortened name, has its call here.
   ns <- asNamespace("ONDO")
   methods <- getNamespaceInfo(ns, "S3methods")[, 3L]
   callable <- unique(c(getNamespaceExports(ns), methods))
   with_dots <- Filter(function(f) "..." %in% names(formals(get(f, ns))), callable)
-  expect_setequal(setdiff(with_dots, c("[.fif", "[.fif2d", "[.fif_joint", "[.fif_set")),
+  # hilbert()'s methods for the shapes it does not take only refuse them.
+  refusing <- c("hilbert.default", "hilbert.fif_decomposition")
+  expect_setequal(setdiff(with_dots, c("[.fif", "[.fif2d", "[.fif_joint", "[.fif_set", refusing)),
                   names(calls))
   for (name in names(calls)) {
     if (startsWith(name, "autoplot") && !requireNamespace("ggplot2", quietly = TRUE)) next
