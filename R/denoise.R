@@ -9,7 +9,8 @@
 #' signal when the IMFs that noise of the model could have made are taken
 #' out.  The choices are recorded as attributes of the result.
 #'
-#' @param x A decomposition returned by [fif()], or a set of them.
+#' @param x A decomposition returned by [fif()], a set of them, or a joint
+#'   decomposition.
 #' @param test The result of [significance()] of `x`; by default the test
 #'   is made with the arguments in `...`.
 #' @param trend Whether to add the residual.
@@ -18,7 +19,10 @@
 #' @return The denoised signal, a vector (a time series or a zoo series
 #'   when the signal is one), with the attributes `imfs` (the names of the
 #'   IMFs kept), `trend`, `noise` (the model, as [significance()] gives it)
-#'   and `level`.  For a set, a list of them named after the signals.
+#'   and `level`.  For a set, a list of them named after the signals.  For
+#'   a joint decomposition, a matrix of samples x channels (a multivariate
+#'   time series when the record is one), its attribute `imfs` a list of
+#'   the IMFs kept in each channel.
 #' @seealso [significance()]
 #' @examples
 #' set.seed(1)
@@ -66,4 +70,19 @@ denoise.fif_set <- function(x, test = NULL, trend = FALSE, ...) {
     stop("`test` must be the result of significance() of `x`.", call. = FALSE)
   }
   Map(denoise, unclass(x), unclass(tests), trend = trend)
+}
+
+#' @rdname denoise
+#' @export
+denoise.fif_joint <- function(x, test = NULL, trend = FALSE, ...) {
+  channels <- channel_set(x)
+  tests <- if (is.null(test)) significance(x, ...) else test
+  if (!inherits(tests, "fif_significance_set") ||
+      !identical(names(tests), names(channels))) {
+    stop("`test` must be the result of significance() of `x`.", call. = FALSE)
+  }
+  denoised <- Map(denoise, unclass(channels), unclass(tests), trend = trend)
+  structure(with_time_base(do.call(cbind, lapply(denoised, as.vector)), time_base(x)),
+            imfs = lapply(denoised, attr, "imfs"), trend = trend,
+            noise = lapply(unclass(tests), `[[`, "noise"), level = tests[[1L]]$level)
 }

@@ -11,18 +11,19 @@ null_cache <- new.env(parent = emptyenv())
 # to periods and energies.
 surrogate_chunk_samples <- 2^21
 
-# The null for records of n samples of the noise `model` decomposed with
-# the recorded `controls`: a list of `points` (imf_points() of every
-# surrogate, with its number in `surrogate`), `surrogates` (how many) and
-# `reused` (how many of them came from the session's cache).  At least
-# `count` surrogates: those held for the same length, model and controls
-# are reused, and only the missing ones decomposed.
-null_distribution <- function(n, model, controls, count, cache, progress, threads) {
-  key <- null_key(n, model, controls)
+# The null for records of n samples of the noise `models` (one per channel)
+# decomposed with the recorded `controls`: a list of `points`
+# (imf_points() of every channel of every surrogate, with its number in
+# `surrogate` and `channel`), `surrogates` (how many) and `reused` (how
+# many of them came from the session's cache).  At least `count`
+# surrogates: those held for the same length, models and controls are
+# reused, and only the missing ones decomposed.
+null_distribution <- function(n, models, controls, count, cache, progress, threads) {
+  key <- null_key(n, models, controls)
   held <- if (cache) null_cache[[key]]
   have <- if (is.null(held)) 0L else held$surrogates
   if (have < count) {
-    fresh <- surrogate_points(n, model, controls, count - have, progress, threads)
+    fresh <- surrogate_points(n, models, controls, count - have, progress, threads)
     fresh$surrogate <- fresh$surrogate + have
     held <- list(points = rbind(held$points, fresh), surrogates = count)
     if (cache) assign(key, held, envir = null_cache)
@@ -30,31 +31,64 @@ null_distribution <- function(n, model, controls, count, cache, progress, thread
   c(held, reused = have)
 }
 
-# What makes two nulls the same: the length, the model and its parameter,
-# and every control that shapes a decomposition (not the threads, which
-# change no bit of it).
-null_key <- function(n, model, controls) {
+# The null of one channel of null_distribution()'s.
+channel_null <- function(null, channel) {
+  null$points <- null$points[null$points$channel == channel, ]
+  null
+}
+
+# What makes two nulls the same: the length, the models and their
+# parameters, and every control that shapes a decomposition (not the
+# threads, which change no bit of it).
+null_key <- function(n, models, controls) {
   controls$threads <- NULL
-  paste(n, model$model, format(model$parameter, digits = 17L),
-        paste(names(controls), vapply(controls, format, "", digits = 17L),
-              sep = "=", collapse = ","))
+  paste(n, paste(vapply(models, function(m) {
+    paste(m$model, format(m$parameter, digits = 17L))
+  }, ""), collapse = "|"),
+  paste(names(controls), vapply(controls, format, "", digits = 17L),
+        sep = "=", collapse = ","))
 }
 
 # The imf_points() of `count` fresh surrogates of n samples, decomposed
-# in chunks through the path of sets of signals (so with its threads, its
-# future plan, its progress and its interrupt).
-surrogate_points <- function(n, model, controls, count, progress, threads) {
+# in chunks through the path of sets of signals, or of records for
+# several channels (so with its threads, its future plan, its progress
+# and its interrupt).
+surrogate_points <- function(n, models, controls, count, progress, threads) {
   controls <- surrogate_controls(controls, progress, threads)
-  per_chunk <- max(1L, surrogate_chunk_samples %/% n)
+  per_chunk <- max(1L, surrogate_chunk_samples %/% (n * length(models)))
   chunks <- split(seq_len(count), ceiling(seq_len(count) / per_chunk))
   do.call(rbind, lapply(chunks, function(numbers) {
-    records <- noise_records(model, n, length(numbers))
-    colnames(records) <- paste0("surrogate", numbers)
-    decompositions <- decompose_set(records, controls, "error")
-    do.call(rbind, Map(function(d, number) {
-      cbind(surrogate = number, imf_points(plain_imfs(d)))
-    }, unclass(decompositions), numbers))
+    decompositions <- decomposed_surrogates(n, models, controls, numbers)
+    do.call(rbind, Map(surrogate_imf_points, unclass(decompositions), numbers))
   }))
+}
+
+# The surrogates numbered `numbers`, drawn and decomposed: a set of
+# signals for one channel, a set of records decomposed jointly for more.
+decomposed_surrogates <- function(n, models, controls, numbers) {
+  channels <- lapply(models, noise_records, n = n, count = length(numbers))
+  names <- paste0("surrogate", numbers)
+  if (length(models) == 1L) {
+    records <- channels[[1L]]
+    colnames(records) <- names
+    return(decompose_set(records, controls, "error"))
+  }
+  records <- lapply(seq_along(numbers), function(i) {
+    vapply(channels, function(m) m[, i], numeric(n))
+  })
+  decompose_joint_set(stats::setNames(records, names), controls)
+}
+
+# The imf_points() of each channel of the decomposition d of surrogate
+# `number` (one channel for a signal's).
+surrogate_imf_points <- function(d, number) {
+  imfs <- plain_imfs(d)
+  channels <- if (length(dim(imfs)) == 2L) list(imfs) else {
+    lapply(seq_len(dim(imfs)[3L]), function(j) matrix(imfs[, , j], nrow = dim(imfs)[1L]))
+  }
+  points <- lapply(channels, imf_points)
+  cbind(surrogate = number, channel = rep(seq_along(points), vapply(points, nrow, 1L)),
+        do.call(rbind, points))
 }
 
 # The checked controls of a set from those a decomposition recorded, as

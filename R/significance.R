@@ -35,6 +35,13 @@
 #' sum of the IMFs, in the signal and in each surrogate, and the noise
 #' models are fitted to that sum.
 #'
+#' A joint decomposition (see [fif_joint]) is tested channel by channel:
+#' its surrogates are records of as many channels, each drawn from the
+#' model fitted to its channel, decomposed jointly as `x` was, and each
+#' channel's IMFs are compared with the same channel's of the surrogates.
+#' An image's IMFs (see [fif2d()]) are refused: there is no noise model of
+#' images here.
+#'
 #' The surrogates are kept for the session, for a length, a noise model
 #' (with its parameter) and the controls: a second test of a record of the
 #' same length and model reuses them (and decomposes only the ones missing
@@ -73,8 +80,9 @@
 #'     autocovariance.}
 #' }
 #'
-#' @param x A decomposition returned by [fif()], or a set of them (each
-#'   tested on its own; those of one length and model share their null).
+#' @param x A decomposition returned by [fif()], a set of them (each
+#'   tested on its own; those of one length and model share their null),
+#'   or a joint decomposition (each channel tested).
 #' @param noise The noise model: `"white"`, `"red"` or `"fgn"` (see Noise
 #'   models).
 #' @param level The confidence level: an IMF is significant when its
@@ -113,7 +121,8 @@
 #'       the sum of its IMFs, and its samples per unit of time.}
 #'   }
 #'   For a set, a list of class `"fif_significance_set"` of them, named
-#'   after the signals.  Read it with [print()][print.fif_significance()],
+#'   after the signals; for a joint decomposition, the same, one per
+#'   channel.  Read it with [print()][print.fif_significance()],
 #'   [plot()][plot.fif_significance()] and `autoplot()`; [denoise()] keeps
 #'   the significant IMFs.
 #' @references Wu, Z. and Huang, N. E. (2004).  A study of the
@@ -148,21 +157,39 @@ significance.fif <- function(x, noise = c("white", "red", "fgn"), level = 0.95,
                              cache = TRUE, progress = interactive(),
                              threads = NULL, ...) {
   check_dots_empty(...)
+  test_channels(list(x), x$controls, noise, level, surrogates, ar1, hurst, cache,
+                progress, threads)[[1L]]
+}
+
+# The significance() of each of `channels`, decompositions ("fif") of one
+# length made with the recorded `controls`: one signal's, or the channels
+# of a joint decomposition, whose surrogates are decomposed jointly, each
+# channel drawn from its own model.
+test_channels <- function(channels, controls, noise, level, surrogates, ar1, hurst,
+                          cache, progress, threads) {
   noise <- checked_noise(noise)
   check_argument(is_finite_number(level) && level > 0 && level < 1, "level",
                  "a single number between 0 and 1 (excluded)")
   surrogates <- checked_count(surrogates, "surrogates", lower = 20L)
   checked_flag(cache, "cache")
   checked_flag(progress, "progress")
-  imfs <- plain_imfs(x)
-  variance <- if (imf_count(x) > 0L) centred_variance(rowSums(imfs)) else 0
-  if (!(variance > 0)) {
-    stop("`x` has no IMFs to test: nothing in it oscillates.", call. = FALSE)
+  variances <- vapply(channels, function(d) {
+    if (imf_count(d) > 0L) centred_variance(rowSums(plain_imfs(d))) else 0
+  }, 1)
+  if (!all(variances > 0)) {
+    stop(if (length(channels) > 1L) {
+      paste0("channel \"", names(channels)[!(variances > 0)][1L], "\" of `x`")
+    } else "`x`", " has no IMFs to test: nothing in it oscillates.", call. = FALSE)
   }
-  model <- noise_model(noise, rowSums(imfs), x, ar1, hurst)
-  null <- null_distribution(sample_count(x), model, x$controls, surrogates,
-                            cache, progress, threads)
-  new_significance(x, imf_points(imfs), null, model, level, variance)
+  models <- lapply(channels, function(d) {
+    noise_model(noise, rowSums(plain_imfs(d)), d, ar1, hurst)
+  })
+  null <- null_distribution(sample_count(channels[[1L]]), models, controls,
+                            surrogates, cache, progress, threads)
+  Map(function(d, model, variance, channel) {
+    new_significance(d, imf_points(plain_imfs(d)), channel_null(null, channel),
+                     model, level, variance)
+  }, channels, models, variances, seq_along(channels))
 }
 
 checked_noise <- function(noise) {
@@ -220,9 +247,12 @@ significance.fif2d <- function(x, ...) {
 
 #' @rdname significance
 #' @export
-significance.fif_joint <- function(x, ...) {
-  stop("significance() does not test a joint decomposition: its IMFs are ",
-       "bands set by all channels together, and noise decomposed jointly is ",
-       "not modelled here. Test each channel decomposed alone: ",
-       "significance(fif(x)) for the channels x.", call. = FALSE)
+significance.fif_joint <- function(x, noise = c("white", "red", "fgn"), level = 0.95,
+                                   surrogates = 500L, ar1 = NULL, hurst = NULL,
+                                   cache = TRUE, progress = interactive(),
+                                   threads = NULL, ...) {
+  check_dots_empty(...)
+  new_member_set(test_channels(unclass(channel_set(x)), x$controls, noise, level,
+                               surrogates, ar1, hurst, cache, progress, threads),
+                 "fif_significance_set", "fif_significance")
 }

@@ -5,6 +5,7 @@
 \alias{denoise.default}
 \alias{denoise.fif}
 \alias{denoise.fif_set}
+\alias{denoise.fif_joint}
 \title{The signal without its noise}
 \usage{
 denoise(x, test = NULL, trend = FALSE, ...)
@@ -14,9 +15,12 @@ denoise(x, test = NULL, trend = FALSE, ...)
 \method{denoise}{fif}(x, test = NULL, trend = FALSE, ...)
 
 \method{denoise}{fif_set}(x, test = NULL, trend = FALSE, ...)
+
+\method{denoise}{fif_joint}(x, test = NULL, trend = FALSE, ...)
 }
 \arguments{
-\item{x}{A decomposition returned by \code{\link[=fif]{fif()}}, or a set of them.}
+\item{x}{A decomposition returned by \code{\link[=fif]{fif()}}, a set of them, or a joint
+decomposition.}
 
 \item{test}{The result of \code{\link[=significance]{significance()}} of \code{x}; by default the test
 is made with the arguments in \code{...}.}
@@ -30,7 +34,10 @@ is made with the arguments in \code{...}.}
 The denoised signal, a vector (a time series or a zoo series
 when the signal is one), with the attributes \code{imfs} (the names of the
 IMFs kept), \code{trend}, \code{noise} (the model, as \code{\link[=significance]{significance()}} gives it)
-and \code{level}.  For a set, a list of them named after the signals.
+and \code{level}.  For a set, a list of them named after the signals.  For
+a joint decomposition, a matrix of samples x channels (a multivariate
+time series when the record is one), its attribute \code{imfs} a list of
+the IMFs kept in each channel.
 }
 \description{
 \code{denoise()} adds up the IMFs of a decomposition that \code{\link[=significance]{significance()}}

@@ -30,11 +30,23 @@ significance(x, ...)
 
 \method{significance}{fif2d}(x, ...)
 
-\method{significance}{fif_joint}(x, ...)
+\method{significance}{fif_joint}(
+  x,
+  noise = c("white", "red", "fgn"),
+  level = 0.95,
+  surrogates = 500L,
+  ar1 = NULL,
+  hurst = NULL,
+  cache = TRUE,
+  progress = interactive(),
+  threads = NULL,
+  ...
+)
 }
 \arguments{
-\item{x}{A decomposition returned by \code{\link[=fif]{fif()}}, or a set of them (each
-tested on its own; those of one length and model share their null).}
+\item{x}{A decomposition returned by \code{\link[=fif]{fif()}}, a set of them (each
+tested on its own; those of one length and model share their null),
+or a joint decomposition (each channel tested).}
 
 \item{...}{Not used: an argument given here is an error.}
 
@@ -84,7 +96,8 @@ was drawn from and how many of them came from the session's cache;}
 the sum of its IMFs, and its samples per unit of time.}
 }
 For a set, a list of class \code{"fif_significance_set"} of them, named
-after the signals.  Read it with \link[=print.fif_significance]{print()},
+after the signals; for a joint decomposition, the same, one per
+channel.  Read it with \link[=print.fif_significance]{print()},
 \link[=plot.fif_significance]{plot()} and \code{autoplot()}; \code{\link[=denoise]{denoise()}} keeps
 the significant IMFs.
 }
@@ -121,6 +134,13 @@ The residual, which holds the trend, is not tested, and is left out of
 the variance: the energies are compared relative to the variance of the
 sum of the IMFs, in the signal and in each surrogate, and the noise
 models are fitted to that sum.
+
+A joint decomposition (see \link{fif_joint}) is tested channel by channel:
+its surrogates are records of as many channels, each drawn from the
+model fitted to its channel, decomposed jointly as \code{x} was, and each
+channel's IMFs are compared with the same channel's of the surrogates.
+An image's IMFs (see \code{\link[=fif2d]{fif2d()}}) are refused: there is no noise model of
+images here.
 
 The surrogates are kept for the session, for a length, a noise model
 (with its parameter) and the controls: a second test of a record of the

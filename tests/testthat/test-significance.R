@@ -105,8 +105,6 @@ test_that("significance() and denoise() refuse what they cannot test", {
     list(quote(significance(fif(sin(1:60), max_imfs = 2, progress = FALSE), noise = "fgn")),
          "needs at least 4 IMFs"),
     list(quote(significance(fif2d(volcano, progress = FALSE))), "an image's IMFs"),
-    list(quote(significance(fif(datasets::EuStockMarkets[1:200, ], joint = TRUE, progress = FALSE))),
-         "does not test a joint decomposition"),
     list(quote(denoise(d, test = significance(fif(rnorm(201), progress = FALSE),
                                               surrogates = 20, progress = FALSE))),
          "must be the result of significance\\(\\) of `x`"),
@@ -139,6 +137,23 @@ test_that("denoise() adds up the significant IMFs, the trend when asked, and rec
   expect_s3_class(tests, "fif_significance_set")
   expect_identical(names(denoise(set_of_two, tests)), c("a", "b"))
   expect_output(print(tests), "IMFs \\(level 0.95\\) of 2 signals")
+
+  # A joint record: each channel against its own model, the surrogates
+  # decomposed jointly; denoised, a matrix of channels.
+  record <- cbind(noise = rnorm(300), tone = sin(2 * pi * (1:300) / 12) + rnorm(300, sd = 0.3))
+  joint <- fif(record, joint = TRUE, progress = FALSE)
+  by_channel <- quiet_test(joint, noise = "red", surrogates = 20L)
+  expect_s3_class(by_channel, "fif_significance_set")
+  expect_identical(names(by_channel), c("noise", "tone"))
+  expect_identical(by_channel$tone$noise$parameter,
+                   ONDO:::fitted_ar1(rowSums(joint$imfs[, , "tone"])))
+  expect_true(any(by_channel$tone$imfs$significant))
+  cleaned <- denoise(joint, by_channel, trend = TRUE)
+  expect_identical(dim(cleaned), dim(record))
+  kept <- by_channel$tone$imfs$significant
+  expect_equal(cleaned[, "tone"], unname(rowSums(joint$imfs[, kept, "tone", drop = FALSE]) +
+                                           joint$residual[, "tone"]))
+  expect_identical(attr(cleaned, "imfs")$tone, by_channel$tone$imfs$component[kept])
 })
 
 test_that("the test prints per IMF and draws the energy-period plane", {
