@@ -77,7 +77,9 @@ plot.fif_significance <- function(x, null = TRUE, main = NULL,
   if (is.null(main)) main <- paste("IMFs against", noise_description(x$noise))
   t <- x$imfs[is.finite(x$imfs$period), ]
   band <- x$band
-  graphics::plot(range(band$period, t$period), range(band$lower, band$upper, t$energy),
+  # Room above the highest point for its number.
+  energies <- range(band$lower, band$upper, t$energy)
+  graphics::plot(range(band$period, t$period), energies * c(1, 1.5),
                  type = "n", log = "xy", main = main,
                  xlab = period_label(x), ylab = "energy (mean square)", ...)
   if (null) graphics::points(x$null$period, x$null$energy, pch = 20, cex = 0.3,
