@@ -83,7 +83,8 @@ if (requireNamespace("ggplot2", quietly = TRUE)) {
 # where decompositions one market at a time put the same bands.
 stocks <- fif(EuStockMarkets, joint = TRUE, progress = FALSE)
 print(stocks)
-stocks_locking <- phase_locking(stocks)
+set.seed(2026)
+stocks_locking <- phase_locking(stocks, progress = FALSE)
 print(stocks_locking)
 print(vapply(colnames(EuStockMarkets), function(j)
   fif(EuStockMarkets[, j], progress = FALSE)$nimf, 1L))
