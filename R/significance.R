@@ -66,7 +66,9 @@
 #'     otherwise) so that records of similar redness share one null.
 #'     Assumes the noise forgets exponentially fast; the usual null of
 #'     climate records.  A strong oscillation in the signal raises the
-#'     fitted coefficient towards its own and makes the test conservative.}
+#'     fitted coefficient towards its own and makes the test conservative.
+#'     The first IMF's share of the variance is all but fixed by the fitted
+#'     coefficient, so under a fitted model it is rarely significant.}
 #'   \item{`"fgn"`}{fractional Gaussian noise of Hurst exponent `hurst`:
 #'     a spectrum that is a power of the frequency at every period, from a
 #'     long memory (`hurst` above 0.5, persistent) or an alternating one
@@ -116,7 +118,10 @@
 #'       or the Hurst exponent, `NA` for white noise) and `fitted`;}
 #'     \item{level, surrogates, reused}{the level, the surrogates the null
 #'       was drawn from and how many of them came from the session's cache;}
-#'     \item{method}{how the band was found: `"surrogates"`;}
+#'     \item{method}{how the band was found: `"surrogates"` (the only
+#'       way so far: the first IMF and the slowest stand off the line of
+#'       energy times period constant that an analytic band for white
+#'       noise would draw);}
 #'     \item{samples, variance, unit}{the record's length, the variance of
 #'       the sum of its IMFs, and its samples per unit of time.}
 #'   }

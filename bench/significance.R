@@ -6,7 +6,8 @@
 #   SIGNIF_RECORDS=200    records per calibration and power row
 #   SIGNIF_N=4096         their length
 #   SIGNIF_SURROGATES=500 surrogates of each null (significance()'s default)
-#   SIGNIF_DENOISE=20     records of the denoising comparison (0 for none)
+#   SIGNIF_DENOISE=5      records of the denoising comparison (0 for none;
+#                         EMD::emddenoise takes some 47 s a record)
 #   SIGNIF_LOCKING=100    records of each phase-locking row (0 for none)
 #   SIGNIF_SPEED="10000 1000"  length and surrogates of the timing ("" for none)
 library(ONDO)
@@ -88,7 +89,7 @@ if (records > 0L) {
 # against the clean signal of denoise() (white model) and, when the peers
 # are installed (bench/peers), of EMD::emddenoise with its defaults, on the
 # same records (its cross-validation as in its own example).
-denoise_records <- as.integer(Sys.getenv("SIGNIF_DENOISE", "20"))
+denoise_records <- as.integer(Sys.getenv("SIGNIF_DENOISE", "5"))
 if (denoise_records > 0L) {
   m <- 1024L
   t <- seq_len(m)

@@ -91,7 +91,10 @@ signal's units;}
 or the Hurst exponent, \code{NA} for white noise) and \code{fitted};}
 \item{level, surrogates, reused}{the level, the surrogates the null
 was drawn from and how many of them came from the session's cache;}
-\item{method}{how the band was found: \code{"surrogates"};}
+\item{method}{how the band was found: \code{"surrogates"} (the only
+way so far: the first IMF and the slowest stand off the line of
+energy times period constant that an analytic band for white
+noise would draw);}
 \item{samples, variance, unit}{the record's length, the variance of
 the sum of its IMFs, and its samples per unit of time.}
 }
@@ -167,7 +170,9 @@ significant digits of \code{1 - ar1} when positive, two decimals
 otherwise) so that records of similar redness share one null.
 Assumes the noise forgets exponentially fast; the usual null of
 climate records.  A strong oscillation in the signal raises the
-fitted coefficient towards its own and makes the test conservative.}
+fitted coefficient towards its own and makes the test conservative.
+The first IMF's share of the variance is all but fixed by the fitted
+coefficient, so under a fitted model it is rarely significant.}
 \item{\code{"fgn"}}{fractional Gaussian noise of Hurst exponent \code{hurst}:
 a spectrum that is a power of the frequency at every period, from a
 long memory (\code{hurst} above 0.5, persistent) or an alternating one
