@@ -203,8 +203,7 @@ phase_locking <- function(x, threads = NULL, level = 0.95, surrogates = 100L,
     stop("phase_locking() takes a joint decomposition, fif(x, joint = TRUE), ",
          "not ", describe_class(x), ".", call. = FALSE)
   }
-  check_argument(is_finite_number(level) && level > 0 && level < 1, "level",
-                 "a single number between 0 and 1 (excluded)")
+  check_level(level)
   surrogates <- checked_count(surrogates, "surrogates", lower = 0L)
   checked_flag(progress, "progress")
   values <- locking_values(x, threads)

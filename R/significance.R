@@ -173,8 +173,7 @@ significance.fif <- function(x, noise = c("white", "red", "fgn"), level = 0.95,
 test_channels <- function(channels, controls, noise, level, surrogates, ar1, hurst,
                           cache, progress, threads) {
   noise <- checked_noise(noise)
-  check_argument(is_finite_number(level) && level > 0 && level < 1, "level",
-                 "a single number between 0 and 1 (excluded)")
+  check_level(level)
   surrogates <- checked_count(surrogates, "surrogates", lower = 20L)
   checked_flag(cache, "cache")
   checked_flag(progress, "progress")
@@ -195,6 +194,11 @@ test_channels <- function(channels, controls, noise, level, surrogates, ar1, hur
     new_significance(d, imf_points(plain_imfs(d)), channel_null(null, channel),
                      model, level, variance)
   }, channels, models, variances, seq_along(channels))
+}
+
+check_level <- function(level) {
+  check_argument(is_finite_number(level) && level > 0 && level < 1, "level",
+                 "a single number between 0 and 1 (excluded)")
 }
 
 checked_noise <- function(noise) {
