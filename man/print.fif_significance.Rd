@@ -24,7 +24,7 @@
 \item{digits}{Significant digits of the periods, energies and p-values.}
 
 \item{...}{For \code{plot()} of one test, further graphical parameters for
-\code{\link[graphics:plot]{graphics::plot()}}; for a set, further arguments for the plot of one
+\code{\link[graphics:plot.default]{graphics::plot()}}; for a set, further arguments for the plot of one
 test.  Otherwise not used: an argument given here is an error.}
 
 \item{null}{Whether to draw the surrogates' IMFs.}
