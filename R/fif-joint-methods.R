@@ -188,13 +188,36 @@ hilbert.fif_joint <- function(x, ..., sampling_rate = NULL, threads = NULL) {
 #' which a channel has next to nothing has the phases of what leaks into
 #' it.
 #'
+#' The chance level of each pair in each IMF is what records with the
+#' same channels but no tie between them reach: `surrogates` records whose
+#' channels each have the spectrum of the record's channel (its amplitude
+#' at every frequency) with phases drawn at random, decomposed jointly with
+#' the record's controls (as a set of records, see [fif_joint]: threads,
+#' future plan, progress, interrupt), each IMF compared with the
+#' surrogate's IMF of the nearest mean period.  Its quantile `level` over
+#' the surrogates is the chance level, and a value above it is marked as
+#' locked.  The level is high where the IMF holds few cycles (the
+#' attribute `cycles`): over three cycles two unrelated random walks keep
+#' close phases by chance, at 0.9 or more.  The surrogates are drawn from
+#' R's random numbers: call [set.seed()] first for reproducible levels.
+#'
 #' @param x A joint decomposition (see [fif_joint]).
 #' @param threads The most threads for the Hilbert transforms, as in [fif()].
+#' @param level The level of the chance level, between 0 and 1: unrelated
+#'   channels exceed it with probability `1 - level`.
+#' @param surrogates The number of records that make the chance level, a
+#'   whole number >= 0; 0 for none (nothing is marked).
+#' @param progress Whether to report the surrogates decomposed through the
+#'   progressr package, as for a set (see [fif_set]).
 #' @param ... Not used: an argument given here is an error.
 #' @return An object of class `"fif_phase_locking"`: an array of channels x
-#'   channels x IMFs, symmetric in the channels with 1 on the diagonal.
-#'   `print()` shows each pair's value in each IMF; `plot()` draws a matrix
-#'   of the channels per IMF.
+#'   channels x IMFs, symmetric in the channels with 1 on the diagonal, with
+#'   the attributes `chance` (the chance levels, an array like it with `NA`
+#'   on the diagonal, all `NA` without surrogates), `cycles` (the cycles of
+#'   each IMF in the record: the record's length over the median of the
+#'   channels' mean periods), `level` and `surrogates`.  `print()` shows each pair's value in each IMF, starred when
+#'   above chance, and the cycles of each IMF; `plot()` draws a matrix of
+#'   the channels per IMF, the cells above chance framed.
 #' @seealso [fif_joint], [hilbert()]
 #' @examples
 #' d <- fif(datasets::EuStockMarkets, joint = TRUE)
@@ -202,25 +225,26 @@ hilbert.fif_joint <- function(x, ..., sampling_rate = NULL, threads = NULL) {
 #' p
 #' plot(p)
 #' @export
-phase_locking <- function(x, ..., threads = NULL) {
+phase_locking <- function(x, ..., threads = NULL, level = 0.95, surrogates = 100L,
+                          progress = interactive()) {
   check_dots_empty(...)
   if (!inherits(x, "fif_joint")) {
     stop("phase_locking() takes a joint decomposition, fif(x, joint = TRUE), ",
          "not ", describe_class(x), ".", call. = FALSE)
   }
-  phases <- lapply(unclass(hilbert(x, threads = threads)), `[[`, "phase")
-  channels <- channel_names(x)
-  values <- array(1, c(length(channels), length(channels), imf_count(x)),
-                  list(channels, channels, imf_labels(x)))
-  for (a in seq_along(channels)) {
-    for (b in seq_len(a - 1L)) {
-      difference <- phases[[a]] - phases[[b]]
-      plv <- sqrt(colMeans(cos(difference))^2 + colMeans(sin(difference))^2)
-      values[a, b, ] <- plv
-      values[b, a, ] <- plv
-    }
+  check_level(level)
+  surrogates <- checked_count(surrogates, "surrogates", lower = 0L)
+  checked_flag(progress, "progress")
+  values <- locking_values(x, threads)
+  periods <- joint_periods(x)
+  chance <- values
+  chance[] <- NA_real_
+  if (surrogates > 0L) {
+    chance[] <- chance_levels(x, periods, level, surrogates, progress, threads)
   }
-  structure(values, class = "fif_phase_locking")
+  structure(values, class = "fif_phase_locking", chance = chance,
+            cycles = stats::setNames(sample_count(x) / periods, imf_labels(x)),
+            level = level, surrogates = surrogates)
 }
 
 #' @rdname phase_locking
@@ -233,12 +257,22 @@ print.fif_phase_locking <- function(x, digits = 3L, ...) {
   pairs <- pairs[order(pairs[, 1L]), , drop = FALSE]
   cat("Phase-locking values of", nrow(pairs), "channel pairs in",
       dim(x)[3L], "IMFs\n")
+  locked <- above_chance(x)
   values <- vapply(seq_len(dim(x)[3L]), function(k) {
-    format_significant(unclass(x)[, , k][pairs[, c(2L, 1L), drop = FALSE]], digits)
+    cells <- pairs[, c(2L, 1L), drop = FALSE]
+    paste0(format_significant(unclass(x)[, , k][cells], digits),
+           ifelse(locked[, , k][cells], "*", " "))
   }, character(nrow(pairs)))
-  print_table(cbind(pair = paste(channels[pairs[, 2L]], channels[pairs[, 1L]], sep = "-"),
-                    matrix(values, nrow = nrow(pairs),
-                           dimnames = list(NULL, dimnames(x)[[3L]]))))
+  print_table(cbind(pair = c(paste(channels[pairs[, 2L]], channels[pairs[, 1L]], sep = "-"),
+                             "cycles"),
+                    rbind(matrix(values, nrow = nrow(pairs),
+                                 dimnames = list(NULL, dimnames(x)[[3L]])),
+                          paste0(format_significant(attr(x, "cycles"), 2L), " "))))
+  if (attr(x, "surrogates") > 0L) {
+    cat(sprintf(paste0("  *: above the chance level at %s, from %d records of the channels' ",
+                       "spectra\n     with random phases, decomposed alike\n"),
+                format(attr(x, "level")), attr(x, "surrogates")))
+  }
   invisible(x)
 }
 
@@ -262,7 +296,7 @@ as.data.frame.fif_phase_locking <- function(x, row.names = NULL, optional = FALS
 #' @param which The IMFs to draw: positions, names or a logical vector.
 #' @param main The title above the panels.
 #' @param col The colours from a phase-locking value of 0 to 1; each cell
-#'   also shows its value.
+#'   also shows its value, framed when above chance.
 #' @export
 plot.fif_phase_locking <- function(x, which = seq_len(dim(x)[3L]),
                                    main = "Phase locking between channels",
@@ -288,6 +322,9 @@ plot.fif_phase_locking <- function(x, which = seq_len(dim(x)[3L]),
     values <- unclass(x)[, , k][cells]
     graphics::text(cells[, 1L], cells[, 2L], format_significant(values, 2L),
                    col = ifelse(values > 0.6, "white", "black"), cex = 0.8)
+    locked <- which(above_chance(x)[, , k], arr.ind = TRUE)
+    graphics::rect(locked[, 1L] - 0.45, locked[, 2L] - 0.45, locked[, 1L] + 0.45,
+                   locked[, 2L] + 0.45, border = "black", lwd = 2)
   }
   graphics::mtext(main, side = 3L, line = 0.8, outer = TRUE, font = 2L)
   invisible(x)

@@ -7,7 +7,14 @@
 \alias{plot.fif_phase_locking}
 \title{Phase locking between the channels of a joint decomposition}
 \usage{
-phase_locking(x, ..., threads = NULL)
+phase_locking(
+  x,
+  ...,
+  threads = NULL,
+  level = 0.95,
+  surrogates = 100L,
+  progress = interactive()
+)
 
 \method{print}{fif_phase_locking}(x, digits = 3L, ...)
 
@@ -28,6 +35,15 @@ phase_locking(x, ..., threads = NULL)
 
 \item{threads}{The most threads for the Hilbert transforms, as in \code{\link[=fif]{fif()}}.}
 
+\item{level}{The level of the chance level, between 0 and 1: unrelated
+channels exceed it with probability \code{1 - level}.}
+
+\item{surrogates}{The number of records that make the chance level, a
+whole number >= 0; 0 for none (nothing is marked).}
+
+\item{progress}{Whether to report the surrogates decomposed through the
+progressr package, as for a set (see \link{fif_set}).}
+
 \item{digits}{Significant digits of the values printed.}
 
 \item{row.names, optional}{Ignored; for compatibility with
@@ -38,13 +54,17 @@ phase_locking(x, ..., threads = NULL)
 \item{main}{The title above the panels.}
 
 \item{col}{The colours from a phase-locking value of 0 to 1; each cell
-also shows its value.}
+also shows its value, framed when above chance.}
 }
 \value{
 An object of class \code{"fif_phase_locking"}: an array of channels x
-channels x IMFs, symmetric in the channels with 1 on the diagonal.
-\code{print()} shows each pair's value in each IMF; \code{plot()} draws a matrix
-of the channels per IMF.
+channels x IMFs, symmetric in the channels with 1 on the diagonal, with
+the attributes \code{chance} (the chance levels, an array like it with \code{NA}
+on the diagonal, all \code{NA} without surrogates), \code{cycles} (the cycles of
+each IMF in the record: the record's length over the median of the
+channels' mean periods), \code{level} and \code{surrogates}.  \code{print()} shows each pair's value in each IMF, starred when
+above chance, and the cycles of each IMF; \code{plot()} draws a matrix of
+the channels per IMF, the cells above chance framed.
 }
 \description{
 For every IMF, the phase-locking value of every pair of channels: the
@@ -58,6 +78,20 @@ IMFs that carry a real part of both channels' variance (see
 m cycles still give about \eqn{1/\sqrt{m}}{1/sqrt(m)}, and an IMF in
 which a channel has next to nothing has the phases of what leaks into
 it.
+}
+\details{
+The chance level of each pair in each IMF is what records with the
+same channels but no tie between them reach: \code{surrogates} records whose
+channels each have the spectrum of the record's channel (its amplitude
+at every frequency) with phases drawn at random, decomposed jointly with
+the record's controls (as a set of records, see \link{fif_joint}: threads,
+future plan, progress, interrupt), each IMF compared with the
+surrogate's IMF of the nearest mean period.  Its quantile \code{level} over
+the surrogates is the chance level, and a value above it is marked as
+locked.  The level is high where the IMF holds few cycles (the
+attribute \code{cycles}): over three cycles two unrelated random walks keep
+close phases by chance, at 0.9 or more.  The surrogates are drawn from
+R's random numbers: call \code{\link[=set.seed]{set.seed()}} first for reproducible levels.
 }
 \examples{
 d <- fif(datasets::EuStockMarkets, joint = TRUE)

@@ -148,7 +148,7 @@ test_that("phase locking is high for a shared lagged rhythm, low for unrelated n
              noise1 = rnorm(4000), noise2 = rnorm(4000))
   x[, 1:2] <- x[, 1:2] + rnorm(8000, sd = 0.1)
   d <- fif(x, joint = TRUE, progress = FALSE)
-  p <- phase_locking(d)
+  p <- phase_locking(d, surrogates = 0L)
   expect_s3_class(p, "fif_phase_locking")
   expect_identical(dim(p), c(4L, 4L, d$nimf))
   band <- which.max(apply(d$imfs[, , "lead"], 2, var))
@@ -159,6 +159,22 @@ test_that("phase locking is high for a shared lagged rhythm, low for unrelated n
   expect_true(sum(carried) >= 2)
   expect_lt(max(p["noise1", "noise2", carried]), 0.2)
   expect_output(print(p), "lead-lag")
+  # The shared rhythm is above chance, the noises are not.
+  set.seed(4)
+  chance <- phase_locking(d, surrogates = 40L, progress = FALSE)
+  expect_identical(unclass(chance)[, , ], unclass(p)[, , ])
+  locked <- ONDO:::above_chance(chance)
+  expect_true(locked["lead", "lag", band])
+  expect_lte(sum(locked["noise1", "noise2", ]), 1L)
+  expect_equal(attr(chance, "cycles")[[band]], 4000 / 50, tolerance = 0.05)
+  expect_identical(attr(chance, "surrogates"), 40L)
+  expect_output(print(chance), "lead-lag .*\\*")
+  expect_error(phase_locking(d, level = 2), "`level` must be a single number between 0 and 1")
+  expect_error(phase_locking(d, surrogates = -1), "`surrogates` must be a whole number from 0")
+
+  # A surrogate has the spectrum of its channel.
+  v <- rnorm(101)
+  expect_equal(Mod(fft(ONDO:::phase_randomised(v))), Mod(fft(v)))
   h <- hilbert(d)
   expect_s3_class(h, "fif_hilbert_set")
   expect_named(h, colnames(x))
@@ -174,7 +190,7 @@ test_that("plots draw every IMF's channels, one channel, and the locking", {
   })
   expect_invisible(plot(d, which = 1:3))
   expect_invisible(plot(d, channel = "SMI", ask = FALSE))
-  expect_invisible(plot(phase_locking(d), which = 1:4))
+  expect_invisible(plot(phase_locking(d, surrogates = 0L), which = 1:4))
   expect_error(plot(d, which = integer(0)), "nothing to draw")
 
   # Every channel of each IMF chosen, in order, and a key naming them.
@@ -191,13 +207,18 @@ test_that("plots draw every IMF's channels, one channel, and the locking", {
   alone <- drawn_calls(plot(d, channel = "SMI", which = 2, ask = FALSE))
   expect_identical(drawn(alone, "C_plotXY")[[2L]]$y, unname(d$imfs[, 2, "SMI"]))
   # Each cell of the locking shows its pair's value.
-  locking <- phase_locking(d)
+  set.seed(1)
+  locking <- phase_locking(d, surrogates = 20L, progress = FALSE)
   cells <- drawn_calls(plot(locking, which = 2))
   shown <- drawn(cells, "C_text")[[1L]]
   values <- unclass(locking)[, , 2]
   pairs <- which(row(values) != col(values), arr.ind = TRUE)
   expect_identical(shown, ONDO:::format_significant(values[pairs], 2L))
   expect_identical(drawn_texts(cells, "C_title"), "IMF2")
+  # The pairs above chance are framed.
+  framed <- Filter(function(call) identical(call$name, "C_rect"), cells)
+  expect_length(framed, 1L)
+  expect_length(framed[[1L]]$args[[1L]], sum(ONDO:::above_chance(locking)[, , 2]))
 })
 
 test_that("a list of records is a set of joint decompositions, each as alone", {

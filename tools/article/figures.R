@@ -77,7 +77,8 @@ if (requireNamespace("ggplot2", quietly = TRUE)) {
 # where decompositions one market at a time put the same bands.
 stocks <- fif(EuStockMarkets, joint = TRUE, progress = FALSE)
 print(stocks)
-stocks_locking <- phase_locking(stocks)
+set.seed(2026)
+stocks_locking <- phase_locking(stocks, progress = FALSE)
 print(stocks_locking)
 print(vapply(colnames(EuStockMarkets), function(j)
   fif(EuStockMarkets[, j], progress = FALSE)$nimf, 1L))
@@ -93,3 +94,13 @@ volcano_fif2d <- fif2d(volcano, progress = FALSE)
 print(volcano_fif2d)
 figure("volcano-fif2d.png", 560, function()
   plot(volcano_fif2d, main = "fif2d(volcano): Maunga Whau, elevation in metres"))
+
+# Which IMFs of the monthly sunspot numbers are more than noise: against
+# white noise and against red noise fitted to the record.
+set.seed(2026)
+sunspots_month <- fif(sunspot.month, progress = FALSE)
+print(significance(sunspots_month, progress = FALSE))
+sunspots_red <- significance(sunspots_month, noise = "red", progress = FALSE)
+print(sunspots_red)
+figure("sunspots-significance.png", 560, function()
+  plot(sunspots_red, main = "significance(fif(sunspot.month), noise = \"red\")"))
