@@ -69,7 +69,7 @@
 # channel of a joint decomposition), or NULL.
 named_part <- function(x, name) UseMethod("named_part")
 
-#' @exportS3Method NULL
+#' @export
 named_part.fif_decomposition <- function(x, name) NULL
 
 # ", and its channels a, b" where x names parts beside its elements.

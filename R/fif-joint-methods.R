@@ -146,13 +146,13 @@ as.data.frame.fif_joint <- function(x, row.names = NULL, optional = FALSE, ...,
   long
 }
 
-#' @exportS3Method NULL
+#' @export
 named_part.fif_joint <- function(x, name) {
   j <- match(name, channel_names(x))
   if (is.na(j)) NULL else joint_channel(x, j)
 }
 
-#' @exportS3Method NULL
+#' @export
 part_coordinates.fif_joint <- function(x) {
   channels <- channel_names(x)
   data.frame(channel = factor(rep(channels, each = sample_count(x)), levels = channels),
@@ -160,7 +160,7 @@ part_coordinates.fif_joint <- function(x) {
 }
 
 # The median over the channels of each IMF's mean period, in samples.
-#' @exportS3Method NULL
+#' @export
 imf_periods.fif_joint <- function(x) {
   periods <- vapply(seq_along(channel_names(x)),
                     function(j) imf_periods(joint_channel(x, j)), numeric(imf_count(x)))

@@ -94,7 +94,7 @@ print.fif2d <- function(x, digits = 3L, ...) {
   invisible(x)
 }
 
-#' @exportS3Method NULL
+#' @export
 part_coordinates.fif2d <- function(x) {
   rows <- nrow(x$residual)
   columns <- ncol(x$residual)
@@ -102,7 +102,7 @@ part_coordinates.fif2d <- function(x) {
 }
 
 # The mean wavelength of each IMF of an image's decomposition, in pixels.
-#' @exportS3Method NULL
+#' @export
 imf_periods.fif2d <- function(x) {
   vapply(seq_len(imf_count(x)), function(k) mean_wavelength(imf_values(x, k)), 0)
 }

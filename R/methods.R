@@ -30,7 +30,7 @@ as.matrix.fif <- function(x, ...) {
   component_columns(x)
 }
 
-#' @exportS3Method NULL
+#' @export
 part_coordinates.fif <- function(x) data.frame(time = sample_times(x))
 
 #' Summarise a decomposition
@@ -374,7 +374,7 @@ combine <- function(x, ...) {
 }
 
 # The mean period of each IMF of a signal's decomposition, in samples.
-#' @exportS3Method NULL
+#' @export
 imf_periods.fif <- function(x) apply(plain_imfs(x), 2L, mean_period)
 
 # Numbers the runs of adjacent periods that differ by at most `tolerance`
