@@ -96,18 +96,21 @@ is_signal_set <- function(x) {
 }
 
 # Checks every signal of the set x, then decomposes the usable ones with
-# the checked controls.  Progress is reported per signal, through progressr,
-# rather than per IMF.
-decompose_set <- function(x, controls, bad_signals) {
+# the checked controls, keeping of each decomposition keep's value of it
+# (the decomposition itself when keep is NULL).  Progress is reported per
+# signal, through progressr, rather than per IMF.
+decompose_set <- function(x, controls, bad_signals, keep = NULL) {
   signals <- set_signals(x)
   if (length(signals) == 0L) {
     stop("`x` holds no signals to decompose.", call. = FALSE)
   }
   problems <- signal_problems(signals)
+  where <- if (is.list(x) && !is.data.frame(x)) "element" else "column"
+  positions <- seq_along(signals)
   if (nrow(problems) > 0L) {
-    where <- if (is.list(x) && !is.data.frame(x)) "element" else "column"
     report_bad_signals(problems, length(signals), bad_signals, where)
     signals <- signals[-problems$position]
+    positions <- positions[-problems$position]
   }
   signals <- lapply(signals, signal_samples)
   tick <- if (controls$progress) set_progressor(length(signals)) else no_progress
@@ -115,10 +118,11 @@ decompose_set <- function(x, controls, bad_signals) {
   if (is.null(controls$threads)) controls$threads <- threads_per_worker()
   batches <- split(signals, ceiling(seq_along(signals) /
                                      batch_size(controls$threads)))
-  decompositions <- map_batches(unname(batches), decompose_batch,
-                                controls = controls, tick = tick)
-  new_fif_set(unlist(decompositions, recursive = FALSE),
-              if (nrow(problems) > 0L) problems)
+  values <- map_batches(unname(batches), with_keep(decompose_batch, keep),
+                        controls = controls, tick = tick)
+  set_result(do.call(c, values), positions, length(positions) + nrow(problems),
+             if (nrow(problems) > 0L) problems, bad_signals, where,
+             if (is.null(keep)) new_fif_set else kept_values)
 }
 
 # What to do with the signals of a set that cannot be decomposed, the
@@ -223,39 +227,55 @@ new_member_set <- function(members, class, member_class, ...) {
 }
 
 # Decomposes a batch of checked signals on whichever process the plan chose
-# and reports one step of progress per signal.  The signals shorter than
-# `one_per_thread_below` samples (by default the native thread policy's) are
-# decomposed side by side, one per thread; each longer one with all the
+# and reports one step of progress per signal; returns what kept_value()
+# keeps of each decomposition, named after the signals.  The signals shorter
+# than `one_per_thread_below` samples (by default the native thread policy's)
+# are decomposed side by side, one per thread; each longer one with all the
 # threads in turn.  A function of the package's namespace, so that sending
 # it to a worker sends no data with it.
 decompose_batch <- function(signals, controls, tick, one_per_thread_below =
-                              thread_policy()[["one_per_thread_below"]]) {
+                              thread_policy()[["one_per_thread_below"]],
+                            keep = NULL) {
   controls$threads <- granted_threads(controls$threads)
   with_threads(controls$threads,
-               decompose_signals(signals, controls, tick, one_per_thread_below))
+               decompose_signals(signals, controls, tick, one_per_thread_below, keep))
 }
 
 # decompose_batch()'s work, once the threads of this process are set.
-decompose_signals <- function(signals, controls, tick, one_per_thread_below) {
-  decompositions <- vector("list", length(signals))
-  names(decompositions) <- names(signals)
+decompose_signals <- function(signals, controls, tick, one_per_thread_below, keep) {
+  values <- vector("list", length(signals))
+  names(values) <- names(signals)
   short <- lengths(signals) < one_per_thread_below
   if (any(short)) {
-    prepared <- lapply(signals[short], prepare_input, shape = signal_shape,
-                       controls = controls)
-    results <- .Call(ondo_r$ondo_decompose_set,
-                     lapply(prepared, `[[`, "signal"), native_controls(controls),
-                     lapply(prepared, `[[`, "window"))
-    decompositions[short] <- Map(
-      function(raw, prep, x) finish_input(signal_shape, raw, prep, x, controls),
-      results, prepared, signals[short])
+    decompositions <- tryCatch(
+      decompose_side_by_side(signals[short], controls),
+      # Decomposed one by one instead, to tell which signal fails.
+      error = function(e) lapply(signals[short], attempt_one, controls = controls))
+    values[short] <- lapply(decompositions, kept_value, keep = keep)
     tick(amount = sum(short))
   }
   for (i in which(!short)) {
-    decompositions[[i]] <- decompose_one(signals[[i]], controls)
+    values[i] <- list(kept_value(attempt_one(signals[[i]], controls), keep))
     tick()
   }
-  decompositions
+  values
+}
+
+# The decompositions of the checked signals, side by side on this process's
+# threads, one per thread.
+decompose_side_by_side <- function(signals, controls) {
+  prepared <- lapply(signals, prepare_input, shape = signal_shape,
+                     controls = controls)
+  results <- .Call(ondo_r$ondo_decompose_set,
+                   lapply(prepared, `[[`, "signal"), native_controls(controls),
+                   lapply(prepared, `[[`, "window"))
+  Map(function(raw, prep, x) finish_input(signal_shape, raw, prep, x, controls),
+      results, prepared, signals)
+}
+
+# The decomposition of one checked signal, or a failure.
+attempt_one <- function(x, controls) {
+  attempt(decompose_one(x, controls), "failed to decompose")
 }
 
 # Applies fun to each batch of signals through the user's future plan, or

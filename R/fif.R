@@ -247,8 +247,9 @@ fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
                              "quadratic", "mirror", "mirror_taper", "odd",
                              "odd_taper"),
                 progress = interactive(), bad_signals = c("error", "skip"),
-                threads = NULL, joint = FALSE) {
+                threads = NULL, joint = FALSE, keep = NULL) {
   bad_signals <- checked_bad_signals(bad_signals)
+  keep <- checked_keep(keep)
   checked_controls <- function() {
     controls <- decomposition_controls(max_imfs, tolerance, max_iterations,
                                        mask_factor, growth_factor, engine,
@@ -258,15 +259,19 @@ fif <- function(x, engine = c("fft", "exact"), max_imfs = Inf,
     controls
   }
   if (checked_flag(joint, "joint")) {
-    if (is_joint_set(x)) return(decompose_joint_set(x, checked_controls()))
+    if (is_joint_set(x)) {
+      return(decompose_joint_set(x, checked_controls(), bad_signals, keep))
+    }
+    refuse_keep_for_one(keep)
     x <- joint_channels(x)
     return(decompose_joint(x, checked_controls()))
   }
   # A data frame of one column is one signal, as a matrix of one column is.
   if (is.data.frame(x) && length(x) == 1L) x <- x[[1L]]
   if (is_signal_set(x)) {
-    return(decompose_set(x, checked_controls(), bad_signals))
+    return(decompose_set(x, checked_controls(), bad_signals, keep))
   }
+  refuse_keep_for_one(keep)
   x <- signal_samples(x)
   decompose_one(x, checked_controls())
 }
