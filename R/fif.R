@@ -184,6 +184,14 @@
 #'   for a single signal, which is always checked with an error.
 #' @param joint Whether to decompose the channels (columns) of `x`
 #'   together, IMF k the same band in every channel; see [fif_joint].
+#' @param keep For a set of signals (or of records with `joint = TRUE`):
+#'   `NULL` (the default) to return the decompositions, or a function of
+#'   one decomposition, such as `function(d) summary(d)$components`, whose
+#'   value is returned for each signal instead.  It runs where the
+#'   decomposition is made, on the worker of the future plan, so that only
+#'   its value is sent back; see [fif_set].  A signal for which it (or the
+#'   decomposition) fails is named as `bad_signals` says, and the other
+#'   signals' values are kept.  Not for a single signal.
 #' @return For a single signal, an object of class `"fif"`: a list with
 #'   \describe{
 #'     \item{imfs}{the IMFs, one column per IMF named `IMF1` (the fastest) to
@@ -205,7 +213,8 @@
 #'   \code{\link[=[.fif]{d[i]}}.
 #'
 #'   For a set, an object of class `"fif_set"` holding one `"fif"` per
-#'   signal, named after the signals (see [fif_set]).  With `joint = TRUE`,
+#'   signal, named after the signals (see [fif_set]); with `keep`, a list
+#'   of its values, one per signal, named after them.  With `joint = TRUE`,
 #'   an object of class `"fif_joint"` (see [fif_joint]).  A decomposition
 #'   of any shape (`"fif"`, `"fif_joint"`, and `"fif2d"` of [fif2d()]) also
 #'   has the class `"fif_decomposition"`, whose methods serve them all:

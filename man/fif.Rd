@@ -17,7 +17,8 @@ fif(
   progress = interactive(),
   bad_signals = c("error", "skip"),
   threads = NULL,
-  joint = FALSE
+  joint = FALSE,
+  keep = NULL
 )
 }
 \arguments{
@@ -70,12 +71,25 @@ schedulers' allocations, and is 1 inside a future worker, so that
 workers times threads never exceed the cores) and no more than the
 environment variable \code{OMP_NUM_THREADS} allows.  A set spread over the
 workers of a future plan gives each worker these cores divided by the
-number of workers.  Of its threads, a call takes only the cores that
-other programs leave free when it starts.  The result is the same bits
-at any number of threads.}
+number of workers.  A count asked for (\code{threads} or the option) is
+used as it is; the default gives way to other programs' load, taking
+only the cores they leave free when the call starts, where that load
+falls on this process's CPUs (not when the process is confined to some
+of them, by a scheduler's cpuset or \code{taskset}), unless
+\code{options(ondo.yield_to_load = FALSE)}.  \verb{$controls$threads} records
+the count used.  The result is the same bits at any number of threads.}
 
 \item{joint}{Whether to decompose the channels (columns) of \code{x}
 together, IMF k the same band in every channel; see \link{fif_joint}.}
+
+\item{keep}{For a set of signals (or of records with \code{joint = TRUE}):
+\code{NULL} (the default) to return the decompositions, or a function of
+one decomposition, such as \code{function(d) summary(d)$components}, whose
+value is returned for each signal instead.  It runs where the
+decomposition is made, on the worker of the future plan, so that only
+its value is sent back; see \link{fif_set}.  A signal for which it (or the
+decomposition) fails is named as \code{bad_signals} says, and the other
+signals' values are kept.  Not for a single signal.}
 }
 \value{
 For a single signal, an object of class \code{"fif"}: a list with
@@ -99,7 +113,8 @@ Read it with \link[=print.fif]{print()}, \link[=summary.fif]{summary()},
 \code{\link[=[.fif]{d[i]}}.
 
 For a set, an object of class \code{"fif_set"} holding one \code{"fif"} per
-signal, named after the signals (see \link{fif_set}).  With \code{joint = TRUE},
+signal, named after the signals (see \link{fif_set}); with \code{keep}, a list
+of its values, one per signal, named after them.  With \code{joint = TRUE},
 an object of class \code{"fif_joint"} (see \link{fif_joint}).  A decomposition
 of any shape (\code{"fif"}, \code{"fif_joint"}, and \code{"fif2d"} of \code{\link[=fif2d]{fif2d()}}) also
 has the class \code{"fif_decomposition"}, whose methods serve them all:
