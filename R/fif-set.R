@@ -141,9 +141,10 @@ decompose_set <- function(x, controls, bad_signals, keep = NULL) {
   }
   problems <- signal_problems(signals)
   where <- if (is.list(x) && !is.data.frame(x)) "element" else "column"
-  positions <- seq_along(signals)
+  n <- length(signals)
+  positions <- seq_len(n)
   if (nrow(problems) > 0L) {
-    report_bad_signals(problems, length(signals), bad_signals, where)
+    report_bad_signals(problems, n, bad_signals, where)
     signals <- signals[-problems$position]
     positions <- positions[-problems$position]
   }
@@ -155,7 +156,7 @@ decompose_set <- function(x, controls, bad_signals, keep = NULL) {
                                      batch_size(controls$threads)))
   values <- map_batches(unname(batches), with_keep(decompose_batch, keep),
                         controls = controls, tick = tick)
-  set_result(do.call(c, values), positions, length(positions) + nrow(problems),
+  set_result(do.call(c, values), positions, n,
              if (nrow(problems) > 0L) problems, bad_signals, where,
              if (is.null(keep)) new_fif_set else kept_values)
 }
