@@ -14,6 +14,11 @@ here <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value =
 source(file.path(here, "signals.R"))
 source(file.path(here, "peak_memory.R"))
 signals <- bench_set(count, n)
+# Every way on the same eight threads (one session with 8, or 4 workers
+# with 2), however busy the machine: the default count would give way to
+# other programs' load when the call starts, the main session by more than
+# the workers, each of which keeps at least one.
+options(ondo.yield_to_load = FALSE)
 
 # What is kept of each decomposition: each IMF's mean frequency, in Hz at
 # bench_set()'s 256 samples per second, from its zero crossings (two per
