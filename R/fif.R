@@ -180,8 +180,11 @@
 #' @param bad_signals What to do when some signals of a set cannot be
 #'   decomposed (missing values, not numeric, fewer than two samples):
 #'   `"error"` names each of them in one error before any work starts;
-#'   `"skip"` decomposes the others and warns with the same list.  Not used
-#'   for a single signal, which is always checked with an error.
+#'   `"skip"` decomposes the others and warns with the same list.  The
+#'   signals (and joint records) whose decomposition or `keep` function
+#'   fails on a worker are reported alike once all are done (see
+#'   [fif_set]).  Not used for a single signal, which is always checked
+#'   with an error.
 #' @param joint Whether to decompose the channels (columns) of `x`
 #'   together, IMF k the same band in every channel; see [fif_joint].
 #' @param keep For a set of signals (or of records with `joint = TRUE`):

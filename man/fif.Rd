@@ -60,8 +60,11 @@ package (see \link{fif_set}).}
 \item{bad_signals}{What to do when some signals of a set cannot be
 decomposed (missing values, not numeric, fewer than two samples):
 \code{"error"} names each of them in one error before any work starts;
-\code{"skip"} decomposes the others and warns with the same list.  Not used
-for a single signal, which is always checked with an error.}
+\code{"skip"} decomposes the others and warns with the same list.  The
+signals (and joint records) whose decomposition or \code{keep} function
+fails on a worker are reported alike once all are done (see
+\link{fif_set}).  Not used for a single signal, which is always checked
+with an error.}
 
 \item{threads}{The most threads the native work of the call may use, a
 whole number >= 1.  By default \code{getOption("ondo.threads")}, else
