@@ -191,27 +191,35 @@ aligned_preparations <- function(prepared) {
 }
 
 # Decomposes a set of records, each jointly, through the user's future
-# plan as sets of signals go (see decompose_set()).
-decompose_joint_set <- function(x, controls) {
+# plan as sets of signals go (see decompose_set()), keeping of each
+# decomposition keep's value of it (the decomposition when keep is NULL).
+decompose_joint_set <- function(x, controls, bad_signals, keep = NULL) {
   names(x) <- signal_names(names(x), length(x))
   records <- lapply(x, joint_channels)
   check_memory(set_need(vapply(records, nrow, 1L), controls, vapply(records, ncol, 1L)),
                sum(lengths(records)), changes = signal_changes(controls))
   tick <- if (controls$progress) set_progressor(length(records)) else no_progress
   controls$progress <- FALSE
-  results <- map_batches(lapply(seq_along(records), function(i) records[i]),
-                         "decompose_joint_batch", controls = controls, tick = tick)
-  new_member_set(unlist(results, recursive = FALSE), "fif_joint_set", "fif_joint")
+  values <- map_batches(lapply(seq_along(records), function(i) records[i]),
+                        "decompose_joint_batch", controls = controls, tick = tick,
+                        keep = keep)
+  set_result(do.call(c, values), seq_along(records), length(records), NULL,
+             bad_signals, "element", if (is.null(keep)) new_fif_joint_set else kept_values)
+}
+
+new_fif_joint_set <- function(decompositions, skipped = NULL) {
+  new_member_set(decompositions, "fif_joint_set", "fif_joint", skipped = skipped)
 }
 
 # Decomposes a batch of checked records on whichever process the plan
-# chose, one after another with this process's threads.
-decompose_joint_batch <- function(records, controls, tick) {
+# chose, one after another with this process's threads; returns what
+# kept_value() keeps of each.
+decompose_joint_batch <- function(records, controls, tick, keep = NULL) {
   controls$threads <- granted_threads(controls$threads)
   lapply(records, function(r) {
-    d <- decompose_joint(r, controls)
+    value <- kept_value(attempt(decompose_joint(r, controls), "failed to decompose"), keep)
     tick()
-    d
+    value
   })
 }
 

@@ -31,8 +31,9 @@
 #' machine, `plan(cluster, workers = c("host1", "host2"))` on other machines
 #' (each with ONDO installed), and the plans of `future.batchtools` on a
 #' scheduler's nodes.  The calling code stays the same.  Each worker receives
-#' the signals it decomposes and nothing else, and sends back their
-#' decompositions; the results are the same bits whatever the plan and the
+#' the signals it decomposes (and the function `keep`, see below) and
+#' nothing else, and sends back their decompositions, or what `keep` keeps
+#' of them; the results are the same bits whatever the plan and the
 #' number of workers.  Without `future.apply` the signals are decomposed one
 #' after the other in this session.
 #'
@@ -43,6 +44,24 @@
 #' TRUE)` once.  An interrupt (Ctrl-C, Esc) stops the set and returns
 #' nothing.
 #'
+#' @section Keeping part of each decomposition:
+#' Who decomposes thousands of records keeps only what is measured of each:
+#' a few IMFs, their periods or energies, a denoised series.  `fif(x, keep =
+#' f)` calls `f` on each decomposition where it is made, on the plan's
+#' worker, and sends back only its value: the result is a plain list of
+#' `f`'s values, one per signal in the set's order, named after the
+#' signals.  The full IMFs of a long signal are many times its size, and
+#' sending them between processes or machines can cost more than computing
+#' them; a value of a few numbers costs nothing.  The values are those of
+#' `lapply(fif(x), f)`, bit for bit, under every plan.
+#'
+#' `f` travels to the workers with the objects and packages it uses, as
+#' future finds them (see `future::future()`).  A function defined inside
+#' another function takes that function's variables along: define `f` where
+#' no large object is in reach, such as at top level.  Progress is one step
+#' per signal, as for the decompositions themselves.  With `joint = TRUE`,
+#' `f` is called on each record's joint decomposition.
+#'
 #' @section Signals that cannot be decomposed:
 #' Every signal is checked before any is decomposed.  With
 #' `bad_signals = "error"` (the default) one error names each signal that
@@ -51,6 +70,18 @@
 #' the others are decomposed, a warning gives the same list, and the set
 #' records it in its attribute `"skipped"`: a data frame with the position,
 #' name and problem of each signal left out.
+#'
+#' A signal whose decomposition, or `keep` function, fails on the worker
+#' (an error, as opposed to a lost worker) does not stop the others: once
+#' all are done, the failed ones are reported as above, each with the
+#' error's message.  With `"error"` the call stops with an error of class
+#' `"ondo_failed_signals"` that names each of them and carries the
+#' result of the others in its element `result` (catch it with
+#' `tryCatch(fif(x, keep = f), ondo_failed_signals = function(e) e$result)`);
+#' with `"skip"` a warning names them, the result holds the others, and
+#' its attribute `"skipped"` lists the failed signals with the signals
+#' skipped before the work.  When no signal is left, it is an error either
+#' way.  An interrupt (Ctrl-C) still stops the whole set.
 #'
 #' @section Reading a set:
 #' A set is a list of decompositions: `length()`, `names()`, `d[["Fz"]]` and
@@ -87,6 +118,10 @@
 #' future::plan(future::multisession, workers = 4)
 #' progressr::with_progress(d <- fif(eeg_channels))
 #' }
+#'
+#' # Only each signal's periods and variance shares come back.
+#' fif(cbind(male = datasets::mdeaths, female = datasets::fdeaths),
+#'     keep = function(d) summary(d)$components)
 NULL
 
 # Is x a set of signals (as opposed to one signal)?  A matrix with a single
@@ -96,18 +131,22 @@ is_signal_set <- function(x) {
 }
 
 # Checks every signal of the set x, then decomposes the usable ones with
-# the checked controls.  Progress is reported per signal, through progressr,
-# rather than per IMF.
-decompose_set <- function(x, controls, bad_signals) {
+# the checked controls, keeping of each decomposition keep's value of it
+# (the decomposition itself when keep is NULL).  Progress is reported per
+# signal, through progressr, rather than per IMF.
+decompose_set <- function(x, controls, bad_signals, keep = NULL) {
   signals <- set_signals(x)
   if (length(signals) == 0L) {
     stop("`x` holds no signals to decompose.", call. = FALSE)
   }
   problems <- signal_problems(signals)
+  where <- if (is.list(x) && !is.data.frame(x)) "element" else "column"
+  n <- length(signals)
+  positions <- seq_len(n)
   if (nrow(problems) > 0L) {
-    where <- if (is.list(x) && !is.data.frame(x)) "element" else "column"
-    report_bad_signals(problems, length(signals), bad_signals, where)
+    report_bad_signals(problems, n, bad_signals, where)
     signals <- signals[-problems$position]
+    positions <- positions[-problems$position]
   }
   signals <- lapply(signals, signal_samples)
   check_memory(set_need(lengths(signals), controls), sum(lengths(signals)),
@@ -117,10 +156,11 @@ decompose_set <- function(x, controls, bad_signals) {
   if (is.null(controls$threads)) controls$threads <- threads_per_worker()
   batches <- split(signals, ceiling(seq_along(signals) /
                                      batch_size(controls$threads)))
-  decompositions <- map_batches(unname(batches), "decompose_batch",
-                                controls = controls, tick = tick)
-  new_fif_set(unlist(decompositions, recursive = FALSE),
-              if (nrow(problems) > 0L) problems)
+  values <- map_batches(unname(batches), "decompose_batch", controls = controls,
+                        tick = tick, keep = keep)
+  set_result(do.call(c, values), positions, n,
+             if (nrow(problems) > 0L) problems, bad_signals, where,
+             if (is.null(keep)) new_fif_set else kept_values)
 }
 
 # What to do with the signals of a set that cannot be decomposed, the
@@ -225,52 +265,69 @@ new_member_set <- function(members, class, member_class, ...) {
 }
 
 # Decomposes a batch of checked signals on whichever process the plan chose
-# and reports one step of progress per signal.  The signals shorter than
-# `one_per_thread_below` samples (by default the native thread policy's) are
-# decomposed side by side, one per thread; each longer one with all the
+# and reports one step of progress per signal; returns what kept_value()
+# keeps of each decomposition, named after the signals.  The signals shorter
+# than `one_per_thread_below` samples (by default the native thread policy's)
+# are decomposed side by side, one per thread; each longer one with all the
 # threads in turn.  A function of the package's namespace, so that sending
 # it to a worker sends no data with it.
 decompose_batch <- function(signals, controls, tick, one_per_thread_below =
-                              thread_policy()[["one_per_thread_below"]]) {
+                              thread_policy()[["one_per_thread_below"]],
+                            keep = NULL) {
   controls$threads <- granted_threads(controls$threads)
   with_threads(controls$threads,
-               decompose_signals(signals, controls, tick, one_per_thread_below))
+               decompose_signals(signals, controls, tick, one_per_thread_below, keep))
 }
 
 # decompose_batch()'s work, once the threads of this process are set.
-decompose_signals <- function(signals, controls, tick, one_per_thread_below) {
-  decompositions <- vector("list", length(signals))
-  names(decompositions) <- names(signals)
+decompose_signals <- function(signals, controls, tick, one_per_thread_below, keep) {
+  values <- vector("list", length(signals))
+  names(values) <- names(signals)
   short <- lengths(signals) < one_per_thread_below
   if (any(short)) {
-    prepared <- lapply(signals[short], prepare_input, shape = signal_shape,
-                       controls = controls)
-    results <- .Call(ondo_r$ondo_decompose_set,
-                     lapply(prepared, `[[`, "signal"), native_controls(controls),
-                     lapply(prepared, `[[`, "window"))
-    decompositions[short] <- Map(
-      function(raw, prep, x) finish_input(signal_shape, raw, prep, x, controls),
-      results, prepared, signals[short])
+    decompositions <- tryCatch(
+      decompose_side_by_side(signals[short], controls),
+      # Decomposed one by one instead, to tell which signal fails.
+      error = function(e) lapply(signals[short], attempt_one, controls = controls))
+    values[short] <- lapply(decompositions, kept_value, keep = keep)
     tick(amount = sum(short))
   }
   for (i in which(!short)) {
-    decompositions[[i]] <- decompose_one(signals[[i]], controls)
+    values[i] <- list(kept_value(attempt_one(signals[[i]], controls), keep))
     tick()
   }
-  decompositions
+  values
+}
+
+# The decompositions of the checked signals, side by side on this process's
+# threads, one per thread.
+decompose_side_by_side <- function(signals, controls) {
+  prepared <- lapply(signals, prepare_input, shape = signal_shape,
+                     controls = controls)
+  results <- .Call(ondo_r$ondo_decompose_set,
+                   lapply(prepared, `[[`, "signal"), native_controls(controls),
+                   lapply(prepared, `[[`, "window"))
+  Map(function(raw, prep, x) finish_input(signal_shape, raw, prep, x, controls),
+      results, prepared, signals)
+}
+
+# The decomposition of one checked signal, or a failure.
+attempt_one <- function(x, controls) {
+  attempt(decompose_one(x, controls), "failed to decompose")
 }
 
 # Applies the function of this package named `fun` to each batch of
-# signals through the user's future plan (see worker_function()), or in a
-# plain loop in this session when future.apply is not installed.
-map_batches <- function(batches, fun, ...,
+# signals (with `keep` when it is a function) through the user's future
+# plan (see worker_function()), or in a plain loop in this session when
+# future.apply is not installed.
+map_batches <- function(batches, fun, ..., keep = NULL,
                         use_future = requireNamespace("future.apply",
                                                       quietly = TRUE)) {
+  run <- worker_function(fun, keep)
   if (use_future) {
     # future.seed = NULL: a decomposition draws no random numbers, so no
     # streams are set up for it and nothing checks for them.
-    return(future.apply::future_lapply(batches, worker_function(fun), ...,
-                                       future.seed = NULL))
+    return(future.apply::future_lapply(batches, run, ..., future.seed = NULL))
   }
   if (requireNamespace("future", quietly = TRUE) &&
       !inherits(future::plan(), "sequential")) {
@@ -278,7 +335,7 @@ map_batches <- function(batches, fun, ...,
          "future::plan(), which needs the package future.apply: ",
          "install.packages(\"future.apply\").", call. = FALSE)
   }
-  lapply(batches, get(fun, mode = "function"), ...)
+  lapply(batches, run, ...)
 }
 
 # A function to call once per signal decomposed: a progressr progressor of

@@ -182,10 +182,21 @@
 #' @param bad_signals What to do when some signals of a set cannot be
 #'   decomposed (missing values, not numeric, fewer than two samples):
 #'   `"error"` names each of them in one error before any work starts;
-#'   `"skip"` decomposes the others and warns with the same list.  Not used
-#'   for a single signal, which is always checked with an error.
+#'   `"skip"` decomposes the others and warns with the same list.  The
+#'   signals (and joint records) whose decomposition or `keep` function
+#'   fails on a worker are reported alike once all are done (see
+#'   [fif_set]).  Not used for a single signal, which is always checked
+#'   with an error.
 #' @param joint Whether to decompose the channels (columns) of `x`
 #'   together, IMF k the same band in every channel; see [fif_joint].
+#' @param keep For a set of signals (or of records with `joint = TRUE`):
+#'   `NULL` (the default) to return the decompositions, or a function of
+#'   one decomposition, such as `function(d) summary(d)$components`, whose
+#'   value is returned for each signal instead.  It runs where the
+#'   decomposition is made, on the worker of the future plan, so that only
+#'   its value is sent back; see [fif_set].  A signal for which it (or the
+#'   decomposition) fails is named as `bad_signals` says, and the other
+#'   signals' values are kept.  Not for a single signal.
 #' @return For a single signal, an object of class `"fif"`: a list with
 #'   \describe{
 #'     \item{imfs}{the IMFs, one column per IMF named `IMF1` (the fastest) to
@@ -207,7 +218,8 @@
 #'   \code{\link[=[.fif]{d[i]}}.
 #'
 #'   For a set, an object of class `"fif_set"` holding one `"fif"` per
-#'   signal, named after the signals (see [fif_set]).  With `joint = TRUE`,
+#'   signal, named after the signals (see [fif_set]); with `keep`, a list
+#'   of its values, one per signal, named after them.  With `joint = TRUE`,
 #'   an object of class `"fif_joint"` (see [fif_joint]).  A decomposition
 #'   of any shape (`"fif"`, `"fif_joint"`, and `"fif2d"` of [fif2d()]) also
 #'   has the class `"fif_decomposition"`, whose methods serve them all:
@@ -249,9 +261,10 @@ fif <- function(x, ..., engine = c("fft", "exact"), max_imfs = Inf,
                              "quadratic", "mirror", "mirror_taper", "odd",
                              "odd_taper"),
                 progress = interactive(), bad_signals = c("error", "skip"),
-                threads = NULL, joint = FALSE) {
+                threads = NULL, joint = FALSE, keep = NULL) {
   check_dots_empty(...)
   bad_signals <- checked_bad_signals(bad_signals)
+  keep <- checked_keep(keep)
   checked_controls <- function() {
     controls <- decomposition_controls(max_imfs, tolerance, max_iterations,
                                        mask_factor, growth_factor, engine,
@@ -261,7 +274,10 @@ fif <- function(x, ..., engine = c("fft", "exact"), max_imfs = Inf,
     controls
   }
   if (checked_flag(joint, "joint")) {
-    if (is_joint_set(x)) return(decompose_joint_set(x, checked_controls()))
+    if (is_joint_set(x)) {
+      return(decompose_joint_set(x, checked_controls(), bad_signals, keep))
+    }
+    refuse_keep_for_one(keep)
     x <- joint_channels(x)
     controls <- checked_controls()
     controls$threads <- granted_threads(controls$threads)
@@ -272,8 +288,9 @@ fif <- function(x, ..., engine = c("fft", "exact"), max_imfs = Inf,
   # A data frame of one column is one signal, as a matrix of one column is.
   if (is.data.frame(x) && length(x) == 1L) x <- x[[1L]]
   if (is_signal_set(x)) {
-    return(decompose_set(x, checked_controls(), bad_signals))
+    return(decompose_set(x, checked_controls(), bad_signals, keep))
   }
+  refuse_keep_for_one(keep)
   x <- signal_samples(x)
   controls <- checked_controls()
   controls$threads <- granted_threads(controls$threads)

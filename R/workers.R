@@ -9,21 +9,23 @@
 # ONDO from first on the worker's paths, when that folder exists there.
 
 # A function of (...) for the plan's workers that calls the function of this
-# package named `name` on its arguments, ONDO loaded from this session's
-# library of it where the worker can see that library.  Its environment
-# holds the name and the path only, so that nothing of the namespace
-# travels with it.
-worker_function <- function(name) {
-  calling <- function(name, library_path) {
+# package named `name` on its arguments (and `keep = keep` when keep is a
+# function), ONDO loaded from this session's library of it where the worker
+# can see that library.  Its environment holds the name, the path and keep
+# only, so that nothing of the namespace travels with it, and the future
+# framework finds keep there with whatever keep uses.
+worker_function <- function(name, keep = NULL) {
+  calling <- function(name, library_path, keep) {
     function(...) {
       if (dir.exists(library_path) && !library_path %in% .libPaths()) {
         .libPaths(c(library_path, .libPaths()))
       }
-      get(name, envir = asNamespace("ONDO"), mode = "function")(...)
+      fun <- get(name, envir = asNamespace("ONDO"), mode = "function")
+      if (is.null(keep)) fun(...) else fun(..., keep = keep)
     }
   }
   environment(calling) <- baseenv()
-  calling(name, ondo_library())
+  calling(name, ondo_library(), keep)
 }
 
 # The library this session loaded ONDO from.

@@ -18,7 +18,8 @@ fif(
   progress = interactive(),
   bad_signals = c("error", "skip"),
   threads = NULL,
-  joint = FALSE
+  joint = FALSE,
+  keep = NULL
 )
 }
 \arguments{
@@ -63,8 +64,11 @@ package (see \link{fif_set}).}
 \item{bad_signals}{What to do when some signals of a set cannot be
 decomposed (missing values, not numeric, fewer than two samples):
 \code{"error"} names each of them in one error before any work starts;
-\code{"skip"} decomposes the others and warns with the same list.  Not used
-for a single signal, which is always checked with an error.}
+\code{"skip"} decomposes the others and warns with the same list.  The
+signals (and joint records) whose decomposition or \code{keep} function
+fails on a worker are reported alike once all are done (see
+\link{fif_set}).  Not used for a single signal, which is always checked
+with an error.}
 
 \item{threads}{The most threads the native work of the call may use, a
 whole number >= 1.  By default \code{getOption("ondo.threads")}, else
@@ -84,6 +88,15 @@ the count used.  The result is the same bits at any number of threads.}
 
 \item{joint}{Whether to decompose the channels (columns) of \code{x}
 together, IMF k the same band in every channel; see \link{fif_joint}.}
+
+\item{keep}{For a set of signals (or of records with \code{joint = TRUE}):
+\code{NULL} (the default) to return the decompositions, or a function of
+one decomposition, such as \code{function(d) summary(d)$components}, whose
+value is returned for each signal instead.  It runs where the
+decomposition is made, on the worker of the future plan, so that only
+its value is sent back; see \link{fif_set}.  A signal for which it (or the
+decomposition) fails is named as \code{bad_signals} says, and the other
+signals' values are kept.  Not for a single signal.}
 }
 \value{
 For a single signal, an object of class \code{"fif"}: a list with
@@ -107,7 +120,8 @@ Read it with \link[=print.fif]{print()}, \link[=summary.fif]{summary()},
 \code{\link[=[.fif]{d[i]}}.
 
 For a set, an object of class \code{"fif_set"} holding one \code{"fif"} per
-signal, named after the signals (see \link{fif_set}).  With \code{joint = TRUE},
+signal, named after the signals (see \link{fif_set}); with \code{keep}, a list
+of its values, one per signal, named after them.  With \code{joint = TRUE},
 an object of class \code{"fif_joint"} (see \link{fif_joint}).  A decomposition
 of any shape (\code{"fif"}, \code{"fif_joint"}, and \code{"fif2d"} of \code{\link[=fif2d]{fif2d()}}) also
 has the class \code{"fif_decomposition"}, whose methods serve them all:

@@ -45,8 +45,9 @@ decomposes them one after the other in this R session,
 machine, \code{plan(cluster, workers = c("host1", "host2"))} on other machines
 (each with ONDO installed), and the plans of \code{future.batchtools} on a
 scheduler's nodes.  The calling code stays the same.  Each worker receives
-the signals it decomposes and nothing else, and sends back their
-decompositions; the results are the same bits whatever the plan and the
+the signals it decomposes (and the function \code{keep}, see below) and
+nothing else, and sends back their decompositions, or what \code{keep} keeps
+of them; the results are the same bits whatever the plan and the
 number of workers.  Without \code{future.apply} the signals are decomposed one
 after the other in this session.
 
@@ -55,6 +56,25 @@ package \code{progressr} installed, the set reports one step per signal
 decomposed, shown by whatever progress handler is active: wrap the call
 in \code{progressr::with_progress()}, or call \code{progressr::handlers(global = TRUE)} once.  An interrupt (Ctrl-C, Esc) stops the set and returns
 nothing.
+}
+
+\section{Keeping part of each decomposition}{
+
+Who decomposes thousands of records keeps only what is measured of each:
+a few IMFs, their periods or energies, a denoised series.  \code{fif(x, keep = f)} calls \code{f} on each decomposition where it is made, on the plan's
+worker, and sends back only its value: the result is a plain list of
+\code{f}'s values, one per signal in the set's order, named after the
+signals.  The full IMFs of a long signal are many times its size, and
+sending them between processes or machines can cost more than computing
+them; a value of a few numbers costs nothing.  The values are those of
+\code{lapply(fif(x), f)}, bit for bit, under every plan.
+
+\code{f} travels to the workers with the objects and packages it uses, as
+future finds them (see \code{future::future()}).  A function defined inside
+another function takes that function's variables along: define \code{f} where
+no large object is in reach, such as at top level.  Progress is one step
+per signal, as for the decompositions themselves.  With \code{joint = TRUE},
+\code{f} is called on each record's joint decomposition.
 }
 
 \section{Signals that cannot be decomposed}{
@@ -66,6 +86,18 @@ values, not numeric, fewer than two samples).  With \code{bad_signals = "skip"}
 the others are decomposed, a warning gives the same list, and the set
 records it in its attribute \code{"skipped"}: a data frame with the position,
 name and problem of each signal left out.
+
+A signal whose decomposition, or \code{keep} function, fails on the worker
+(an error, as opposed to a lost worker) does not stop the others: once
+all are done, the failed ones are reported as above, each with the
+error's message.  With \code{"error"} the call stops with an error of class
+\code{"ondo_failed_signals"} that names each of them and carries the
+result of the others in its element \code{result} (catch it with
+\code{tryCatch(fif(x, keep = f), ondo_failed_signals = function(e) e$result)});
+with \code{"skip"} a warning names them, the result holds the others, and
+its attribute \code{"skipped"} lists the failed signals with the signals
+skipped before the work.  When no signal is left, it is an error either
+way.  An interrupt (Ctrl-C) still stops the whole set.
 }
 
 \section{Reading a set}{
@@ -102,6 +134,10 @@ attr(d2, "skipped")
 future::plan(future::multisession, workers = 4)
 progressr::with_progress(d <- fif(eeg_channels))
 }
+
+# Only each signal's periods and variance shares come back.
+fif(cbind(male = datasets::mdeaths, female = datasets::fdeaths),
+    keep = function(d) summary(d)$components)
 }
 \seealso{
 \code{\link[=fif]{fif()}}, \code{\link[=print.fif_set]{print.fif_set()}}, \code{\link[=plot.fif_set]{plot.fif_set()}},
