@@ -35,13 +35,14 @@ joint_periods <- function(x) {
 # a set of records: threads, future plan, progress, interrupt), each IMF
 # of x read in the surrogate's IMF of the nearest mean period.
 chance_levels <- function(x, periods, level, surrogates, progress, threads) {
-  channels <- matrix(reconstructed_signal(x), nrow = sample_count(x))
+  channels <- matrix(as.vector(x$residual) + sum_along(plain_imfs(x), imf_layout(x)$axis),
+                     nrow = sample_count(x))
   records <- lapply(seq_len(surrogates), function(i) {
     apply(channels, 2L, phase_randomised)
   })
   decompositions <- decompose_joint_set(
     stats::setNames(records, paste0("surrogate", seq_len(surrogates))),
-    surrogate_controls(x$controls, progress, threads))
+    surrogate_controls(x$controls, progress, threads), "error")
   matched <- lapply(unclass(decompositions), function(d) {
     nearest <- vapply(log(periods), function(u) which.min(abs(log(joint_periods(d)) - u)), 1L)
     locking_values(d, threads)[, , nearest, drop = FALSE]

@@ -76,7 +76,7 @@ decomposed_surrogates <- function(n, models, controls, numbers) {
   records <- lapply(seq_along(numbers), function(i) {
     vapply(channels, function(m) m[, i], numeric(n))
   })
-  decompose_joint_set(stats::setNames(records, names), controls)
+  decompose_joint_set(stats::setNames(records, names), controls, "error")
 }
 
 # The imf_points() of each channel of the decomposition d of surrogate

@@ -74,6 +74,7 @@ noise_description <- function(model) {
 #' @export
 plot.fif_significance <- function(x, null = TRUE, main = NULL,
                                   col = c("firebrick", "grey20"), ...) {
+  check_dots_graphical(...)
   if (is.null(main)) main <- paste("IMFs against", noise_description(x$noise))
   t <- x$imfs[is.finite(x$imfs$period), ]
   band <- x$band

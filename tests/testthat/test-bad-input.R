@@ -103,6 +103,8 @@ test_that("every exported function and method that takes `...` refuses a misspel
   image <- fif2d(datasets::volcano, max_imfs = 1)
   joint_set <- fif(list(a = joint$residual, b = joint$residual), joint = TRUE)
   h <- hilbert(d)
+  tested <- significance(d, surrogates = 20, progress = FALSE)
+  tested_set <- significance(set, surrogates = 20, progress = FALSE)
   grDevices::pdf(NULL)
   on.exit(grDevices::dev.off())
   # One call with a misspelt argument per function, named after it.
@@ -119,6 +121,19 @@ test_that("every exported function and method that takes `...` refuses a misspel
     combine.fif_joint_set = function() combine(joint_set, tolerence = 0.2),
     combine.fif_set = function() combine(set, tolerence = 0.2),
     phase_locking = function() phase_locking(joint, thread = 1),
+    significance = function() significance(d, levl = 0.9),
+    significance.fif = function() significance(d, noize = "red"),
+    significance.fif_set = function() significance(set, levl = 0.9),
+    significance.fif_joint = function() significance(joint, levl = 0.9),
+    denoise = function() denoise(d, tset = tested),
+    denoise.fif = function() denoise(d, levl = 0.9),
+    denoise.fif_set = function() denoise(set, levl = 0.9),
+    denoise.fif_joint = function() denoise(joint, levl = 0.9),
+    print.fif_significance = function() print(tested, digts = 2),
+    print.fif_significance_set = function() print(tested_set, digts = 2),
+    plot.fif_significance = function() plot(tested, nlul = FALSE),
+    plot.fif_significance_set = function() plot(tested_set, signl = "a"),
+    autoplot.fif_significance = function() ggplot2::autoplot(tested, nlul = FALSE),
     as.matrix.fif = function() as.matrix(d, lng = TRUE),
     as.array.fif2d = function() as.array(image, lng = TRUE),
     as.data.frame.fif_decomposition = function() as.data.frame(d, lng = TRUE),
@@ -170,8 +185,9 @@ test_that("every exported function and method that takes `...` refuses a misspel
   methods <- getNamespaceInfo(ns, "S3methods")[, 3L]
   callable <- unique(c(getNamespaceExports(ns), methods))
   with_dots <- Filter(function(f) "..." %in% names(formals(get(f, ns))), callable)
-  # hilbert()'s methods for the shapes it does not take only refuse them.
-  refusing <- c("hilbert.default", "hilbert.fif_decomposition")
+  # The methods for the shapes a verb does not take only refuse them.
+  refusing <- c("hilbert.default", "hilbert.fif_decomposition", "significance.default",
+                "significance.fif2d", "denoise.default")
   expect_setequal(setdiff(with_dots, c("[.fif", "[.fif2d", "[.fif_joint", "[.fif_set", refusing)),
                   names(calls))
   for (name in names(calls)) {
