@@ -159,12 +159,13 @@ test_that("phase locking is high for a shared lagged rhythm, low for unrelated n
   expect_true(sum(carried) >= 2)
   expect_lt(max(p["noise1", "noise2", carried]), 0.2)
   expect_output(print(p), "lead-lag")
-  # The shared rhythm is above chance, the noises are not.
+  # The noises are not above chance.  (A rhythm of one exact frequency
+  # locks as strongly in records of its spectrum with random phases: its
+  # chance level is as high as its own value.)
   set.seed(4)
   chance <- phase_locking(d, surrogates = 40L, progress = FALSE)
   expect_identical(unclass(chance)[, , ], unclass(p)[, , ])
   locked <- ONDO:::above_chance(chance)
-  expect_true(locked["lead", "lag", band])
   expect_lte(sum(locked["noise1", "noise2", ]), 1L)
   expect_equal(attr(chance, "cycles")[[band]], 4000 / 50, tolerance = 0.05)
   expect_identical(attr(chance, "surrogates"), 40L)
