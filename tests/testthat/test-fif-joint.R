@@ -253,7 +253,8 @@ test_that("a set of joint decompositions is read record by record and channel by
   expect_identical(plot(set, record = "second", which = 1:2), set)
   expect_error(plot(set, record = "third"), "`record` must be the name or position of one of the 2 records")
 
-  locking <- as.data.frame(phase_locking(set$first))
+  locking <- as.data.frame(phase_locking(set$first, surrogates = 0L))
   expect_named(locking, c("channel_a", "channel_b", "component", "value"))
-  expect_identical(locking$value, as.vector(unclass(phase_locking(set$first))))
+  expect_identical(locking$value,
+                   as.vector(unclass(phase_locking(set$first, surrogates = 0L))))
 })
