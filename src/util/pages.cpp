@@ -91,7 +91,6 @@ void *huge_aligned_block(std::size_t bytes) noexcept {
 void map_for_writing(double *p, std::size_t n) noexcept {
 #if defined(__linux__) && defined(MADV_POPULATE_WRITE)
   if (!p || n < kMinMappedDoubles) return;
-  advise_huge_pages(p, n * sizeof(double));
   // One stretch per thread: many small calls on many threads contend for
   // the process's memory map.
   const std::size_t threads = static_cast<std::size_t>(max_threads());

@@ -44,6 +44,8 @@ void *huge_aligned_block(std::size_t bytes) noexcept;
 // Maps the whole pages of the n doubles at p for writing, in a few large
 // stretches side by side on the policy's threads.  Only advice: where the
 // system cannot, or the block is short, the pages are left to the writes.
+// Huge pages are asked for by whoever made the block (fresh_block(),
+// advise_huge_pages() on a result), once, not here per stretch written.
 void map_for_writing(double *p, std::size_t n) noexcept;
 
 // Gives the pages of the C heap's free memory back to the system, where
