@@ -135,16 +135,24 @@ is_joint_set <- function(x) {
 # Decomposes the checked channels (a double matrix, or an mts) together
 # with checked controls, each channel's ends treated as controls$boundary
 # says, on at most controls$threads threads.  `rule` picks the mask of each
-# IMF among the channels' (see ?fif_joint); other than fif()'s "shortest"
+# IMF among the channels' (see ?fif_joint); other than fif()'s
 # only for bench/joint's comparison.
-decompose_joint <- function(x, controls, rule = "shortest") {
+decompose_joint <- function(x, controls, rule = joint_mask_rule) {
   decompose_shape(joint_shape(rule), x, controls)
 }
+
+# The rule by which fif() picks each IMF's mask among the channels': the
+# shortest any channel gives (see ?fif_joint).
+joint_mask_rule <- "shortest"
 
 # Channels decomposed together, as decompose_shape() takes a shape, their
 # masks chosen by `rule`: each channel's ends treated as one signal's
 # before, and undone after, for all channels at once.
 joint_shape <- function(rule) list(
+  check_memory = function(x, controls) {
+    check_memory(signal_need(nrow(x), controls, ncol(x)), length(x),
+                 changes = signal_changes(controls))
+  },
   values = function(x) {
     samples <- unclass(x)
     attr(samples, "tsp") <- NULL
@@ -199,7 +207,7 @@ decompose_joint_set <- function(x, controls, bad_signals, keep = NULL) {
   check_memory(set_need(vapply(records, nrow, 1L), controls, vapply(records, ncol, 1L)),
                sum(lengths(records)), changes = signal_changes(controls))
   tick <- if (controls$progress) set_progressor(length(records)) else no_progress
-  controls$progress <- FALSE
+  controls <- set_controls(controls)
   values <- map_batches(lapply(seq_along(records), function(i) records[i]),
                         "decompose_joint_batch", controls = controls, tick = tick,
                         keep = keep)
@@ -212,15 +220,14 @@ new_fif_joint_set <- function(decompositions, skipped = NULL) {
 }
 
 # Decomposes a batch of checked records on whichever process the plan
-# chose, one after another with this process's threads; returns what
+# chose, one after another on the threads the set was granted; returns what
 # kept_value() keeps of each.
 decompose_joint_batch <- function(records, controls, tick, keep = NULL) {
-  controls$threads <- granted_threads(controls$threads)
-  lapply(records, function(r) {
-    value <- kept_value(attempt(decompose_joint(r, controls), "failed to decompose"), keep)
+  with_threads(controls$threads, lapply(records, function(r) {
+    value <- kept_value(attempt_one(r, joint_shape(joint_mask_rule), controls), keep)
     tick()
     value
-  })
+  }))
 }
 
 # The "fif_joint" object of the channels x (as joint_channels() gives

@@ -152,8 +152,7 @@ decompose_set <- function(x, controls, bad_signals, keep = NULL) {
   check_memory(set_need(lengths(signals), controls), sum(lengths(signals)),
                changes = signal_changes(controls))
   tick <- if (controls$progress) set_progressor(length(signals)) else no_progress
-  controls$progress <- FALSE
-  if (is.null(controls$threads)) controls$threads <- threads_per_worker()
+  controls <- set_controls(controls)
   batches <- split(signals, ceiling(seq_along(signals) /
                                      batch_size(controls$threads)))
   values <- map_batches(unname(batches), "decompose_batch", controls = controls,
@@ -161,6 +160,15 @@ decompose_set <- function(x, controls, bad_signals, keep = NULL) {
   set_result(do.call(c, values), positions, n,
              if (nrow(problems) > 0L) problems, bad_signals, where,
              if (is.null(keep)) new_fif_set else kept_values)
+}
+
+# The controls each member of a set is decomposed with: no bar of its own
+# (the set reports a step per member) and the threads granted to the set,
+# once: those asked for, else each worker's share of the cores.
+set_controls <- function(controls) {
+  controls$progress <- FALSE
+  if (is.null(controls$threads)) controls$threads <- threads_per_worker()
+  controls
 }
 
 # What to do with the signals of a set that cannot be decomposed, the
@@ -264,17 +272,16 @@ new_member_set <- function(members, class, member_class, ...) {
   validated(structure(members, class = class, ...), problem, paste("set of", member_class))
 }
 
-# Decomposes a batch of checked signals on whichever process the plan chose
-# and reports one step of progress per signal; returns what kept_value()
-# keeps of each decomposition, named after the signals.  The signals shorter
-# than `one_per_thread_below` samples (by default the native thread policy's)
-# are decomposed side by side, one per thread; each longer one with all the
-# threads in turn.  A function of the package's namespace, so that sending
-# it to a worker sends no data with it.
+# Decomposes a batch of checked signals on whichever process the plan chose,
+# on the threads the set was granted, and reports one step of progress per
+# signal; returns what kept_value() keeps of each decomposition, named after
+# the signals.  The signals shorter than `one_per_thread_below` samples (by
+# default the native thread policy's) are decomposed side by side, one per
+# thread; each longer one with all the threads in turn.  A function of the
+# package's namespace, so that sending it to a worker sends no data with it.
 decompose_batch <- function(signals, controls, tick, one_per_thread_below =
                               thread_policy()[["one_per_thread_below"]],
                             keep = NULL) {
-  controls$threads <- granted_threads(controls$threads)
   with_threads(controls$threads,
                decompose_signals(signals, controls, tick, one_per_thread_below, keep))
 }
@@ -286,34 +293,24 @@ decompose_signals <- function(signals, controls, tick, one_per_thread_below, kee
   short <- lengths(signals) < one_per_thread_below
   if (any(short)) {
     decompositions <- tryCatch(
-      decompose_side_by_side(signals[short], controls),
+      decomposed_side_by_side(signal_shape, signals[short], controls),
       # Decomposed one by one instead, to tell which signal fails.
-      error = function(e) lapply(signals[short], attempt_one, controls = controls))
+      error = function(e) lapply(signals[short], attempt_one, shape = signal_shape,
+                                 controls = controls))
     values[short] <- lapply(decompositions, kept_value, keep = keep)
     tick(amount = sum(short))
   }
   for (i in which(!short)) {
-    values[i] <- list(kept_value(attempt_one(signals[[i]], controls), keep))
+    values[i] <- list(kept_value(attempt_one(signals[[i]], signal_shape, controls), keep))
     tick()
   }
   values
 }
 
-# The decompositions of the checked signals, side by side on this process's
-# threads, one per thread.
-decompose_side_by_side <- function(signals, controls) {
-  prepared <- lapply(signals, prepare_input, shape = signal_shape,
-                     controls = controls)
-  results <- .Call(ondo_r$ondo_decompose_set,
-                   lapply(prepared, `[[`, "signal"), native_controls(controls),
-                   lapply(prepared, `[[`, "window"))
-  Map(function(raw, prep, x) finish_input(signal_shape, raw, prep, x, controls),
-      results, prepared, signals)
-}
-
-# The decomposition of one checked signal, or a failure.
-attempt_one <- function(x, controls) {
-  attempt(decompose_one(x, controls), "failed to decompose")
+# The decomposition of one checked input of `shape` on the threads already
+# set, or a failure.
+attempt_one <- function(x, shape, controls) {
+  attempt(decomposed(shape, x, controls), "failed to decompose")
 }
 
 # Applies the function of this package named `fun` to each batch of

@@ -279,11 +279,7 @@ fif <- function(x, ..., engine = c("fft", "exact"), max_imfs = Inf,
     }
     refuse_keep_for_one(keep)
     x <- joint_channels(x)
-    controls <- checked_controls()
-    controls$threads <- granted_threads(controls$threads)
-    check_memory(signal_need(nrow(x), controls, ncol(x)), length(x),
-                 changes = signal_changes(controls))
-    return(decompose_joint(x, controls))
+    return(decompose_joint(x, checked_controls()))
   }
   # A data frame of one column is one signal, as a matrix of one column is.
   if (is.data.frame(x) && length(x) == 1L) x <- x[[1L]]
@@ -292,26 +288,28 @@ fif <- function(x, ..., engine = c("fft", "exact"), max_imfs = Inf,
   }
   refuse_keep_for_one(keep)
   x <- signal_samples(x)
-  controls <- checked_controls()
-  controls$threads <- granted_threads(controls$threads)
-  check_memory(signal_need(length(x), controls), length(x), changes = signal_changes(controls))
-  decompose_one(x, controls)
+  decompose_shape(signal_shape, x, checked_controls())
 }
 
-# Decomposes one checked signal (a double vector, or a ts of doubles) with
-# checked controls, its ends treated as controls$boundary says, on at most
-# controls$threads threads.
-decompose_one <- function(x, controls) decompose_shape(signal_shape, x, controls)
-
-# A single signal, as decompose_shape() takes a shape: its ends treated
-# before, and undone after; from a short record only the scales it shows
-# (but for the periodic reading, which does nothing to the record).
+# A single signal (a double vector, or a ts of doubles), as
+# decompose_shape() takes a shape: its ends treated before, and undone
+# after; from a short record only the scales it shows (but for the periodic
+# reading, which does nothing to the record).  Sets of short signals run
+# side by side, one per thread.
 signal_shape <- list(
+  check_memory = function(x, controls) {
+    check_memory(signal_need(length(x), controls), length(x),
+                 changes = signal_changes(controls))
+  },
   values = function(x) filtered_samples(x),
   prepare = function(values, controls) boundary_prepare(values, controls$boundary),
   run = function(prepared, controls) {
     .Call(ondo_r$ondo_decompose, prepared$signal, native_controls(controls),
           prepared$window)
+  },
+  run_side_by_side = function(prepared, controls) {
+    .Call(ondo_r$ondo_decompose_set, lapply(prepared, `[[`, "signal"),
+          native_controls(controls), lapply(prepared, `[[`, "window"))
   },
   finish = function(raw, prepared, x, controls) {
     d <- new_fif(boundary_undo(raw, prepared), x, controls = recorded_controls(controls))

@@ -90,8 +90,7 @@ fif2d <- function(z, ..., max_imfs = Inf, tolerance = 1e-4, max_iterations = 200
                                      progress)
   controls$engine <- NULL
   controls$boundary <- checked_image_boundary(boundary)
-  controls$threads <- granted_threads(requested_threads(threads))
-  check_memory(image_need(nrow(z), ncol(z), controls), length(z), "fif2d()")
+  controls$threads <- requested_threads(threads)
   decompose_shape(image_shape, z, controls)
 }
 
@@ -99,6 +98,9 @@ fif2d <- function(z, ..., max_imfs = Inf, tolerance = 1e-4, max_iterations = 200
 # least-squares plane taken out before and put back into the residual
 # after.
 image_shape <- list(
+  check_memory = function(z, controls) {
+    check_memory(image_need(nrow(z), ncol(z), controls), length(z), "fif2d()")
+  },
   values = function(z) z,
   prepare = function(values, controls) {
     trend <- if (controls$boundary == "mirror") fitted_plane(values) else 0

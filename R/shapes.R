@@ -1,9 +1,13 @@
 # One path from a checked input to its decomposition, for every shape: a
-# single signal, channels decomposed together and an image.  The path
-# scales the input by a power of two when it is far from 1 in magnitude,
-# prepares it, runs the native decomposition on this call's threads with a
-# progress bar when asked, builds the result and scales its parts back.
-# A shape says only what differs, as a list of four functions:
+# single signal, channels decomposed together and an image; a set of them
+# is a loop over the same path (decompose_set()).  The path grants the
+# call's threads, checks that the work fits in memory, scales the input by
+# a power of two when it is far from 1 in magnitude, prepares it, runs the
+# native decomposition with a progress bar when asked, builds the result
+# and scales its parts back.  A shape says only what differs, as a list of
+# functions:
+#   check_memory(x, controls)   stops, saying what to change, when
+#                               decomposing x would not fit in memory;
 #   values(x)                   the input's values, as the filtering takes
 #                               them (a vector, a matrix), to be scaled;
 #   prepare(values, controls)   a list of what the native routine and
@@ -11,17 +15,36 @@
 #   run(prepared, controls)     the native decomposition (a list with
 #                               imfs, residual and the per-IMF elements);
 #   finish(raw, prepared, x, controls)
-#                               the decomposition of x, still scaled.
+#                               the decomposition of x, still scaled;
+# and, for a shape whose sets run side by side, one input per thread,
+#   run_side_by_side(prepared, controls)
+#                               run() of each of a list of prepared inputs.
 
 # Decomposes the checked input x of `shape` with checked controls, on the
-# threads granted for controls$threads.
+# threads granted for controls$threads: the one place where a call's
+# threads are decided.
 decompose_shape <- function(shape, x, controls) {
   controls$threads <- granted_threads(controls$threads)
-  with_threads(controls$threads, {
-    prepared <- prepare_input(shape, x, controls)
-    raw <- with_progress_bar(controls, function(controls) shape$run(prepared, controls))
-    finish_input(shape, raw, prepared, x, controls)
-  })
+  shape$check_memory(x, controls)
+  with_threads(controls$threads, decomposed(shape, x, controls))
+}
+
+# The decomposition of the checked input x of `shape`, on the threads
+# already set for the call.
+decomposed <- function(shape, x, controls) {
+  prepared <- prepare_input(shape, x, controls)
+  raw <- with_progress_bar(controls, function(controls) shape$run(prepared, controls))
+  finish_input(shape, raw, prepared, x, controls)
+}
+
+# The decompositions of the checked inputs of `shape`, side by side on the
+# threads already set for the call, one input per thread; each is scaled
+# on its own, as decomposed() scales it.
+decomposed_side_by_side <- function(shape, inputs, controls) {
+  prepared <- lapply(inputs, prepare_input, shape = shape, controls = controls)
+  raws <- shape$run_side_by_side(prepared, controls)
+  Map(finish_input, raws, prepared, inputs,
+      MoreArgs = list(shape = shape, controls = controls))
 }
 
 # What shape$run() takes for input x: its values scaled by 2^-exponent

@@ -70,6 +70,7 @@ test_that("signals decomposed in turn keep the same values as side by side", {
   signals <- keep_signals()
   controls <- ONDO:::decomposition_controls(Inf, 1e-4, 200, 1.6, 1.3, "fft", FALSE)
   controls$boundary <- "predict"
+  controls <- ONDO:::set_controls(controls)
   for (below in c(0, 1e9)) {
     kept <- ONDO:::decompose_batch(signals, controls, ONDO:::no_progress,
                                    one_per_thread_below = below, keep = fails_on_odd)
