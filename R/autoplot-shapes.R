@@ -25,7 +25,8 @@
 #'   returned by [fif2d()] or the result of [phase_locking()].
 #' @param which The IMFs to draw: positions, names or a logical vector; all
 #'   of them by default.
-#' @param image,residual Whether to draw the image and the residual.
+#' @param input,residual Whether to draw the image decomposed and the
+#'   residual.
 #' @param scale As for [plot.fif2d()]: `"each"` (the default) or `"shared"`.
 #' @param ... Not used: an argument given here is an error.
 #' @return A ggplot object.
@@ -67,13 +68,13 @@ autoplot.fif_joint_set <- function(object, ...) {
 
 #' @rdname autoplot.fif_joint
 #' @exportS3Method ggplot2::autoplot
-autoplot.fif2d <- function(object, which = seq_len(object$nimf), image = TRUE,
+autoplot.fif2d <- function(object, which = seq_len(object$nimf), input = TRUE,
                            residual = TRUE, scale = c("each", "shared"), ...) {
   check_dots_empty(...)
   scale <- match_choice(scale, image_scales, function() {
     control_error("scale", quoted_choices(image_scales), scale)
   })
-  parts <- image_panels(object, which, image, residual)
+  parts <- image_panels(object, which, input, residual)
   long <- data.frame(
     panel = factor(rep(names(parts), each = length(parts[[1L]])), levels = names(parts)),
     row = rep(row(parts[[1L]]), length(parts)),

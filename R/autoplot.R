@@ -24,7 +24,8 @@
 #'   [hilbert()], or a set of decompositions (see [fif_set]).
 #' @param which The IMFs to draw, selected as for \code{\link[=[.fif]{d[i]}};
 #'   all of them by default.
-#' @param signal,residual Whether to draw the signal and the residual.
+#' @param input,residual Whether to draw the signal decomposed and the
+#'   residual.
 #' @param energy,log_frequency,frequency_range,time_bins,frequency_bins,log_amplitude
 #'   As for [plot.fif_hilbert()].
 #' @param ... Not used: an argument given here is an error.
@@ -35,7 +36,7 @@
 #' library(ggplot2)
 #' d <- fif(datasets::co2)
 #' autoplot(d)
-#' autoplot(d, which = 1:2, signal = FALSE) + theme_minimal()
+#' autoplot(d, which = 1:2, input = FALSE) + theme_minimal()
 #' autoplot(hilbert(d), which = 1:3)
 #' autoplot(fif(cbind(male = datasets::mdeaths, female = datasets::fdeaths)))
 #' @name autoplot.fif
@@ -43,10 +44,10 @@ NULL
 
 #' @rdname autoplot.fif
 #' @exportS3Method ggplot2::autoplot
-autoplot.fif <- function(object, which = seq_len(object$nimf), signal = TRUE,
+autoplot.fif <- function(object, which = seq_len(object$nimf), input = TRUE,
                          residual = TRUE, ...) {
   check_dots_empty(...)
-  panels <- chosen_panels(object, which, signal, residual)
+  panels <- chosen_panels(object, which, input, residual)
   curves <- lapply(panels, component_envelope, x = object, at = sample_times(object))
   column <- function(name) unlist(lapply(curves, `[[`, name), use.names = FALSE)
   # Each curve as the band of its envelope: a line where it is resolved

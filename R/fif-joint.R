@@ -46,7 +46,8 @@
 #' @return An object of class `"fif_joint"`: a list with
 #'   \describe{
 #'     \item{imfs}{an array of samples x IMFs x channels, named `IMF1`,
-#'       ... and after the channels;}
+#'       ... and after the channels, with the `tsp()` of `x` when `x` is a
+#'       multivariate time series;}
 #'     \item{residual}{a matrix of samples x channels (a multivariate time
 #'       series like `x` when `x` is one): each channel less its IMFs;}
 #'     \item{nimf, iterations, mask_length, controls}{as for [fif()], one
@@ -236,7 +237,7 @@ decompose_joint_batch <- function(records, controls, tick, keep = NULL) {
 # would copy the array.
 new_fif_joint <- function(raw, x, ...) {
   with_imf_count(new_decomposition(
-    list(imfs = raw$imfs, residual = with_time_base(raw$residual, x)),
+    list(imfs = with_time_base(raw$imfs, x), residual = with_time_base(raw$residual, x)),
     raw, list(...), "fif_joint"))
 }
 
@@ -248,5 +249,7 @@ joint_layout_problem <- function(x) {
     "`residual` must be a matrix of samples x channels"
   } else if (!identical(dimnames(x$imfs)[[3L]], colnames(x$residual))) {
     "the channels of `imfs` and `residual` must have the same names"
+  } else if (stats::is.ts(x$residual) && !identical(stats::tsp(x$imfs), stats::tsp(x$residual))) {
+    "`imfs` and `residual` must have the same time base"
   }
 }

@@ -11,13 +11,14 @@
 # How each class lays out its IMFs: `imfs`, the element that holds them (or
 # their readings); `axis`, the dimension of it that counts the IMFs;
 # `timed_imfs`, whether it carries the time base of the residual as well (a
-# signal's IMFs are a ts or a zoo series like the signal); `problem`, the
+# signal's IMFs are a ts or a zoo series like the signal, a joint record's
+# array has the tsp() of a multivariate series); `problem`, the
 # function that says what is wrong with a decomposition's own layout, if
 # anything.  A Hilbert transform's IMFs are its tracks of amplitudes; it
 # is no decomposition and has its own validator.
 imf_layouts <- list(
   fif = list(imfs = "imfs", axis = 2L, timed_imfs = TRUE, problem = "signal_layout_problem"),
-  fif_joint = list(imfs = "imfs", axis = 2L, timed_imfs = FALSE,
+  fif_joint = list(imfs = "imfs", axis = 2L, timed_imfs = TRUE,
                    problem = "joint_layout_problem"),
   fif2d = list(imfs = "imfs", axis = 3L, timed_imfs = FALSE, problem = "image_layout_problem"),
   fif_hilbert = list(imfs = "amplitude", axis = 2L, timed_imfs = FALSE))
@@ -40,6 +41,7 @@ imf_labels <- function(x) {
 plain_imfs <- function(x) {
   imfs <- x$imfs
   if (!imf_layout(x)$timed_imfs) return(imfs)
+  if (length(dim(imfs)) > 2L) return(without_time_base(imfs))
   matrix(as.vector(imfs), nrow = NROW(imfs), dimnames = list(NULL, colnames(imfs)))
 }
 
@@ -237,12 +239,26 @@ new_decomposition <- function(parts, raw, extra, class) {
 # unchanged otherwise.
 # A zoo series (an xts among them) gives its index to a zoo of `values`.
 with_time_base <- function(values, like) {
+  if (length(dim(values)) > 2L) return(array_with_time_base(values, like))
   if (is_zoo(like)) return(zoo::zoo(values, zoo::index(like)))
   span <- stats::tsp(like)
   if (is.null(span)) return(values)
   values <- stats::ts(values, start = span[1L], end = span[2L],
                       frequency = span[3L], names = colnames(values))
   stats::tsp(values) <- span
+  values
+}
+
+# An array of samples x ... with the tsp() of `like` when `like` is a ts
+# (no series class holds more than two dimensions, so a zoo series' index
+# stays with the parts that are series).
+array_with_time_base <- function(values, like) {
+  if (stats::is.ts(like)) attr(values, "tsp") <- stats::tsp(like)
+  values
+}
+
+without_time_base <- function(values) {
+  attr(values, "tsp") <- NULL
   values
 }
 

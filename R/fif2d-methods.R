@@ -112,13 +112,13 @@ image_scales <- c("each", "shared")
 
 # The panels of plot.fif2d() as a named list of matrices: the image, the
 # IMFs chosen by `which` and the residual, as asked; an error when none is.
-image_panels <- function(x, which, image, residual) {
+image_panels <- function(x, which, input, residual) {
   parts <- as.array(x)
   panels <- c(imf_positions(imf_labels(x), which),
               if (residual) imf_count(x) + 1L)
   shown <- lapply(panels, function(k) parts[, , k])
   names(shown) <- dimnames(parts)[[3L]][panels]
-  if (image) shown <- c(list(image = rowSums(parts, dims = 2L)), shown)
+  if (input) shown <- c(list(image = rowSums(parts, dims = 2L)), shown)
   if (length(shown) == 0L) stop("nothing to draw: no IMF, image or residual chosen.",
                                 call. = FALSE)
   shown
@@ -147,7 +147,8 @@ mean_wavelength <- function(m) {
 #' @param x A decomposition returned by [fif2d()].
 #' @param which The IMFs to draw, selected as for \code{\link[=[.fif_decomposition]{d[i]}}.
 #'   All of them by default.
-#' @param image,residual Whether to draw the image and the residual.
+#' @param input,residual Whether to draw the image decomposed and the
+#'   residual, as for [plot.fif()].
 #' @param scale `"each"` (the default) gives every panel its own colour
 #'   scale, so that fine IMFs of small amplitude show their pattern;
 #'   `"shared"` draws every panel on one scale, so that amplitudes compare.
@@ -162,13 +163,13 @@ mean_wavelength <- function(m) {
 #' plot(d)
 #' plot(d, which = 1:2, scale = "shared")
 #' @export
-plot.fif2d <- function(x, which = seq_len(x$nimf), image = TRUE,
+plot.fif2d <- function(x, which = seq_len(x$nimf), input = TRUE,
                        residual = TRUE, scale = c("each", "shared"),
                        col = grDevices::hcl.colors(64, "viridis"),
                        main = "FIF decomposition of an image", ...) {
   check_dots_graphical(...)
   scale <- match.arg(scale)
-  shown <- image_panels(x, which, image, residual)
+  shown <- image_panels(x, which, input, residual)
   limits <- if (scale == "shared") range(unlist(lapply(shown, range))) else NULL
   across <- ceiling(sqrt(length(shown)))
   old <- graphics::par(mfrow = c(ceiling(length(shown) / across), across),

@@ -224,7 +224,8 @@ format_share <- function(share, digits) {
 #' @param x A decomposition returned by [fif()].
 #' @param which The IMFs to draw, selected as for \code{\link[=[.fif]{d[i]}}: positions,
 #'   names or a logical vector.  All of them by default.
-#' @param signal,residual Whether to draw the signal and the residual.
+#' @param input,residual Whether to draw the signal decomposed and the
+#'   residual.  (`signal` names one signal of a set, in [plot.fif_set()].)
 #' @param per_page The largest number of panels on one page.  By default as
 #'   many as fit the device's height at about 0.7 inch each (8 on a 7-inch
 #'   device), at least 3; on an image file, all of them.
@@ -240,14 +241,14 @@ format_share <- function(share, digits) {
 #' d <- fif(datasets::co2)
 #' plot(d, main = "Mauna Loa CO2")
 #' # The first two IMFs only, without the signal.
-#' plot(d, which = 1:2, signal = FALSE, residual = FALSE)
+#' plot(d, which = 1:2, input = FALSE, residual = FALSE)
 #' plot(fif(datasets::sunspot.year), col = "darkblue", ask = FALSE)
 #' @export
-plot.fif <- function(x, which = seq_len(x$nimf), signal = TRUE, residual = TRUE,
+plot.fif <- function(x, which = seq_len(x$nimf), input = TRUE, residual = TRUE,
                      per_page = NULL, ask = NULL, main = "FIF decomposition",
                      col = "black", ...) {
   check_dots_graphical(...)
-  panels <- chosen_panels(x, which, signal, residual)
+  panels <- chosen_panels(x, which, input, residual)
   if (is.null(per_page)) {
     per_page <- if (device_keeps_pages()) panels_that_fit() else length(panels)
   }
@@ -272,13 +273,13 @@ plot.fif <- function(x, which = seq_len(x$nimf), signal = TRUE, residual = TRUE,
   invisible(x)
 }
 
-# The panels of plot.fif(), named: 0 for the signal, then the positions of
-# the IMFs chosen by `which` and of the residual (after the last IMF), as
-# asked; an error when none is.
-chosen_panels <- function(x, which, signal, residual) {
+# The panels of plot.fif(), named: 0 for the signal (when `input`), then
+# the positions of the IMFs chosen by `which` and of the residual (after the
+# last IMF), as asked; an error when none is.
+chosen_panels <- function(x, which, input, residual) {
   panels <- c(imf_positions(imf_labels(x), which), if (residual) imf_count(x) + 1L)
   names(panels) <- c(imf_labels(x), "residual")[panels]
-  if (signal) panels <- c(signal = 0L, panels)
+  if (input) panels <- c(signal = 0L, panels)
   if (length(panels) == 0L) stop("nothing to draw: no IMF, signal or residual chosen.",
                                  call. = FALSE)
   panels

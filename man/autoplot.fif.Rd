@@ -9,7 +9,7 @@
 autoplot.fif(
   object,
   which = seq_len(object$nimf),
-  signal = TRUE,
+  input = TRUE,
   residual = TRUE,
   ...
 )
@@ -35,7 +35,8 @@ autoplot.fif_set(object, ...)
 \item{which}{The IMFs to draw, selected as for \code{\link[=[.fif]{d[i]}};
 all of them by default.}
 
-\item{signal, residual}{Whether to draw the signal and the residual.}
+\item{input, residual}{Whether to draw the signal decomposed and the
+residual.}
 
 \item{...}{Not used: an argument given here is an error.}
 
@@ -65,7 +66,7 @@ per IMF at its mean period, its area the IMF's share of the variance.}
 library(ggplot2)
 d <- fif(datasets::co2)
 autoplot(d)
-autoplot(d, which = 1:2, signal = FALSE) + theme_minimal()
+autoplot(d, which = 1:2, input = FALSE) + theme_minimal()
 autoplot(hilbert(d), which = 1:3)
 autoplot(fif(cbind(male = datasets::mdeaths, female = datasets::fdeaths)))
 \dontshow{\}) # examplesIf}

@@ -15,7 +15,7 @@ with ggplot2}
 \method{autoplot}{fif2d}(
   object,
   which = seq_len(object$nimf),
-  image = TRUE,
+  input = TRUE,
   residual = TRUE,
   scale = c("each", "shared"),
   ...
@@ -32,7 +32,8 @@ of them by default.}
 
 \item{...}{Not used: an argument given here is an error.}
 
-\item{image, residual}{Whether to draw the image and the residual.}
+\item{input, residual}{Whether to draw the image decomposed and the
+residual.}
 
 \item{scale}{As for \code{\link[=plot.fif2d]{plot.fif2d()}}: \code{"each"} (the default) or \code{"shared"}.}
 }

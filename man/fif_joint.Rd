@@ -53,7 +53,8 @@ them is an error.}
 An object of class \code{"fif_joint"}: a list with
 \describe{
 \item{imfs}{an array of samples x IMFs x channels, named \code{IMF1},
-... and after the channels;}
+... and after the channels, with the \code{tsp()} of \code{x} when \code{x} is a
+multivariate time series;}
 \item{residual}{a matrix of samples x channels (a multivariate time
 series like \code{x} when \code{x} is one): each channel less its IMFs;}
 \item{nimf, iterations, mask_length, controls}{as for \code{\link[=fif]{fif()}}, one

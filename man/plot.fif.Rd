@@ -7,7 +7,7 @@
 \method{plot}{fif}(
   x,
   which = seq_len(x$nimf),
-  signal = TRUE,
+  input = TRUE,
   residual = TRUE,
   per_page = NULL,
   ask = NULL,
@@ -22,7 +22,8 @@
 \item{which}{The IMFs to draw, selected as for \code{\link[=[.fif]{d[i]}}: positions,
 names or a logical vector.  All of them by default.}
 
-\item{signal, residual}{Whether to draw the signal and the residual.}
+\item{input, residual}{Whether to draw the signal decomposed and the
+residual.  (\code{signal} names one signal of a set, in \code{\link[=plot.fif_set]{plot.fif_set()}}.)}
 
 \item{per_page}{The largest number of panels on one page.  By default as
 many as fit the device's height at about 0.7 inch each (8 on a 7-inch
@@ -73,7 +74,7 @@ looks the same at any length.
 d <- fif(datasets::co2)
 plot(d, main = "Mauna Loa CO2")
 # The first two IMFs only, without the signal.
-plot(d, which = 1:2, signal = FALSE, residual = FALSE)
+plot(d, which = 1:2, input = FALSE, residual = FALSE)
 plot(fif(datasets::sunspot.year), col = "darkblue", ask = FALSE)
 }
 \seealso{

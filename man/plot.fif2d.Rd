@@ -7,7 +7,7 @@
 \method{plot}{fif2d}(
   x,
   which = seq_len(x$nimf),
-  image = TRUE,
+  input = TRUE,
   residual = TRUE,
   scale = c("each", "shared"),
   col = grDevices::hcl.colors(64, "viridis"),
@@ -21,7 +21,8 @@
 \item{which}{The IMFs to draw, selected as for \code{\link[=[.fif_decomposition]{d[i]}}.
 All of them by default.}
 
-\item{image, residual}{Whether to draw the image and the residual.}
+\item{input, residual}{Whether to draw the image decomposed and the
+residual, as for \code{\link[=plot.fif]{plot.fif()}}.}
 
 \item{scale}{\code{"each"} (the default) gives every panel its own colour
 scale, so that fine IMFs of small amplitude show their pattern;

@@ -60,7 +60,7 @@ test_that("autoplot draws a joint decomposition, an image's and phase locking as
   each <- ggplot2::autoplot(image, which = 2)
   expect_identical(levels(each$data$panel), c("image", "IMF2", "residual"))
   expect_identical(range(each$data$value[each$data$panel == "IMF2"]), c(0, 1))
-  shared <- ggplot2::autoplot(image, which = 2, image = FALSE, scale = "shared")
+  shared <- ggplot2::autoplot(image, which = 2, input = FALSE, scale = "shared")
   expect_identical(shared$data$value[shared$data$panel == "IMF2"], as.vector(image$imfs[, , 2]))
   draws_to_png(each)
   expect_error(ggplot2::autoplot(image, scale = "both"), '`scale` must be "each" or "shared"')

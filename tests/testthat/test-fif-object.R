@@ -146,10 +146,10 @@ test_that("plot draws the chosen panels, over as many pages as needed", {
   expect_identical(drawn_texts(chosen, "C_mtext"),
                    c("signal", "IMF5", "IMF1", "residual", "sample", "FIF decomposition"))
   expect_equal(drawn(chosen, "C_plotXY")[[2L]]$y, unname(d22$imfs[, 5]))
-  expect_identical(pages_drawn(d22, which = 1:12, signal = FALSE, residual = FALSE,
+  expect_identical(pages_drawn(d22, which = 1:12, input = FALSE, residual = FALSE,
                                per_page = 4), 3L)
   expect_error(pages_drawn(d22, which = 23), "no IMF 23")
-  expect_error(plot(made_up_fif(0), signal = FALSE, residual = FALSE), "nothing to draw")
+  expect_error(plot(made_up_fif(0), input = FALSE, residual = FALSE), "nothing to draw")
 
   grDevices::pdf(NULL)
   on.exit(grDevices::dev.off())

@@ -50,7 +50,7 @@ test_that("the IMFs and the residual add up to the image, and the methods read t
     expect_output(print(d), "IMF1 +5\\.")
     titles <- drawn_texts(drawn_calls(expect_identical(plot(d), d)), "C_title")
     expect_identical(titles[titles != ""], c("image", dimnames(parts)[[3L]]))
-    chosen <- drawn_texts(drawn_calls(plot(d, which = 1, image = FALSE, scale = "shared")),
+    chosen <- drawn_texts(drawn_calls(plot(d, which = 1, input = FALSE, scale = "shared")),
                           "C_title")
     expect_identical(chosen[chosen != ""], c("IMF1", "residual"))
   }
