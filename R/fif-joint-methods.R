@@ -450,9 +450,12 @@ plot.fif_joint_set <- function(x, record = NULL, ...) {
 #' @rdname fif_joint
 #' @param row.names,optional Ignored; for compatibility with
 #'   [as.data.frame()].
+#' @param long `TRUE`, the one form of a set of records.
 #' @export
-as.data.frame.fif_joint_set <- function(x, row.names = NULL, optional = FALSE, ...) {
+as.data.frame.fif_joint_set <- function(x, row.names = NULL, optional = FALSE, ...,
+                                        long = TRUE) {
   check_dots_empty(..., ignored = "stringsAsFactors")
+  refuse_wide_set(long, "a set of joint decompositions", "record")
   parts <- lapply(unclass(x), as.data.frame)
   records <- factor(rep(seq_along(x), vapply(parts, nrow, 1L)), levels = seq_along(x),
                     labels = make.unique(names(x)))

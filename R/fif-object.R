@@ -249,11 +249,12 @@ with_time_base <- function(values, like) {
   values
 }
 
-# An array of samples x ... with the tsp() of `like` when `like` is a ts
+# An array of samples x ... with the tsp() of `like` when `like` has one
 # (no series class holds more than two dimensions, so a zoo series' index
 # stays with the parts that are series).
 array_with_time_base <- function(values, like) {
-  if (stats::is.ts(like)) attr(values, "tsp") <- stats::tsp(like)
+  span <- stats::tsp(like)
+  if (!is.null(span) && !is_zoo(like)) attr(values, "tsp") <- span
   values
 }
 

@@ -291,6 +291,9 @@ period_axis <- function(x) {
 #' @param row.names,optional Ignored; for compatibility with
 #'   [as.data.frame()].
 #' @param ... Not used: an argument given here is an error.
+#' @param long `TRUE`, the one form of a set: its signals have IMFs of
+#'   their own (see [as.data.frame.fif_decomposition()] for one signal's
+#'   columns).
 #' @return A data frame with the columns `signal` (a factor, in the order of
 #'   the set), `component` (a factor: `IMF1`, `IMF2`, ..., `residual`),
 #'   `time` (the time of the sample for a time series, else the sample
@@ -305,8 +308,9 @@ period_axis <- function(x) {
 #' # The components add up to each signal at every time.
 #' head(aggregate(value ~ signal + time, data = long, FUN = sum))
 #' @export
-as.data.frame.fif_set <- function(x, row.names = NULL, optional = FALSE, ...) {
+as.data.frame.fif_set <- function(x, row.names = NULL, optional = FALSE, ..., long = TRUE) {
   check_dots_empty(..., ignored = "stringsAsFactors")
+  refuse_wide_set(long, "a set of decompositions", "signal")
   nimf <- max(0L, vapply(unclass(x), imf_count, 1L))
   parts <- lapply(unclass(x), long_components, levels = c(imf_names(nimf), "residual"))
   sizes <- vapply(parts, function(p) length(p$value), 1L)
@@ -316,6 +320,15 @@ as.data.frame.fif_set <- function(x, row.names = NULL, optional = FALSE, ...) {
     component = unlist(lapply(parts, `[[`, "component"), use.names = FALSE),
     time = unlist(lapply(parts, `[[`, "time"), use.names = FALSE),
     value = unlist(lapply(parts, `[[`, "value"), use.names = FALSE))
+}
+
+# Stops unless `long` is TRUE: a set (`shape`) has no wide form, as each
+# of its members (`member`) has IMFs of its own.
+refuse_wide_set <- function(long, shape, member) {
+  if (checked_flag(long, "long")) return(invisible())
+  stop("`long = FALSE` has no meaning for ", shape, ", whose members have IMFs of ",
+       "their own; as.data.frame(x[[\"", member, "\"]], long = FALSE) gives one ",
+       member, "'s columns.", call. = FALSE)
 }
 
 # The components of decomposition d as three parallel vectors: the

@@ -4,7 +4,7 @@
 \alias{as.data.frame.fif_set}
 \title{A set of decompositions in long form}
 \usage{
-\method{as.data.frame}{fif_set}(x, row.names = NULL, optional = FALSE, ...)
+\method{as.data.frame}{fif_set}(x, row.names = NULL, optional = FALSE, ..., long = TRUE)
 }
 \arguments{
 \item{x}{A set of decompositions returned by \code{\link[=fif]{fif()}} for a set of
@@ -14,6 +14,10 @@ signals (see \link{fif_set}).}
 \code{\link[=as.data.frame]{as.data.frame()}}.}
 
 \item{...}{Not used: an argument given here is an error.}
+
+\item{long}{\code{TRUE}, the one form of a set: its signals have IMFs of
+their own (see \code{\link[=as.data.frame.fif_decomposition]{as.data.frame.fif_decomposition()}} for one signal's
+columns).}
 }
 \value{
 A data frame with the columns \code{signal} (a factor, in the order of

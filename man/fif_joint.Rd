@@ -15,7 +15,7 @@
 
 \method{plot}{fif_joint_set}(x, record = NULL, ...)
 
-\method{as.data.frame}{fif_joint_set}(x, row.names = NULL, optional = FALSE, ...)
+\method{as.data.frame}{fif_joint_set}(x, row.names = NULL, optional = FALSE, ..., long = TRUE)
 
 \method{print}{fif_joint_set}(x, n = 20L, ...)
 
@@ -41,6 +41,8 @@ every channel of every record (\code{\link[=plot.fif_set]{plot.fif_set()}}).}
 
 \item{row.names, optional}{Ignored; for compatibility with
 \code{\link[=as.data.frame]{as.data.frame()}}.}
+
+\item{long}{\code{TRUE}, the one form of a set of records.}
 
 \item{n}{The most records to list.}
 

@@ -134,9 +134,16 @@ test_that("print, summary, [ and as.data.frame read every channel", {
   expect_equal(unname(sums[, "CAC"]), unname(datasets::EuStockMarkets[1:400, "CAC"]))
 })
 
-test_that("a multivariate time series keeps its time base", {
+test_that("a multivariate time series keeps its time base, in the IMFs too", {
   d <- fif(datasets::EuStockMarkets[, 1:2], joint = TRUE, max_imfs = 3, progress = FALSE)
   expect_identical(stats::tsp(d$residual), stats::tsp(datasets::EuStockMarkets))
+  scaled <- fif(2^-1000 * datasets::EuStockMarkets[, 1:2], joint = TRUE, max_imfs = 3,
+                progress = FALSE)
+  for (part in list(d, d[2:3, "SMI"], combine(d, tolerance = Inf), scaled)) {
+    expect_identical(stats::tsp(part$imfs), stats::tsp(datasets::EuStockMarkets))
+  }
+  expect_null(stats::tsp(fif(datasets::EuStockMarkets[1:400, ], joint = TRUE, max_imfs = 2,
+                             progress = FALSE)$imfs))
   expect_equal(as.data.frame(d)$time[1:2], as.vector(time(datasets::EuStockMarkets))[1:2])
 })
 

@@ -277,6 +277,10 @@ test_that("a verb that has no meaning for a shape says so, naming the shape", {
                fixed = TRUE)
   expect_error(hilbert(1:10), "not an object of class \"integer\"; decompose the signal first")
   expect_error(combine(1:10), "returned by fif() or fif2d()", fixed = TRUE)
+  set <- fif(cbind(a = sin(1:100), b = cos(1:100 / 3)), progress = FALSE)
+  expect_error(as.data.frame(set, long = FALSE),
+               "no meaning for a set of decompositions", fixed = TRUE)
+  expect_identical(as.data.frame(set, long = TRUE), as.data.frame(set))
 })
 
 test_that("d[[name]] gives an element, a joint decomposition's channel, or an error", {

@@ -8,6 +8,10 @@ magnitude_fixture <- function(n = 240) {
 }
 
 same_parts <- function(d, reference, factor) {
+  if (inherits(d, "fif_set")) {
+    return(identical(names(d), names(reference)) &&
+             all(mapply(same_parts, d, reference, MoreArgs = list(factor = factor))))
+  }
   identical(d$nimf, reference$nimf) &&
     identical(unclass(d$imfs), factor * unclass(reference$imfs)) &&
     identical(d$residual, factor * reference$residual)
@@ -106,8 +110,12 @@ test_that("a set's signals are scaled as a single signal is", {
   expect_true(same_parts(s$small, s$plain, 2^-900))
 })
 
-# One input of each shape, with what decomposes it: channels together and
-# an image scale as a single signal does.
+# The number of IMFs of d, of each member of a set.
+part_counts <- function(d) if (inherits(d, "fif_set")) vapply(d, `[[`, 1L, "nimf") else d$nimf
+
+# One input of each shape, with what decomposes it and what its print
+# shows: a set, channels together and an image scale as a single signal
+# does.
 shape_fixtures <- function() {
   i <- seq_len(160) - 1
   channels <- cbind(a = magnitude_fixture(160), b = sin(2 * pi * i / 23) + 0.002 * i,
@@ -117,6 +125,8 @@ shape_fixtures <- function() {
   })
   list(
     signal = list(x = magnitude_fixture(), decompose = function(x) fif(x, progress = FALSE)),
+    set = list(x = channels, decompose = function(x) fif(x, progress = FALSE),
+               printed = "main periods"),
     joint = list(x = channels,
                  decompose = function(x) fif(x, joint = TRUE, progress = FALSE)),
     "joint, periodic" = list(x = channels, decompose = function(x) {
@@ -133,14 +143,14 @@ test_that("every shape scales by a power of two bit for bit and keeps its count 
   for (shape in names(shape_fixtures())) {
     fixture <- shape_fixtures()[[shape]]
     reference <- fixture$decompose(fixture$x)
-    expect_gt(reference$nimf, 1L)
+    expect_true(all(part_counts(reference) > 1L), info = shape)
     for (k in c(-1000, -300, -1, 1, 300, 1000)) {
       expect_true(same_parts(fixture$decompose(2^k * fixture$x), reference, 2^k),
                   info = paste(shape, k))
     }
     for (magnitude in c(1e-300, 1e300)) {
-      expect_identical(fixture$decompose(magnitude * fixture$x)$nimf, reference$nimf,
-                       info = paste(shape, magnitude))
+      expect_identical(part_counts(fixture$decompose(magnitude * fixture$x)),
+                       part_counts(reference), info = paste(shape, magnitude))
     }
   }
 })
@@ -153,7 +163,8 @@ test_that("every shape's decomposition is read at any finite magnitude", {
     for (magnitude in c(2^-1020, 1e300, .Machine$double.xmax / 4)) {
       d <- fixture$decompose(magnitude * fixture$x)
       info <- paste(shape, magnitude)
-      expect_output(print(d), "residual", info = info)
+      expect_output(print(d), if (is.null(fixture$printed)) "residual" else fixture$printed,
+                    info = info)
       expect_output(print(summary(d)), "IMF1", info = info)
       expect_no_error(suppressWarnings(plot(d)))
       expect_true(all(is.finite(as.matrix(as.data.frame(d, long = TRUE)$value))), info = info)

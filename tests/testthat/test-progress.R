@@ -3,9 +3,10 @@
 # terminal that cannot redraw a line would get).
 
 # Decomposes each input of `inputs` with progress = TRUE in a child R
-# process, as its shape (its name: "signal", "joint" or "image") says, its
-# cli set up by `options` and updating as often as asked, and returns what
-# the child wrote, line by line.
+# process, as its shape (its name: "signal", "set", "joint" or "image")
+# says, its cli set up by `options` and updating as often as asked, and
+# returns what the child wrote, line by line.  A set reports through
+# progressr, here to a cli bar.
 progress_lines <- function(inputs, options) {
   out <- tempfile()
   on.exit(unlink(out))
@@ -15,6 +16,8 @@ progress_lines <- function(inputs, options) {
       x <- inputs[[i]]
       switch(names(inputs)[i],
              signal = ONDO::fif(x, progress = TRUE),
+             set = progressr::with_progress(ONDO::fif(x, progress = TRUE, threads = 1),
+                                            handlers = progressr::handler_cli(show_after = 0)),
              joint = ONDO::fif(x, joint = TRUE, progress = TRUE),
              image = ONDO::fif2d(x, progress = TRUE))
     }
@@ -59,6 +62,23 @@ test_that("the bar rises monotonically to its end for every shape, in steps of a
   }
 })
 
+test_that("every shape draws a determinate bar that rises to its end", {
+  skip_if_not_installed("callr")
+  skip_if_not_installed("progressr")
+  skip_if_under_valgrind()
+  set.seed(2)
+  shapes <- list(signal = noise(2^14),
+                 set = matrix(stats::rnorm(2000 * 12), ncol = 12),
+                 joint = datasets::EuStockMarkets[1:600, ], image = two_gratings())
+  for (shape in names(shapes)) {
+    lines <- progress_lines(shapes[shape], list(cli.progress_show_after = 0, cli.dynamic = FALSE,
+                                                progressr.enable = TRUE))
+    percents <- as.integer(sub(".* ([0-9]+)% .*", "\\1", grep("[0-9]+% ", lines, value = TRUE)))
+    expect_true(any(percents > 0L & percents < 100L), label = shape)
+    expect_identical(percents[length(percents)], 100L, label = shape)
+  }
+})
+
 test_that("a decomposition's progress written to a log takes a handful of lines", {
   skip_if_not_installed("callr")
   skip_if_under_valgrind()
@@ -86,6 +106,8 @@ test_that("the fraction done follows the mask, the extrema and max_imfs", {
 test_that("progress does not change the decomposition of any shape", {
   x <- noise(3000)
   expect_identical(fif(x, progress = TRUE), fif(x, progress = FALSE))
+  set <- cbind(a = x, b = rev(x))
+  expect_identical(fif(set, progress = TRUE), fif(set, progress = FALSE))
   joint <- datasets::EuStockMarkets[1:400, ]
   expect_identical(fif(joint, joint = TRUE, progress = TRUE),
                    fif(joint, joint = TRUE, progress = FALSE))
