@@ -305,6 +305,13 @@ test_that("one column of a matrix or a data frame is one signal, a list of one a
   d <- fif(x, progress = FALSE)
   expect_identical(fif(cbind(x), progress = FALSE), d)
   expect_identical(fif(data.frame(x = x), progress = FALSE), d)
+  expect_identical(fif(t(x), progress = FALSE), d)
+  # A time series keeps its time base in every one-column form.
+  series <- stats::ts(x, start = 1990, frequency = 12)
+  timed <- fif(series, progress = FALSE)
+  for (one in list(cbind(series), data.frame(x = series))) {
+    expect_identical(fif(one, progress = FALSE), timed)
+  }
   one <- fif(list(x = x), progress = FALSE)
   expect_s3_class(one, "fif_set")
   expect_identical(unclass(one[["x"]]), unclass(d))
