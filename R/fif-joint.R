@@ -70,60 +70,80 @@ NULL
 # The channels of a record as a double matrix (a time series keeps its
 # time base), or an error naming what is wrong.
 joint_channels <- function(x) {
+  record <- checked_record(x)
+  if (!is.null(record$problem)) stop("`x` ", record$problem, call. = FALSE)
+  record$channels
+}
+
+# Why record x cannot be decomposed jointly, as the rest of a sentence
+# about it ("has 1 channel; ..."), or NULL when it can.
+record_problem <- function(x) checked_record(x)$problem
+
+# Record x checked: a list of its `channels` as joint_channels() gives
+# them, or of the `problem` that stops it, as record_problem() words it.
+checked_record <- function(x) {
   if (is.data.frame(x) || (is.list(x) && !is.object(x))) {
-    x <- joint_columns(x)
+    problem <- columns_problem(x)
+    if (!is.null(problem)) return(list(problem = problem))
+    x <- matrix(unlist(lapply(x, as.double), use.names = FALSE), ncol = length(x),
+                dimnames = list(NULL, signal_names(names(x), length(x))))
   }
-  if (!(is.matrix(x) && (is.numeric(x) || is.logical(x)))) {
-    stop("`x` must be a numeric matrix, a multivariate time series, a data ",
-         "frame of numeric columns or a list of numeric vectors of one ",
-         "length, not ", describe_class(x), ".", call. = FALSE)
-  }
-  if (ncol(x) < 2L) {
-    stop("`x` has ", ncol(x), " channel", if (ncol(x) == 1L) "" else "s",
-         "; a joint decomposition needs at least 2 (decompose a single ",
-         "signal with fif(x)).", call. = FALSE)
-  }
-  if (ncol(x) > nrow(x)) {
-    stop("`x` has ", ncol(x), " channels of ", nrow(x), " samples: more ",
-         "channels than samples; are the channels in the rows? Use t(x).",
-         call. = FALSE)
-  }
-  if (nrow(x) > .Machine$integer.max %/% ncol(x)) {
-    stop("`x` has too many samples for a joint decomposition (at most ",
-         format(.Machine$integer.max %/% ncol(x), big.mark = ","),
-         " per channel with ", ncol(x), " channels).", call. = FALSE)
-  }
+  problem <- record_shape_problem(x)
+  if (!is.null(problem)) return(list(problem = problem))
   colnames(x) <- signal_names(colnames(x), ncol(x))
   bad <- which(!is.finite(x), arr.ind = TRUE)
   if (nrow(bad) > 0L) {
-    stop("`x` must not contain NA, NaN or infinite values; channel \"",
-         colnames(x)[bad[1L, 2L]], "\" has one at sample ", bad[1L, 1L],
-         " (", nrow(bad), " in all). Remove or interpolate them first.",
-         call. = FALSE)
+    return(list(problem = paste0(
+      "must not contain NA, NaN or infinite values; channel \"", colnames(x)[bad[1L, 2L]],
+      "\" has one at sample ", bad[1L, 1L], " (", nrow(bad), " in all). Remove or ",
+      "interpolate them first.")))
   }
   storage.mode(x) <- "double"
-  x
+  list(channels = x)
 }
 
-# The columns of a data frame or the vectors of a list as a matrix, or an
-# error naming the first that is not numeric or not as long as the first.
-joint_columns <- function(x) {
-  if (length(x) == 0L) stop("`x` holds no channels.", call. = FALSE)
+# What is wrong with the shape of record x, a matrix of channels, or NULL.
+record_shape_problem <- function(x) {
+  if (!(is.matrix(x) && (is.numeric(x) || is.logical(x)))) {
+    return(paste0("must be a numeric matrix, a multivariate time series, a data ",
+                  "frame of numeric columns or a list of numeric vectors of one ",
+                  "length, not ", describe_class(x), "."))
+  }
+  if (ncol(x) < 2L) {
+    return(paste0("has ", ncol(x), " channel", if (ncol(x) == 1L) "" else "s",
+                  "; a joint decomposition needs at least 2 (decompose a single ",
+                  "signal with fif(x))."))
+  }
+  if (ncol(x) > nrow(x)) {
+    return(paste0("has ", ncol(x), " channels of ", nrow(x), " samples: more ",
+                  "channels than samples; are the channels in the rows? Use t(x)."))
+  }
+  if (nrow(x) > .Machine$integer.max %/% ncol(x)) {
+    return(paste0("has too many samples for a joint decomposition (at most ",
+                  format(.Machine$integer.max %/% ncol(x), big.mark = ","),
+                  " per channel with ", ncol(x), " channels)."))
+  }
+  NULL
+}
+
+# What is wrong with the columns of a data frame or the vectors of a list
+# as the channels of a record (the first that is not numeric or not as
+# long as the first), or NULL.
+columns_problem <- function(x) {
+  if (length(x) == 0L) return("holds no channels.")
   names <- signal_names(names(x), length(x))
   for (j in seq_along(x)) {
     v <- x[[j]]
     if (!(is.numeric(v) || is.logical(v)) || !is.null(dim(v))) {
-      stop("channel \"", names[j], "\" of `x` is not a numeric vector but ",
-           describe_class(v), ".", call. = FALSE)
+      return(paste0("has channel \"", names[j], "\", which is not a numeric vector but ",
+                    describe_class(v), "."))
     }
     if (length(v) != length(x[[1L]])) {
-      stop("the channels of `x` must have one length: \"", names[1L],
-           "\" has ", length(x[[1L]]), " samples, \"", names[j], "\" ",
-           length(v), ".", call. = FALSE)
+      return(paste0("must have channels of one length: \"", names[1L], "\" has ",
+                    length(x[[1L]]), " samples, \"", names[j], "\" ", length(v), "."))
     }
   }
-  matrix(unlist(lapply(x, as.double), use.names = FALSE),
-         ncol = length(x), dimnames = list(NULL, names))
+  NULL
 }
 
 # Whether x is a set of records to decompose jointly one by one: a list of
@@ -204,7 +224,8 @@ aligned_preparations <- function(prepared) {
 # decomposition keep's value of it (the decomposition when keep is NULL).
 decompose_joint_set <- function(x, controls, bad_signals, keep = NULL) {
   names(x) <- signal_names(names(x), length(x))
-  records <- lapply(x, joint_channels)
+  usable <- usable_members(x, record_problem, bad_signals, "element")
+  records <- lapply(x[usable$positions], joint_channels)
   check_memory(set_need(vapply(records, nrow, 1L), controls, vapply(records, ncol, 1L)),
                sum(lengths(records)), changes = signal_changes(controls))
   tick <- if (controls$progress) set_progressor(length(records)) else no_progress
@@ -212,7 +233,7 @@ decompose_joint_set <- function(x, controls, bad_signals, keep = NULL) {
   values <- map_batches(lapply(seq_along(records), function(i) records[i]),
                         "decompose_joint_batch", controls = controls, tick = tick,
                         keep = keep)
-  set_result(do.call(c, values), seq_along(records), length(records), NULL,
+  set_result(do.call(c, values), usable$positions, length(x), usable$problems,
              bad_signals, "element", if (is.null(keep)) new_fif_joint_set else kept_values)
 }
 

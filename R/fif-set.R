@@ -139,16 +139,10 @@ decompose_set <- function(x, controls, bad_signals, keep = NULL) {
   if (length(signals) == 0L) {
     stop("`x` holds no signals to decompose.", call. = FALSE)
   }
-  problems <- signal_problems(signals)
   where <- if (is.list(x) && !is.data.frame(x)) "element" else "column"
+  usable <- usable_members(signals, signal_problem, bad_signals, where)
   n <- length(signals)
-  positions <- seq_len(n)
-  if (nrow(problems) > 0L) {
-    report_bad_signals(problems, n, bad_signals, where)
-    signals <- signals[-problems$position]
-    positions <- positions[-problems$position]
-  }
-  signals <- lapply(signals, signal_samples)
+  signals <- lapply(signals[usable$positions], signal_samples)
   check_memory(set_need(lengths(signals), controls), sum(lengths(signals)),
                changes = signal_changes(controls))
   tick <- if (controls$progress) set_progressor(length(signals)) else no_progress
@@ -157,8 +151,7 @@ decompose_set <- function(x, controls, bad_signals, keep = NULL) {
                                      batch_size(controls$threads)))
   values <- map_batches(unname(batches), "decompose_batch", controls = controls,
                         tick = tick, keep = keep)
-  set_result(do.call(c, values), positions, n,
-             if (nrow(problems) > 0L) problems, bad_signals, where,
+  set_result(do.call(c, values), usable$positions, n, usable$problems, bad_signals, where,
              if (is.null(keep)) new_fif_set else kept_values)
 }
 
@@ -208,14 +201,19 @@ signal_names <- function(given, n) {
   given
 }
 
-# One row per signal that cannot be decomposed: its position, name, and
-# what is wrong with it.
-signal_problems <- function(signals) {
-  problems <- lapply(signals, signal_problem)
+# The positions of the members of a set (a named list) that can be
+# decomposed, and the table of those that cannot (NULL when none): their
+# position, name and what `problem_of` says is wrong with them, reported as
+# bad_signals says (report_bad_signals()).
+usable_members <- function(members, problem_of, bad_signals, where) {
+  problems <- lapply(members, problem_of)
   bad <- which(!vapply(problems, is.null, TRUE))
-  data.frame(position = bad, signal = names(signals)[bad],
-             problem = as.character(unlist(problems[bad])),
-             stringsAsFactors = FALSE, row.names = NULL)
+  if (length(bad) == 0L) return(list(positions = seq_along(members), problems = NULL))
+  table <- data.frame(position = bad, signal = names(members)[bad],
+                      problem = as.character(unlist(problems[bad])),
+                      stringsAsFactors = FALSE, row.names = NULL)
+  report_bad_signals(table, length(members), bad_signals, where)
+  list(positions = setdiff(seq_along(members), bad), problems = table)
 }
 
 # The most bad signals named in one message; the rest are counted.

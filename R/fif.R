@@ -179,8 +179,9 @@
 #'   of them, by a scheduler's cpuset or `taskset`), unless
 #'   `options(ondo.yield_to_load = FALSE)`.  `$controls$threads` records
 #'   the count used.  The result is the same bits at any number of threads.
-#' @param bad_signals What to do when some signals of a set cannot be
-#'   decomposed (missing values, not numeric, fewer than two samples):
+#' @param bad_signals What to do when some signals of a set (or records, with
+#'   `joint = TRUE`) cannot be decomposed (missing values, not numeric,
+#'   fewer than two samples, a record of one channel):
 #'   `"error"` names each of them in one error before any work starts;
 #'   `"skip"` decomposes the others and warns with the same list.  The
 #'   signals (and joint records) whose decomposition or `keep` function

@@ -61,8 +61,9 @@ see Details.}
 signals, whether to report one step per signal through the progressr
 package (see \link{fif_set}).}
 
-\item{bad_signals}{What to do when some signals of a set cannot be
-decomposed (missing values, not numeric, fewer than two samples):
+\item{bad_signals}{What to do when some signals of a set (or records, with
+\code{joint = TRUE}) cannot be decomposed (missing values, not numeric,
+fewer than two samples, a record of one channel):
 \code{"error"} names each of them in one error before any work starts;
 \code{"skip"} decomposes the others and warns with the same list.  The
 signals (and joint records) whose decomposition or \code{keep} function

@@ -239,6 +239,22 @@ test_that("a list of records is a set of joint decompositions, each as alone", {
   expect_output(print(set), "second +3 +200")
 })
 
+test_that("a set's bad records are named together before any work, or skipped", {
+  good <- shared_rhythm_record(200, 1)
+  with_na <- good
+  with_na[5, 2] <- NA
+  records <- list(good = good, one = good[, 1, drop = FALSE], gap = with_na)
+  expect_error(fif(records, joint = TRUE, progress = FALSE),
+               paste0("2 of the 3 signals of `x` cannot be decomposed:\n",
+                      "\\* \"one\" \\(element 2\\) has 1 channel; .*\n",
+                      "\\* \"gap\" \\(element 3\\) must not contain NA"))
+  expect_warning(set <- fif(records, joint = TRUE, bad_signals = "skip", progress = FALSE),
+                 "2 of 3 signals skipped")
+  expect_named(set, "good")
+  expect_identical(set$good, fif(good, joint = TRUE, progress = FALSE))
+  expect_identical(attr(set, "skipped")$position, 2:3)
+})
+
 test_that("a set of joint decompositions is read record by record and channel by channel", {
   records <- list(first = shared_rhythm_record(300, 1), second = shared_rhythm_record(200, 2))
   set <- fif(records, joint = TRUE, progress = FALSE)
