@@ -491,5 +491,6 @@ print.fif_joint_set <- function(x, n = 20L, ...) {
                       samples = vapply(shown, sample_count, 1L),
                       IMFs = vapply(shown, imf_count, 1L)))
   })
+  print_skipped(x, "record")
   invisible(x)
 }

@@ -47,13 +47,18 @@ print.fif_set <- function(x, n = 20L, ...) {
                 c("samples", samples), c("IMFs", imfs),
                 c("main periods", periods)), sep = "")
   })
-  skipped <- attr(x, "skipped")
-  if (!is.null(skipped)) {
-    cat(sprintf("  %d signal%s skipped: %s (see attr(x, \"skipped\"))\n",
-                nrow(skipped), if (nrow(skipped) == 1L) "" else "s",
-                paste(skipped$signal, collapse = ", ")))
-  }
+  print_skipped(x, "signal")
   invisible(x)
+}
+
+# The line that counts and names the members (`member`s) a set skipped, if
+# any.
+print_skipped <- function(x, member) {
+  skipped <- attr(x, "skipped")
+  if (is.null(skipped)) return(invisible())
+  cat(sprintf("  %d %s%s skipped: %s (see attr(x, \"skipped\"))\n",
+              nrow(skipped), member, if (nrow(skipped) == 1L) "" else "s",
+              paste(skipped$signal, collapse = ", ")))
 }
 
 

@@ -253,6 +253,7 @@ test_that("a set's bad records are named together before any work, or skipped", 
   expect_named(set, "good")
   expect_identical(set$good, fif(good, joint = TRUE, progress = FALSE))
   expect_identical(attr(set, "skipped")$position, 2:3)
+  expect_output(print(set), "2 records skipped: one, gap")
 })
 
 test_that("a set of joint decompositions is read record by record and channel by channel", {
