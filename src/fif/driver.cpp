@@ -498,7 +498,7 @@ struct Extraction {
       if (state.norm[c] == 0.0)
         state.e[c] = 0;
       else if (policy.counter)
-        read_extrema(c);
+        read_extrema(c, 0.0);
       else
         state.e[c] = count_extrema(x + c * length, n, length + kWrappedSamples + 1,
                                    false, state.d[c], listed(policy, c));
@@ -580,7 +580,7 @@ struct Extraction {
     for_each_channel(channels, [&](int c) {
       if (state.norm[c] == 0.0) return;
       if (policy.counter)
-        read_extrema(c);
+        read_extrema(c, L);
       else
         state.e[c] = count_residual_extrema(x + c * length, n, L, state.d[c],
                                             listed(policy, c), &state.count[c]);
@@ -589,9 +589,9 @@ struct Extraction {
   }
 
   // Channel c's extrema and rule half-length as the policy's counter reads
-  // them.
-  void read_extrema(int c) noexcept {
-    const ExtremumReading reading = policy.counter->read(x + c * length, n, options);
+  // them, left by a mask of half-length L.
+  void read_extrema(int c, double L) noexcept {
+    const ExtremumReading reading = policy.counter->read(x + c * length, n, L, options);
     state.e[c] = reading.extrema;
     state.ruled[c] = reading.half_length;
   }

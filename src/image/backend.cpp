@@ -186,13 +186,14 @@ FilterStep ImageBackend::apply(Transfer &transfer, ChannelBlocks &signals,
   return step;
 }
 
-ExtremumReading LineCounter::read(const double *x, int n,
+ExtremumReading LineCounter::read(const double *x, int n, double L,
                                   const Options &options) noexcept {
   if (!(largest_magnitude(x, static_cast<std::size_t>(n)) > kSignificance)) {
     ended_ = true;
     return ExtremumReading{0, 0.0};
   }
-  const LineExtrema lines = count_line_extrema(x, rows_, cols_, edges_);
+  const LineExtrema lines =
+      count_line_extrema(x, rows_, cols_, edges_, L >= kSmoothingHalfLength);
   if (!lines.counted) return ExtremumReading{0, 0.0};
   const double per_line = std::max(lines.down_per_line, lines.across_per_line);
   if (per_line == 0.0) {

@@ -36,9 +36,12 @@ struct LineExtrema {
 };
 
 // Counts the extrema of every column and every row of x, each line read
-// as its edges make it periodic, with the one-dimensional extremum finder.
+// as its edges make it periodic, with the one-dimensional extremum finder;
+// with `smooth`, each line is smoothed first as a signal's residual is
+// (smooth_residual()), so that what a mask of kSmoothingHalfLength or more
+// left of faster oscillations does not count.
 LineExtrema count_line_extrema(const double *x, int rows, int cols,
-                               ImageEdges edges) noexcept;
+                               ImageEdges edges, bool smooth = false) noexcept;
 
 // The mask half-length (radius in pixels) for lines that change direction
 // at these rates: `factor` times the wavelength 2 / sqrt(down_rate^2 +
@@ -99,7 +102,9 @@ class ImageBackend final : public SpectralBackend {
 
 // An image's extrema as the driver reads them: the extrema per line of its
 // columns and of its rows (count_line_extrema()), the larger rounded up
-// against the stop, and image_half_length() as the mask rule.  A residual
+// against the stop, and image_half_length() as the mask rule; the lines
+// are smoothed first after a mask a signal's residual would be smoothed
+// after.  A residual
 // without a significant pixel, or whose lines are level, has none: the
 // decomposition has ended by itself (ended()).
 class LineCounter final : public ExtremumCounter {
@@ -107,7 +112,7 @@ class LineCounter final : public ExtremumCounter {
   LineCounter(int rows, int cols, ImageEdges edges) noexcept
       : rows_(rows), cols_(cols), edges_(edges) {}
 
-  ExtremumReading read(const double *x, int n,
+  ExtremumReading read(const double *x, int n, double L,
                        const Options &options) noexcept override;
   int counted_length(int) const noexcept override { return rows_ > cols_ ? rows_ : cols_; }
   bool ended() const noexcept { return ended_; }

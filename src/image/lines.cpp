@@ -22,9 +22,9 @@ struct Lines {
   std::size_t line_step;
 };
 
-// The values of a line as one period, followed by its first value again, as
-// the extremum finder takes a period: mirrored, the line and then the same
-// backwards (2 * length + 1 values); periodic, the line (length + 1).
+// The values of a line as one period: mirrored, the line and then the same
+// backwards (2 * length values); periodic, the line (length).  Returns the
+// period; `out` has room for kWrappedSamples more.
 std::size_t period_of_line(const double *line, const Lines &lines,
                            ImageEdges edges, double *out) noexcept {
   const std::size_t n = lines.length;
@@ -34,8 +34,23 @@ std::size_t period_of_line(const double *line, const Lines &lines,
     for (std::size_t i = 0; i < n; ++i) out[n + i] = out[n - 1 - i];
     period = 2 * n;
   }
-  out[period] = out[0];
   return period;
+}
+
+// The extrema of one period of a line (`out`, with room for
+// kWrappedSamples more), as the extremum finder takes a period: followed
+// by its first value again, or, smoothed, wrapped by kWrappedSamples and
+// smoothed into `smoothed` as a signal's residual is.
+int period_extrema(double *out, std::size_t period, double *smoothed) noexcept {
+  if (!smoothed) {
+    out[period] = out[0];
+    return find_extrema_count(out, static_cast<unsigned int>(period + 1), kSignificance);
+  }
+  const int d = static_cast<int>(period);
+  wrap_start(out, d);
+  smooth_residual(out, d, smoothed);
+  return find_extrema_count(smoothed, static_cast<unsigned int>(d + kWrappedSamples),
+                            kSignificance);
 }
 
 // The extrema of a line of its own, from the `found` of its mirrored
@@ -47,23 +62,23 @@ int own_extrema(int found) noexcept { return found >= 2 ? (found - 2) / 2 : 0; }
 // The extrema of each line in counts[l], or -1 for the lines of a stretch
 // that could not allocate its scratch line.  The lines are handed out in
 // stretches of whole lines, sized by the values they hold.
-void count_each_line(const Lines &lines, ImageEdges edges, int *counts) noexcept {
-  const std::size_t room = 2 * lines.length + 1;
+void count_each_line(const Lines &lines, ImageEdges edges, bool smooth,
+                     int *counts) noexcept {
+  const std::size_t room = 2 * lines.length + kWrappedSamples;
   const std::size_t per_stretch = std::max<std::size_t>(1, kPointwiseChunk / lines.length);
   for_each_stretch(lines.count * lines.length, [&](std::size_t a, std::size_t b) {
     const std::size_t from = a / lines.length;
     const std::size_t to = b / lines.length;
     HeapArray<double> period = heap_alloc<double>(room);
+    HeapArray<double> smoothed = smooth ? heap_alloc<double>(room) : nullptr;
     for (std::size_t l = from; l < to; ++l) {
-      if (!period) {
+      if (!period || (smooth && !smoothed)) {
         counts[l] = -1;
         continue;
       }
       const std::size_t values =
-          period_of_line(lines.first + l * lines.line_step, lines, edges,
-                         period.get()) + 1;
-      const int found = find_extrema_count(period.get(), static_cast<unsigned int>(values),
-                                      kSignificance);
+          period_of_line(lines.first + l * lines.line_step, lines, edges, period.get());
+      const int found = period_extrema(period.get(), values, smoothed.get());
       counts[l] = edges == ImageEdges::kMirror ? own_extrema(found) : found;
     }
   }, per_stretch * lines.length);
@@ -71,10 +86,10 @@ void count_each_line(const Lines &lines, ImageEdges edges, int *counts) noexcept
 
 // The extrema of all the lines, or -1 when a line could not be counted;
 // the counts are added in line order.
-double total_extrema(const Lines &lines, ImageEdges edges) noexcept {
+double total_extrema(const Lines &lines, ImageEdges edges, bool smooth) noexcept {
   HeapArray<int> counts = heap_alloc<int>(lines.count);
   if (!counts) return -1.0;
-  count_each_line(lines, edges, counts.get());
+  count_each_line(lines, edges, smooth, counts.get());
   double total = 0.0;
   for (std::size_t l = 0; l < lines.count; ++l) {
     if (counts[l] < 0) return -1.0;
@@ -86,13 +101,13 @@ double total_extrema(const Lines &lines, ImageEdges edges) noexcept {
 }  // namespace
 
 LineExtrema count_line_extrema(const double *x, int rows, int cols,
-                               ImageEdges edges) noexcept {
+                               ImageEdges edges, bool smooth) noexcept {
   const std::size_t r = static_cast<std::size_t>(rows);
   const std::size_t c = static_cast<std::size_t>(cols);
   const Lines columns{x, c, r, 1, r};
   const Lines image_rows{x, r, c, r, 1};
-  const double down = total_extrema(columns, edges);
-  const double across = total_extrema(image_rows, edges);
+  const double down = total_extrema(columns, edges, smooth);
+  const double across = total_extrema(image_rows, edges, smooth);
   LineExtrema out{};
   out.counted = down >= 0.0 && across >= 0.0;
   if (!out.counted) return out;

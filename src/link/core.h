@@ -19,6 +19,7 @@
 #include "fif/driver.h"
 #include "fif/driver_steps.h"
 #include "fif/exact_backend.h"
+#include "fif/filter_step.h"
 #include "fif/imf_chain.h"
 #include "host/interrupt.h"
 #include "host/result.h"
@@ -70,6 +71,11 @@ namespace ondo {
   X(bool, turns_at_most, (const double *v, int n, int limit), (v, n, limit),    \
     noexcept)                                                                   \
   X(double *, imf_mask, (double L, int &mask_len), (L, mask_len), noexcept)    \
+  X(void, wrap_start, (double *compacted, int d), (compacted, d), noexcept)     \
+  X(void, smooth_residual, (const double *c, int d, double *s), (c, d, s),      \
+    noexcept)                                                                   \
+  X(HeapArray<double>, placed_mask, (const double *mask, int mask_len, int N),  \
+    (mask, mask_len, N), noexcept)                                              \
   X(SpectralFloor, spectral_floor, (const double *S, int last), (S, last),      \
     noexcept)                                                                   \
   X(void, transfer_from_spectrum,                                               \
