@@ -94,13 +94,6 @@ bool inverse(const ImageSpectrum &s, double *Y, double *y, FftPlans &plans) noex
 // so its filter takes all but the mean, and its cost grows with its area.
 constexpr double kLongestMaskPeriods = 2.0;
 
-// The largest |x[i]|, i < n (NaN never counts).
-double largest_magnitude(const double *x, std::size_t n) noexcept {
-  double largest = 0.0;
-  for (std::size_t i = 0; i < n; ++i) largest = std::fmax(largest, std::fabs(x[i]));
-  return largest;
-}
-
 // The image's coefficients from its pixels (taken over), or null.
 HeapArray<double> coefficients_of(const ImageSpectrum &s, HeapArray<double> pixels,
                                   FftPlans &plans) noexcept {
@@ -184,24 +177,6 @@ FilterStep ImageBackend::apply(Transfer &transfer, ChannelBlocks &signals,
   carried_ = true;
   step.iterations = F;
   return step;
-}
-
-ExtremumReading LineCounter::read(const double *x, int n, double L,
-                                  const Options &options) noexcept {
-  if (!(largest_magnitude(x, static_cast<std::size_t>(n)) > kSignificance)) {
-    ended_ = true;
-    return ExtremumReading{0, 0.0};
-  }
-  const LineExtrema lines =
-      count_line_extrema(x, rows_, cols_, edges_, L >= kSmoothingHalfLength);
-  if (!lines.counted) return ExtremumReading{0, 0.0};
-  const double per_line = std::max(lines.down_per_line, lines.across_per_line);
-  if (per_line == 0.0) {
-    ended_ = true;
-    return ExtremumReading{0, 0.0};
-  }
-  return ExtremumReading{static_cast<int>(std::ceil(per_line)),
-                         image_half_length(lines, options.mask_factor)};
 }
 
 // The driver's records hold the IMFs; the residual record is made here

@@ -43,6 +43,9 @@ struct LineExtrema {
 LineExtrema count_line_extrema(const double *x, int rows, int cols,
                                ImageEdges edges, bool smooth = false) noexcept;
 
+// The largest |x[i]|, i < n (NaN never counts).
+double largest_magnitude(const double *x, std::size_t n) noexcept;
+
 // The mask half-length (radius in pixels) for lines that change direction
 // at these rates: `factor` times the wavelength 2 / sqrt(down_rate^2 +
 // across_rate^2), rounded.  For a plane wave that is its wavelength at any

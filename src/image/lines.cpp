@@ -118,10 +118,34 @@ LineExtrema count_line_extrema(const double *x, int rows, int cols,
   return out;
 }
 
+double largest_magnitude(const double *x, std::size_t n) noexcept {
+  double largest = 0.0;
+  for (std::size_t i = 0; i < n; ++i) largest = std::fmax(largest, std::fabs(x[i]));
+  return largest;
+}
+
 double image_half_length(const LineExtrema &lines, double factor) noexcept {
   const double rate = std::sqrt(lines.down_rate * lines.down_rate +
                                 lines.across_rate * lines.across_rate);
   return std::round(factor * (2.0 / rate));
+}
+
+ExtremumReading LineCounter::read(const double *x, int n, double L,
+                                  const Options &options) noexcept {
+  if (!(largest_magnitude(x, static_cast<std::size_t>(n)) > kSignificance)) {
+    ended_ = true;
+    return ExtremumReading{0, 0.0};
+  }
+  const LineExtrema lines =
+      count_line_extrema(x, rows_, cols_, edges_, L >= kSmoothingHalfLength);
+  if (!lines.counted) return ExtremumReading{0, 0.0};
+  const double per_line = std::max(lines.down_per_line, lines.across_per_line);
+  if (per_line == 0.0) {
+    ended_ = true;
+    return ExtremumReading{0, 0.0};
+  }
+  return ExtremumReading{static_cast<int>(std::ceil(per_line)),
+                         image_half_length(lines, options.mask_factor)};
 }
 
 }  // namespace ondo
