@@ -52,7 +52,8 @@ struct ExtremumReading {
 class ExtremumCounter {
  public:
   // The reading of x[0..n-1], a channel divided by its norm, which the
-  // mask of half-length L left (L = 0 for the channel itself).
+  // mask of half-length L left (L = 0 for the channel itself).  Called for
+  // every channel of a set, on several threads at once.
   virtual ExtremumReading read(const double *x, int n, double L,
                                const Options &options) noexcept = 0;
   // The length the extrema are counted on, as the observer is told: n for

@@ -10,6 +10,7 @@
 #ifndef ONDO_IMAGE_IMAGE_H
 #define ONDO_IMAGE_IMAGE_H
 
+#include <atomic>
 #include <cstddef>
 
 #include "fftw/fftw.h"
@@ -37,7 +38,7 @@ struct LineExtrema {
 
 // Counts the extrema of every column and every row of x, each line read
 // as its edges make it periodic, with the one-dimensional extremum finder;
-// with `smooth`, each line is smoothed first as a signal's residual is
+// with `smooth`, each line is smoothed first by the window a signal's residual is
 // (smooth_residual()), so that what a mask of kSmoothingHalfLength or more
 // left of faster oscillations does not count.
 LineExtrema count_line_extrema(const double *x, int rows, int cols,
@@ -118,13 +119,13 @@ class LineCounter final : public ExtremumCounter {
   ExtremumReading read(const double *x, int n, double L,
                        const Options &options) noexcept override;
   int counted_length(int) const noexcept override { return rows_ > cols_ ? rows_ : cols_; }
-  bool ended() const noexcept { return ended_; }
+  bool ended() const noexcept { return ended_.load(); }
 
  private:
   int rows_;
   int cols_;
   ImageEdges edges_;
-  bool ended_ = false;
+  std::atomic<bool> ended_{false};  // channels are read on several threads
 };
 
 struct ImageDecomposition {

@@ -12,6 +12,9 @@
 namespace ondo {
 namespace {
 
+// The samples a smoothed line's means are taken over.
+constexpr std::size_t kSmoothingWindow = 10;
+
 // A run of `count` lines of `length` values, line l starting at
 // first + l * line_step, each value `step` after the one before.
 struct Lines {
@@ -24,7 +27,7 @@ struct Lines {
 
 // The values of a line as one period: mirrored, the line and then the same
 // backwards (2 * length values); periodic, the line (length).  Returns the
-// period; `out` has room for kWrappedSamples more.
+// period.
 std::size_t period_of_line(const double *line, const Lines &lines,
                            ImageEdges edges, double *out) noexcept {
   const std::size_t n = lines.length;
@@ -37,20 +40,32 @@ std::size_t period_of_line(const double *line, const Lines &lines,
   return period;
 }
 
-// The extrema of one period of a line (`out`, with room for
-// kWrappedSamples more), as the extremum finder takes a period: followed
-// by its first value again, or, smoothed, wrapped by kWrappedSamples and
-// smoothed into `smoothed` as a signal's residual is.
-int period_extrema(double *out, std::size_t period, double *smoothed) noexcept {
-  if (!smoothed) {
-    out[period] = out[0];
-    return find_extrema_count(out, static_cast<unsigned int>(period + 1), kSignificance);
+// s[i] = the mean of p[i - 5] .. p[i + 4], the period p[0 .. P-1] read
+// circularly: the window a signal's residual is smoothed with
+// (smooth_residual()), as a running sum, since a line's counts need not
+// match a signal's bits and the sum is taken again for every line after
+// every IMF.
+void smooth_period(const double *p, std::size_t P, double *s) noexcept {
+  auto at = [p, P](std::size_t i, std::size_t back) { return p[(i + P * 5 - back) % P]; };
+  double sum = 0.0;
+  for (std::size_t j = 0; j < kSmoothingWindow; ++j) sum += at(j, 5);
+  for (std::size_t i = 0; i < P; ++i) {
+    s[i] = sum / kSmoothingWindow;
+    sum += at(i + kSmoothingWindow, 5) - at(i, 5);
   }
-  const int d = static_cast<int>(period);
-  wrap_start(out, d);
-  smooth_residual(out, d, smoothed);
-  return find_extrema_count(smoothed, static_cast<unsigned int>(d + kWrappedSamples),
-                            kSignificance);
+}
+
+// The extrema of one period of a line (`out`, with room for one more
+// value), as the extremum finder takes a period, followed by its first
+// value again; smoothed first into `smoothed` when that is given.
+int period_extrema(double *out, std::size_t period, double *smoothed) noexcept {
+  double *counted = out;
+  if (smoothed) {
+    smooth_period(out, period, smoothed);
+    counted = smoothed;
+  }
+  counted[period] = counted[0];
+  return find_extrema_count(counted, static_cast<unsigned int>(period + 1), kSignificance);
 }
 
 // The extrema of a line of its own, from the `found` of its mirrored
@@ -64,7 +79,7 @@ int own_extrema(int found) noexcept { return found >= 2 ? (found - 2) / 2 : 0; }
 // stretches of whole lines, sized by the values they hold.
 void count_each_line(const Lines &lines, ImageEdges edges, bool smooth,
                      int *counts) noexcept {
-  const std::size_t room = 2 * lines.length + kWrappedSamples;
+  const std::size_t room = 2 * lines.length + 1;
   const std::size_t per_stretch = std::max<std::size_t>(1, kPointwiseChunk / lines.length);
   for_each_stretch(lines.count * lines.length, [&](std::size_t a, std::size_t b) {
     const std::size_t from = a / lines.length;

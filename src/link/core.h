@@ -71,9 +71,6 @@ namespace ondo {
   X(bool, turns_at_most, (const double *v, int n, int limit), (v, n, limit),    \
     noexcept)                                                                   \
   X(double *, imf_mask, (double L, int &mask_len), (L, mask_len), noexcept)    \
-  X(void, wrap_start, (double *compacted, int d), (compacted, d), noexcept)     \
-  X(void, smooth_residual, (const double *c, int d, double *s), (c, d, s),      \
-    noexcept)                                                                   \
   X(HeapArray<double>, placed_mask, (const double *mask, int mask_len, int N),  \
     (mask, mask_len, N), noexcept)                                              \
   X(SpectralFloor, spectral_floor, (const double *S, int last), (S, last),      \
