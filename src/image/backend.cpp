@@ -90,8 +90,9 @@ bool inverse(const ImageSpectrum &s, double *Y, double *y, FftPlans &plans) noex
 }
 
 // Mask radii are held to this many of the image's periods (twice its size
-// mirrored): folded onto the image, a longer mask is all but level already,
-// so its filter takes all but the mean, and its cost grows with its area.
+// mirrored): a longer mask's spectrum is all but zero at every frequency of
+// the image but 0, so its filter takes all but the mean, and the grid its
+// spectrum is read from grows with it.
 constexpr double kLongestMaskPeriods = 2.0;
 
 // The image's coefficients from its pixels (taken over), or null.
