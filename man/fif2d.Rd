@@ -10,7 +10,7 @@ fif2d(
   max_imfs = Inf,
   tolerance = 1e-04,
   max_iterations = 200,
-  mask_factor = 1.6,
+  mask_factor = 2.4,
   growth_factor = 1.3,
   boundary = c("mirror", "periodic"),
   progress = interactive(),
@@ -53,10 +53,13 @@ coarsest relief, and a residual; the IMFs and the residual add up to \code{z}.
 }
 \details{
 Each IMF is what a radially symmetric low-pass mask smooths away from
-what is left of the image.  The mask's value at distance r from its
-centre is the one-dimensional mask profile of \code{\link[=fif]{fif()}} read at r, and
-it is applied by two-dimensional FFTs, with the power of the filter
-chosen by the same convergence test as in one dimension.
+what is left of the image.  The mask's spectrum at each frequency of the
+image is the spectrum of the one-dimensional mask of \code{\link[=fif]{fif()}} at the
+frequency's radius, so that a plane wave at any angle is filtered as a
+signal of its wavelength would be; it is applied by two-dimensional
+transforms, with the power of the filter chosen by the same convergence
+test as in one dimension, and the decomposition runs the same loop as
+\code{\link[=fif]{fif()}}'s (the same mask growth and stops).
 }
 \section{The mask radius}{
 
@@ -72,12 +75,22 @@ angle.  Counting the local maxima and minima of the image over its 8
 neighbours instead gives nothing for a wave along an axis (its crests are
 level) and, for a wave of wavelength 12 pixels, estimates from 8 to 25
 pixels depending on its angle; the line rule stays within 2\% of it
-(see \code{tests/native/test_image.cpp}).  From the second IMF on, a radius
-that would not exceed the previous one is the previous one times
-\code{growth_factor}, rounded up, as in one dimension.  The decomposition
-stops after \code{max_imfs} IMFs, or when the lines of what is left have on
-average 3 extrema or fewer per period both along the columns and along
-the rows: that is the residual.
+(see \code{tests/native/test_image.cpp}).  Once a mask reaches 20 pixels the
+lines are smoothed before their extrema are counted, as a signal's
+residual is, so that what is left of faster oscillations does not count.
+From the second IMF on, a radius that would not exceed the previous one
+is the previous one times \code{growth_factor}, rounded up, as in one
+dimension.  The decomposition stops after \code{max_imfs} IMFs, when the
+lines of what is left have on average 3 extrema or fewer both along the
+columns and along the rows, or when nothing of the image is left above
+rounding: that is the residual.
+
+The default \code{mask_factor} is 2.4, not \code{\link[=fif]{fif()}}'s 1.6: a signal's rule
+(twice the samples over the extrema plus one, rounded down) reads the
+wavelength short, while the line rule reads it as it is, and a mask of
+1.6 wavelengths has its spectrum's floor on the oscillation itself, so
+that one grating came out spread over several IMFs.  At 2.4 each grating
+of \code{bench/images} comes out in one IMF.
 }
 
 \section{Edges}{

@@ -75,6 +75,20 @@ class SpectralBackend {
                            const FilterControls &controls,
                            ChannelBlocks &filtered) noexcept = 0;
 
+  // Whether the backend builds each mask itself from its half-length
+  // (prepare_half_length()), as one whose spectra have more axes than a
+  // line does: the driver then hands it neither a placed mask nor a
+  // repeated signal, and prepare() is not called.
+  virtual bool builds_masks() const noexcept { return false; }
+
+  // The transfer function of the mask of half-length L on the backend's own
+  // spectra, for a backend that builds_masks().  False when an allocation
+  // or a transform fails.
+  virtual bool prepare_half_length(double /*L*/, const FilterControls & /*controls*/,
+                                   Transfer & /*transfer*/) noexcept {
+    return false;
+  }
+
   // Whether the backend holds the spectra of the residuals its last IMF
   // left, which apply() starts from when the next IMF continues on the
   // same working length: such a call may then be handed no samples.

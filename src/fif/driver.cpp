@@ -43,16 +43,15 @@ double mask_half_length(int d, int e, int k, double previous,
                                 previous, options);
 }
 
-// The channel of the given rank (from 0) among those still oscillating,
-// ordered by their rule's half-length and then by position: each channel's
-// rank is counted, the channels being few.
-double joint_half_length(const int *d, const int *e, int channels, int k,
-                         double previous, const Options &options,
-                         JointRule rule) noexcept {
-  auto open = [e, &options](int c) { return e[c] > options.stop_extrema; };
-  auto length = [d, e, &options](int c) {
-    return rule_half_length(d[c], e[c], options.mask_factor);
-  };
+namespace {
+
+// The channel of the given rank (from 0) among those still oscillating
+// (`open`), ordered by `length` (a channel's rule half-length) and then by
+// position, or channel 0 when none is open: each channel's rank is
+// counted, the channels being few.
+template <class Open, class Length>
+int picked_channel(int channels, const Open &open, const Length &length,
+                   JointRule rule) noexcept {
   int count = 0;
   for (int c = 0; c < channels; ++c) count += open(c);
   const int rank = rule == JointRule::kShortest ? 0
@@ -64,9 +63,22 @@ double joint_half_length(const int *d, const int *e, int channels, int k,
     int before = 0;
     for (int j = 0; j < channels; ++j)
       if (open(j) && (length(j) < L || (length(j) == L && j < c))) ++before;
-    if (before == rank) return mask_half_length(d[c], e[c], k, previous, options);
+    if (before == rank) return c;
   }
-  return mask_half_length(d[0], e[0], k, previous, options);
+  return 0;
+}
+
+}  // namespace
+
+double joint_half_length(const int *d, const int *e, int channels, int k,
+                         double previous, const Options &options,
+                         JointRule rule) noexcept {
+  auto open = [e, &options](int c) { return e[c] > options.stop_extrema; };
+  auto length = [d, e, &options](int c) {
+    return rule_half_length(d[c], e[c], options.mask_factor);
+  };
+  const int c = picked_channel(channels, open, length, rule);
+  return mask_half_length(d[c], e[c], k, previous, options);
 }
 
 double *imf_mask(double L, int &mask_len) noexcept {
@@ -322,10 +334,12 @@ struct ChannelState {
   PerChannel<double> norm;
   PerChannel<int> d, e;
   PerChannel<SignificantCount> count;
+  // The half-length a counter's rule gives each channel (ExtremumReading).
+  PerChannel<double> ruled;
 
   bool reset(int channels) noexcept {
     return norm.reset(channels) && d.reset(channels) && e.reset(channels) &&
-           count.reset(channels);
+           count.reset(channels) && ruled.reset(channels);
   }
 
   int most_extrema(int channels) const noexcept {
@@ -375,6 +389,8 @@ bool channels_under_mask(double L, const double *x, int n, ChannelBlocks &signal
                          ImfNode &record, HeapArray<double> &mask,
                          ChannelBlocks &y) noexcept {
   record.mask_length = L;
+  if (backend.builds_masks())
+    return filter_imf_built(L, signals, backend, controls, record, y);
   mask.reset();
   int mask_len = 0;
   mask.reset(imf_mask(L, mask_len));
@@ -466,7 +482,8 @@ struct Extraction {
       if (!append_record(*record)) return k;
       count_residual_extrema_after(L);
       if (observer)
-        observer->imf_done(ImfDone{k + 1, L, state.most_extrema(channels), n});
+        observer->imf_done(ImfDone{k + 1, L, state.most_extrema(channels),
+                                   counted_length()});
       if (state.any_run_out(channels)) return k + 1;
       record = record->next;
     }
@@ -478,10 +495,13 @@ struct Extraction {
     if (!state.reset(channels) || !normalise()) return false;
     for_each_channel(channels, [&](int c) {
       state.d[c] = 0;
-      state.e[c] = state.norm[c] == 0.0
-                       ? 0
-                       : count_extrema(x + c * length, n, length + kWrappedSamples + 1,
-                                       false, state.d[c], listed(policy, c));
+      if (state.norm[c] == 0.0)
+        state.e[c] = 0;
+      else if (policy.counter)
+        read_extrema(c, 0.0);
+      else
+        state.e[c] = count_extrema(x + c * length, n, length + kWrappedSamples + 1,
+                                   false, state.d[c], listed(policy, c));
     });
     if (state.any_run_out(channels)) return false;
     rule_over_all(state, n, channels, options);
@@ -516,8 +536,7 @@ struct Extraction {
                        ImfNode &record, ChannelBlocks &y, double &L) noexcept {
     if (!channel_signals(x, n, channels, !backend.holds_residual(), signals))
       return false;
-    const double ruled = joint_half_length(state.d.data(), state.e.data(), channels,
-                                           k, previous_L, options, policy.rule);
+    const double ruled = ruled_half_length(k, previous_L);
     L = trial_half_length(ruled, previous_L, k, options);
     FilterControls step = controls;
     step.continues_last = k > 0;
@@ -560,10 +579,39 @@ struct Extraction {
   void count_residual_extrema_after(double L) noexcept {
     for_each_channel(channels, [&](int c) {
       if (state.norm[c] == 0.0) return;
-      state.e[c] = count_residual_extrema(x + c * length, n, L, state.d[c],
-                                          listed(policy, c), &state.count[c]);
+      if (policy.counter)
+        read_extrema(c, L);
+      else
+        state.e[c] = count_residual_extrema(x + c * length, n, L, state.d[c],
+                                            listed(policy, c), &state.count[c]);
     });
     rule_over_all(state, n, channels, options);
+  }
+
+  // Channel c's extrema and rule half-length as the policy's counter reads
+  // them, left by a mask of half-length L.
+  void read_extrema(int c, double L) noexcept {
+    const ExtremumReading reading = policy.counter->read(x + c * length, n, L, options);
+    state.e[c] = reading.extrema;
+    state.ruled[c] = reading.half_length;
+  }
+
+  // The half-length of IMF k's mask before any trial: the rule's for the
+  // channel the policy picks, lengthened.
+  double ruled_half_length(int k, double previous_L) const noexcept {
+    if (!policy.counter)
+      return joint_half_length(state.d.data(), state.e.data(), channels, k,
+                               previous_L, options, policy.rule);
+    const double *ruled = state.ruled.data();
+    const int *e = state.e.data();
+    auto open = [e, this](int c) { return e[c] > options.stop_extrema; };
+    auto length = [ruled](int c) { return ruled[c]; };
+    const int c = picked_channel(channels, open, length, policy.rule);
+    return lengthened_half_length(ruled[c], k, previous_L, options);
+  }
+
+  int counted_length() const noexcept {
+    return policy.counter ? policy.counter->counted_length(n) : n;
   }
 };
 

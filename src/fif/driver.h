@@ -39,14 +39,42 @@ struct SignalSet {
   int channels;
 };
 
+// A shape's own reading of a residual's extrema, for samples that are not
+// one line (an image's columns and rows): how many extrema there are, as
+// Options::stop_extrema is compared with (0 when none can be counted: no
+// sample is significant, or scratch is refused), and the mask half-length
+// the shape's rule gives for them, before the driver lengthens it.
+struct ExtremumReading {
+  int extrema;
+  double half_length;
+};
+
+class ExtremumCounter {
+ public:
+  // The reading of x[0..n-1], a channel divided by its norm, which the
+  // mask of half-length L left (L = 0 for the channel itself).  Called for
+  // every channel of a set, on several threads at once.
+  virtual ExtremumReading read(const double *x, int n, double L,
+                               const Options &options) noexcept = 0;
+  // The length the extrema are counted on, as the observer is told: n for
+  // a line, the longer side of an image.
+  virtual int counted_length(int n) const noexcept { return n; }
+
+ protected:
+  ~ExtremumCounter() = default;
+};
+
 // How the extrema of the residuals decide each mask: of the half-lengths
 // the rule gives for the channels still oscillating, the one `rule` picks
 // (joint_half_length(); with one channel, every rule gives that channel's
-// own).  With `list` (one channel only), the detector's positions are kept
-// there as they are counted, and it is empty again on return.
+// own).  The extrema are those of each channel as one line unless a
+// `counter` reads them as its shape has them.  With `list` (one channel
+// counted as a line only), the detector's positions are kept there as they
+// are counted, and it is empty again on return.
 struct ExtremumPolicy {
   JointRule rule = JointRule::kShortest;
   MaxMinList *list = nullptr;
+  ExtremumCounter *counter = nullptr;
 };
 
 // The decomposition driver.  Each channel is normalised by its own norm,

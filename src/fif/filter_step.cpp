@@ -74,6 +74,35 @@ HeapArray<double> central_repetition(HeapArray<double> y, int n,
   return y;
 }
 
+namespace {
+
+// The backend's apply() with `transfer`, the floor and the power noted in
+// the record as they become known; false when no power was reached.
+bool apply_transfer(Transfer &transfer, ChannelBlocks &signals,
+                    SpectralBackend &backend, const FilterControls &step,
+                    ImfNode &record, ChannelBlocks &y) noexcept {
+  const FilterStep done = backend.apply(transfer, signals, step, y);
+  if (done.floored) {
+    record.min_index = done.floor.index;
+    record.min_value = done.floor.value;
+  }
+  if (done.iterations == 0) return false;
+  record.iterations = done.iterations;
+  return true;
+}
+
+}  // namespace
+
+bool filter_imf_built(double L, ChannelBlocks &signals, SpectralBackend &backend,
+                      const FilterControls &controls, ImfNode &record,
+                      ChannelBlocks &y) noexcept {
+  Transfer transfer;
+  if (!backend.prepare_half_length(L, controls, transfer)) return false;
+  FilterControls step = controls;
+  step.carry_residual = true;
+  return apply_transfer(transfer, signals, backend, step, record, y);
+}
+
 bool filter_imf(const double *x, int n, ChannelBlocks &signals,
                 const double *mask, int mask_len, SpectralBackend &backend,
                 const FilterControls &controls, ImfNode &record,
@@ -97,13 +126,7 @@ bool filter_imf(const double *x, int n, ChannelBlocks &signals,
   // would raise the peak memory more than the transform it saves is worth.
   FilterControls step = controls;
   step.carry_residual = r == 1;
-  const FilterStep done = backend.apply(transfer, signals, step, y);
-  if (done.floored) {
-    record.min_index = done.floor.index;
-    record.min_value = done.floor.value;
-  }
-  if (done.iterations == 0) return false;
-  record.iterations = done.iterations;
+  if (!apply_transfer(transfer, signals, backend, step, record, y)) return false;
   if (r > 1)
     for (int c = 0; c < channels; ++c) y[c] = central_repetition(std::move(y[c]), n, r);
   return true;

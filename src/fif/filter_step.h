@@ -24,6 +24,13 @@ bool filter_imf(const double *x, int n, ChannelBlocks &signals,
                 const FilterControls &controls, ImfNode &record,
                 ChannelBlocks &y) noexcept;
 
+// filter_imf() for a backend that builds_masks(): the mask of half-length
+// L built by the backend on its own spectra, each channel of `signals`
+// (as filter_imf() takes them, never repeated) filtered with it.
+bool filter_imf_built(double L, ChannelBlocks &signals, SpectralBackend &backend,
+                      const FilterControls &controls, ImfNode &record,
+                      ChannelBlocks &y) noexcept;
+
 // r copies of the signal, end to end.
 HeapArray<double> periodic_extension(const double *signal, int n,
                                      int r) noexcept;

@@ -10,10 +10,12 @@
 #ifndef ONDO_IMAGE_IMAGE_H
 #define ONDO_IMAGE_IMAGE_H
 
+#include <atomic>
 #include <cstddef>
 
 #include "fftw/fftw.h"
 #include "fif/backend.h"
+#include "fif/driver.h"
 #include "fif/options.h"
 #include "ondo.h"
 
@@ -35,9 +37,15 @@ struct LineExtrema {
 };
 
 // Counts the extrema of every column and every row of x, each line read
-// as its edges make it periodic, with the one-dimensional extremum finder.
+// as its edges make it periodic, with the one-dimensional extremum finder;
+// with `smooth`, each line is smoothed first by the window a signal's residual is
+// (smooth_residual()), so that what a mask of kSmoothingHalfLength or more
+// left of faster oscillations does not count.
 LineExtrema count_line_extrema(const double *x, int rows, int cols,
-                               ImageEdges edges) noexcept;
+                               ImageEdges edges, bool smooth = false) noexcept;
+
+// The largest |x[i]|, i < n (NaN never counts).
+double largest_magnitude(const double *x, std::size_t n) noexcept;
 
 // The mask half-length (radius in pixels) for lines that change direction
 // at these rates: `factor` times the wavelength 2 / sqrt(down_rate^2 +
@@ -66,6 +74,60 @@ struct ImageSpectrum {
 bool image_transfer_function(double L, const ImageSpectrum &spectrum,
                              FftPlans &plans, Transfer &transfer) noexcept;
 
+// The spectral work of an image's IMFs for the decomposition driver: each
+// mask built from its half-length on the image's spectrum
+// (image_transfer_function(), its radius held to kLongestMaskPeriods of
+// the image's periods), the convergence sums over the image's own weight
+// table, and the residual's coefficients carried from one IMF to the next.
+// The channels are images of the spectrum's shape.
+class ImageBackend final : public SpectralBackend {
+ public:
+  explicit ImageBackend(ImageSpectrum spectrum) noexcept : spectrum_(spectrum) {}
+
+  bool builds_masks() const noexcept override { return true; }
+  bool prepare_half_length(double L, const FilterControls &controls,
+                           Transfer &transfer) noexcept override;
+  // Masks are built here, never placed by the driver.
+  bool prepare(HeapArray<double>, int, const FilterControls &,
+               Transfer &) noexcept override {
+    return false;
+  }
+  FilterStep apply(Transfer &transfer, ChannelBlocks &signals,
+                   const FilterControls &controls,
+                   ChannelBlocks &filtered) noexcept override;
+  bool holds_residual() const noexcept override { return carried_; }
+
+ private:
+  ImageSpectrum spectrum_;
+  FftPlans plans_;
+  ChannelBlocks coefficients_;  // the residuals' coefficients
+  bool carried_ = false;
+};
+
+// An image's extrema as the driver reads them: the extrema per line of its
+// columns and of its rows (count_line_extrema()), the larger rounded up
+// against the stop, and image_half_length() as the mask rule; the lines
+// are smoothed first after a mask a signal's residual would be smoothed
+// after.  A residual
+// without a significant pixel, or whose lines are level, has none: the
+// decomposition has ended by itself (ended()).
+class LineCounter final : public ExtremumCounter {
+ public:
+  LineCounter(int rows, int cols, ImageEdges edges) noexcept
+      : rows_(rows), cols_(cols), edges_(edges) {}
+
+  ExtremumReading read(const double *x, int n, double L,
+                       const Options &options) noexcept override;
+  int counted_length(int) const noexcept override { return rows_ > cols_ ? rows_ : cols_; }
+  bool ended() const noexcept { return ended_.load(); }
+
+ private:
+  int rows_;
+  int cols_;
+  ImageEdges edges_;
+  std::atomic<bool> ended_{false};  // channels are read on several threads
+};
+
 struct ImageDecomposition {
   ImfNode head;   // nimf IMF records, then a record holding the residual
   int nimf;
@@ -73,11 +135,12 @@ struct ImageDecomposition {
                   // observer asked to stop: the chain holds what was done
 };
 
-// Decomposes the image z (rows x cols, each at least 2; left as it is)
-// with the options' max_imfs, tolerance, max_iterations, mask_factor,
-// growth_factor and stop_extrema: IMFs are taken while more than
-// stop_extrema extrema per line remain along the columns or along the rows.
-// The caller releases the chain (release_chain).
+// Decomposes the image z (rows x cols, each at least 2; left as it is) on
+// the decomposition driver (extract_imfs()) with the options' max_imfs,
+// tolerance, max_iterations, mask_factor, growth_factor and stop_extrema:
+// IMFs are taken while more than stop_extrema extrema per line remain
+// along the columns or along the rows, and the residual is z less the
+// IMFs (subtract_imfs()).  The caller releases the chain (release_chain).
 ImageDecomposition extract_image_imfs(const double *z, int rows, int cols,
                                       const Options &options, ImageEdges edges,
                                       Observer *observer) noexcept;

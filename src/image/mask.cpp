@@ -1,9 +1,13 @@
 // The radially symmetric mask of one IMF and its transfer function.  The
-// mask's value at distance r from its centre is the one-dimensional mask
-// profile of the same half-length read at r (linearly between its
-// samples).  It is placed around pixel (0, 0) of the periodic image the
-// transforms see, wrapping round where it is longer than that image, so
-// that what it does to an image is a circular convolution.
+// mask's spectrum at a frequency of the image is the one-dimensional mask's
+// of the same half-length at the frequency's radius: read along any
+// direction, the image is filtered as a signal is.  (A mask whose values
+// are the one-dimensional profile read at each distance from its centre
+// is not that: seen along one direction it is the profile summed across
+// its chords, narrower in the middle, whose spectrum falls slower and lets
+// part of the oscillation its half-length is chosen for through, so that
+// one grating came out spread over several IMFs.)  The mask acts on the
+// periodic image the transforms see as a circular convolution.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -12,6 +16,7 @@
 #include "fftw/half_spectrum.h"
 #include "fif/backend.h"
 #include "fif/driver_steps.h"
+#include "fif/filter_step.h"
 #include "image/image.h"
 #include "mask/mask.h"
 #include "util/heap.h"
@@ -32,104 +37,72 @@ std::size_t ImageSpectrum::coefficients() const noexcept {
 
 namespace {
 
-// The profile w[0 .. 2h] of a mask, read at distance r from its centre h.
-struct Profile {
-  const double *w;
-  int h;
-
-  double at(double r) const noexcept {
-    if (r > h) return 0.0;
-    const int i = static_cast<int>(r);
-    if (i == h) return w[2 * h];
-    const double frac = r - i;
-    return w[h + i] + frac * (w[h + i + 1] - w[h + i]);
+// The spectrum of the one-dimensional mask w (2h + 1 values), scaled to 1
+// at frequency 0, on a fine grid of frequencies, read at any frequency
+// (cycles per sample) by linear interpolation between the grid's.
+class ProfileSpectrum {
+ public:
+  // The grid: a power of two of samples, at least kGridPerMask times the
+  // mask's length and kGridPerSide times the image's longer side, so that
+  // the interpolation is far finer than the image's own frequencies.
+  bool make(const double *w, int length, int longer_side, FftPlans &plans) noexcept {
+    M_ = 1;
+    while (M_ < kGridPerMask * length || M_ < kGridPerSide * longer_side) M_ *= 2;
+    HeapArray<double> placed = placed_mask(w, length, M_);
+    values_ = heap_alloc<double>(2 * half_spectrum_length(M_));
+    if (!placed || !values_ || !plans.real_forward(M_, placed.get(), values_.get()))
+      return false;
+    const double total = values_[0];
+    const std::size_t H = half_spectrum_length(M_);
+    for (std::size_t m = 0; m < H; ++m) values_[m] = values_[2 * m] / total;
+    return true;
   }
+
+  // The spectrum at frequency nu >= 0; above the highest a line holds (1/2)
+  // it stays at its value there.
+  double at(double nu) const noexcept {
+    const double place = std::fmin(nu, 0.5) * M_;
+    const std::size_t m = static_cast<std::size_t>(place);
+    if (m >= static_cast<std::size_t>(M_ / 2)) return values_[M_ / 2];
+    const double frac = place - static_cast<double>(m);
+    return values_[m] + frac * (values_[m + 1] - values_[m]);
+  }
+
+ private:
+  static constexpr int kGridPerMask = 16;
+  static constexpr int kGridPerSide = 8;
+  int M_ = 0;
+  HeapArray<double> values_;
 };
 
-// Offsets o in [-h, h] with o mod period == p, from the lowest.
-struct Congruent {
-  long first;
-  long last;
-};
-
-Congruent offsets_at(int p, int h, long period) noexcept {
-  // The lowest o = p + t * period >= -h, and the highest <= h.
-  const long low = -static_cast<long>(h) - p;
-  const long t_first = low >= 0 ? (low + period - 1) / period : -((-low) / period);
-  const long high = static_cast<long>(h) - p;
-  const long t_last = high >= 0 ? high / period : -((-high + period - 1) / period);
-  return Congruent{p + t_first * period, p + t_last * period};
+// The frequency, in cycles per sample, of index i of an axis of n samples:
+// mirrored, cosine coefficient i of the line of 2n; periodic, frequency i of
+// n (or n - i, its conjugate's, past n/2).
+double axis_frequency(std::size_t i, int n, ImageEdges edges) noexcept {
+  if (edges == ImageEdges::kMirror) return static_cast<double>(i) / (2.0 * n);
+  const std::size_t folded = std::min(i, static_cast<std::size_t>(n) - i);
+  return static_cast<double>(folded) / n;
 }
 
-// The mask folded onto a grid of places 0 .. places_down - 1 by 0 ..
-// places_across - 1 (column-major), wrapping round with the periods given:
-// place (i, j) holds the sum of the mask at every offset (x, y) with
-// x mod period_down = i and y mod period_across = j.  Each place sums its
-// offsets in a fixed order (y, then x, ascending), whatever the threads.
-HeapArray<double> folded_mask(const Profile &profile, int places_down,
-                              int places_across, long period_down,
-                              long period_across) noexcept {
-  const std::size_t down = static_cast<std::size_t>(places_down);
-  const std::size_t count = down * static_cast<std::size_t>(places_across);
-  HeapArray<double> grid = heap_alloc<double>(count);
-  if (!grid) return grid;
-  double *g = grid.get();
-  const int h = profile.h;
-  for_each_stretch(count, [&, g, down](std::size_t a, std::size_t b) {
-    std::fill(g + a, g + b, 0.0);
-    for (std::size_t place = a; place < b; ++place) {
-      const int i = static_cast<int>(place % down);
-      const int j = static_cast<int>(place / down);
-      const Congruent ys = offsets_at(j, h, period_across);
-      const Congruent xs = offsets_at(i, h, period_down);
-      double sum = 0.0;
-      for (long y = ys.first; y <= ys.last; y += period_across)
-        for (long x = xs.first; x <= xs.last; x += period_down) {
-          const double r = std::sqrt(static_cast<double>(x * x + y * y));
-          sum += profile.at(r);
-        }
-      g[place] = sum;
-    }
-  });
-  return grid;
-}
-
-// The mask's spectrum on the image's frequencies, scaled to 1 at frequency
-// 0 (the mask's sum), one real value per frequency.
-HeapArray<double> mask_spectrum(const Profile &profile,
-                                const ImageSpectrum &spectrum,
-                                FftPlans &plans) noexcept {
-  const int rows = spectrum.rows;
-  const int cols = spectrum.cols;
+// The mask's spectrum on the image's frequencies, one real value per
+// frequency: the one-dimensional mask's at the frequency's radius, so that
+// a plane wave at any angle is filtered as a line of it would be.  The
+// spectrum's frequencies lie down its columns (the fast index, rows of the
+// image) and across them (the slow one).
+HeapArray<double> mask_spectrum(const ProfileSpectrum &profile,
+                                const ImageSpectrum &spectrum) noexcept {
+  const bool mirror = spectrum.edges == ImageEdges::kMirror;
+  const std::size_t down = mirror ? static_cast<std::size_t>(spectrum.rows)
+                                  : half_spectrum_length(spectrum.rows);
   HeapArray<double> S = heap_alloc<double>(spectrum.frequencies());
   if (!S) return S;
-  if (spectrum.edges == ImageEdges::kMirror) {
-    // The mask on the mirrored image of 2 rows x 2 cols is even, so its
-    // spectrum there is the whole-sample cosine transform of its places
-    // 0 .. rows by 0 .. cols; the frequencies below rows and cols are the
-    // image's.
-    HeapArray<double> q = folded_mask(profile, rows + 1, cols + 1, 2L * rows, 2L * cols);
-    if (!q || !plans.cosine_2d(Cosine::kWhole, cols + 1, rows + 1, q.get(), q.get()))
-      return nullptr;
-    const std::size_t r = static_cast<std::size_t>(rows);
-    const double *from = q.get();
-    double *to = S.get();
-    const double total = q[0];
-    for_each_stretch(spectrum.frequencies(), [=](std::size_t a, std::size_t b) {
-      for (std::size_t k = a; k < b; ++k)
-        to[k] = from[(k / r) * (r + 1) + k % r] / total;
-    });
-    return S;
-  }
-  HeapArray<double> grid = folded_mask(profile, rows, cols, rows, cols);
-  HeapArray<double> half = heap_alloc<double>(2 * spectrum.frequencies());
-  if (!grid || !half || !plans.real_forward_2d(cols, rows, grid.get(), half.get()))
-    return nullptr;
-  const double *from = half.get();
   double *to = S.get();
-  const double total = half[0];
-  for_each_stretch(spectrum.frequencies(), [=](std::size_t a, std::size_t b) {
-    for (std::size_t k = a; k < b; ++k) to[k] = from[2 * k] / total;
+  for_each_stretch(spectrum.frequencies(), [&, to, down](std::size_t a, std::size_t b) {
+    for (std::size_t k = a; k < b; ++k) {
+      const double along = axis_frequency(k % down, spectrum.rows, spectrum.edges);
+      const double across = axis_frequency(k / down, spectrum.cols, spectrum.edges);
+      to[k] = profile.at(std::sqrt(along * along + across * across));
+    }
   });
   return S;
 }
@@ -159,9 +132,11 @@ bool image_transfer_function(double L, const ImageSpectrum &spectrum,
                              FftPlans &plans, Transfer &transfer) noexcept {
   int length = 0;
   HeapArray<double> w(imf_mask(L, length));
-  if (!w) return false;
-  const Profile profile{w.get(), length / 2};
-  HeapArray<double> T = mask_spectrum(profile, spectrum, plans);
+  ProfileSpectrum profile;
+  if (!w || !profile.make(w.get(), length, std::max(spectrum.rows, spectrum.cols), plans))
+    return false;
+  w.reset();
+  HeapArray<double> T = mask_spectrum(profile, spectrum);
   if (!T || !find_floor(T.get(), spectrum, transfer.floor)) return false;
   transfer_from_spectrum(T.get(), spectrum.frequencies(), transfer.floor.value);
   transfer.values = std::move(T);

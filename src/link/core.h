@@ -19,6 +19,7 @@
 #include "fif/driver.h"
 #include "fif/driver_steps.h"
 #include "fif/exact_backend.h"
+#include "fif/filter_step.h"
 #include "fif/imf_chain.h"
 #include "host/interrupt.h"
 #include "host/result.h"
@@ -70,10 +71,8 @@ namespace ondo {
   X(bool, turns_at_most, (const double *v, int n, int limit), (v, n, limit),    \
     noexcept)                                                                   \
   X(double *, imf_mask, (double L, int &mask_len), (L, mask_len), noexcept)    \
-  X(double, lengthened_half_length,                                             \
-    (double ruled, int k, double previous, const Options &options),             \
-    (ruled, k, previous, options), noexcept)                                    \
-  X(bool, append_record, (ImfNode & record), (record), noexcept)                \
+  X(HeapArray<double>, placed_mask, (const double *mask, int mask_len, int N),  \
+    (mask, mask_len, N), noexcept)                                              \
   X(SpectralFloor, spectral_floor, (const double *S, int last), (S, last),      \
     noexcept)                                                                   \
   X(void, transfer_from_spectrum,                                               \
@@ -123,7 +122,7 @@ struct CoreFunctions {
 
 // Bumped whenever the table changes, so that libraries of two builds are
 // never mixed.
-constexpr int kCoreFunctionsVersion = 1;
+constexpr int kCoreFunctionsVersion = 2;
 
 // The name the table is registered under, with the package's.
 constexpr const char *kCorePackage = "ONDO";

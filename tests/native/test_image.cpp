@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "fif/driver_steps.h"
 #include "fif/imf_chain.h"
 #include "harness/alloc_probe.h"
 #include "harness/chain_records.h"
@@ -122,7 +123,7 @@ TEST(Image, SameBitsAtAnyThreadCount) {
 }
 
 TEST(Image, EveryFailureAndStopReleasesEverything) {
-  const int rows = 24, cols = 20;
+  const int rows = 48, cols = 40;
   const Vec z = test_image(rows, cols);
   for (ondo::ImageEdges edges : kBothEdges) {
     const Parts full = decompose(z, rows, cols, edges);
@@ -149,8 +150,9 @@ TEST(Image, EveryFailureAndStopReleasesEverything) {
 }
 
 // After every IMF the observer learns how far the decomposition has come:
-// the extrema per line left (the larger of the columns' and the rows'),
-// which fall towards the stop, and the longer side they are read on.
+// the extrema per line left (the larger of the columns' and the rows', the
+// lines smoothed after a long mask), which fall towards the stop, and the
+// longer side they are read on.
 TEST(Image, ReportsTheExtremaLeftAfterEveryImf) {
   const int rows = 48, cols = 40;
   const Vec z = test_image(rows, cols);
@@ -163,8 +165,9 @@ TEST(Image, ReportsTheExtremaLeftAfterEveryImf) {
     EXPECT_EQ(last.length, rows);
     EXPECT_EQ(last.mask_length, p.mask_length[p.nimf - 1]);
     // The residual's lines: what the report says is left, rounded up.
+    const bool smoothed = last.mask_length >= ondo::kSmoothingHalfLength;
     const ondo::LineExtrema left =
-        ondo::count_line_extrema(p.values[p.nimf].data(), rows, cols, edges);
+        ondo::count_line_extrema(p.values[p.nimf].data(), rows, cols, edges, smoothed);
     EXPECT_EQ(last.extrema,
               static_cast<int>(std::ceil(std::max(left.down_per_line, left.across_per_line))));
     EXPECT_GT(last.extrema, 0);

@@ -160,8 +160,9 @@ test_that("plot draws the chosen panels, over as many pages as needed", {
 test_that("a decomposition of any class whose parts disagree is refused by its validator", {
   signal <- made_up_fif(3)
   joint <- fif(cbind(a = sin(1:120 / 2), b = cos(1:120 / 5)), joint = TRUE, progress = FALSE)
+  # fif()'s mask factor, which splits this small image into three IMFs.
   image <- fif2d(outer(1:30, 1:30, function(i, j) sin(i / 1.3) + cos(j / 4) + sin((i + j) / 9)),
-                 progress = FALSE)
+                 mask_factor = 1.6, progress = FALSE)
   tamper <- function(d, name, value) {
     d[[name]] <- value
     d
@@ -202,8 +203,9 @@ test_that("a decomposition of any class whose parts disagree is refused by its v
 
 test_that("d[i] and combine() keep every part in step, whatever the class", {
   joint <- fif(cbind(a = sin(1:120 / 2), b = cos(1:120 / 5)), joint = TRUE, progress = FALSE)
+  # fif()'s mask factor, which splits this small image into three IMFs.
   image <- fif2d(outer(1:30, 1:30, function(i, j) sin(i / 1.3) + cos(j / 4) + sin((i + j) / 9)),
-                 progress = FALSE)
+                 mask_factor = 1.6, progress = FALSE)
   for (d in list(made_up_fif(3), joint, image)) {
     kept <- d[c(2, 1)]
     expect_identical(kept$nimf, 2L)
@@ -232,7 +234,8 @@ every_shape <- function() {
   image <- outer(1:30, 1:28, function(r, c) sin(r / 1.3) + cos(c / 4) + sin((r + c) / 9))
   list(signal = list(d = fif(two_tones(), progress = FALSE), input = as.vector(two_tones())),
        joint = list(d = fif(channels, joint = TRUE, progress = FALSE), input = as.vector(channels)),
-       image = list(d = fif2d(image, progress = FALSE), input = as.vector(image)))
+       image = list(d = fif2d(image, mask_factor = 1.6, progress = FALSE),
+                    input = as.vector(image)))
 }
 
 test_that("every shape shares the parent's d[i], combine() and as.data.frame()", {

@@ -95,6 +95,24 @@ test_that("mirrored edges take a slope and a wave that ends anywhere; periodic o
   expect_lt(best_group_error(mirror, slope, inside), 0.02)
 })
 
+test_that("two gratings come out in at most two parts more, each in one IMF", {
+  # 8 and 32 px, one along each axis, neither a whole number of periods
+  # across the mirrored image: the count and each grating's single IMF.
+  # The image's own loop took six parts here, each grating spread over
+  # two or three of them.
+  fine <- grating(64, 64, 8, 0)
+  coarse <- grating(64, 64, 32, 90)
+  d <- fif2d(fine + coarse, progress = FALSE)
+  expect_lte(d$nimf + 1L, 4L)
+  inside <- outer(seq_len(64) %in% 9:56, seq_len(64) %in% 9:56, `&`)
+  single_error <- function(truth) {
+    min(apply(as.array(d), 3L, function(part)
+      sqrt(mean((part - truth)[inside]^2) / mean(truth[inside]^2))))
+  }
+  expect_lt(single_error(fine), 0.025)
+  expect_lt(single_error(coarse), 0.05)
+})
+
 test_that("the result is the same bits on 1 and 8 threads", {
   skip_if_under_valgrind()
   # Large enough for threads in every loop and jobs in FFTW's transforms.
