@@ -151,17 +151,31 @@ void moving_means_of_ten(const double *c, int from, int to,
 
 }  // namespace
 
-void smooth_residual(const double *c, int d, double *s) noexcept {
-  const int last = d + 9;
+namespace {
+
+// s[0 .. 4] of smooth_residual(): the windows cut short by the start,
+// which read c[0 .. 7].
+void smooth_start(const double *c, double *s) noexcept {
   s[0] = sum_upwards(c, 0, 0);
   s[1] = sum_upwards(c, 0, 1) * 0.5;
   s[2] = sum_upwards(c, 0, 3) * 0.25;
   s[3] = sum_upwards(c, 0, 5) / 6.0;
   s[4] = sum_upwards(c, 0, 7) * 0.125;
-  // The middle windows, s[5] .. s[d + 4], are independent of one another.
-  for_each_stretch(static_cast<std::size_t>(d), [c, s](std::size_t a, std::size_t b) {
-    moving_means_of_ten(c, 5 + static_cast<int>(a), 4 + static_cast<int>(b), s);
+}
+
+// s[from .. to] of smooth_residual(), whole windows, independent of one
+// another: spread over the policy's threads.
+void smooth_middle(const double *c, int from, int to, double *s) noexcept {
+  if (to < from) return;
+  for_each_stretch(static_cast<std::size_t>(to - from + 1), [c, s, from](std::size_t a, std::size_t b) {
+    moving_means_of_ten(c, from + static_cast<int>(a), from + static_cast<int>(b) - 1, s);
   });
+}
+
+// s[d + 5 .. d + 9] of smooth_residual(): the windows cut short by the
+// end, which read c[d + 2 .. d + 9].
+void smooth_end(const double *c, int d, double *s) noexcept {
+  const int last = d + 9;
   s[d + 5] = sum_downwards(c, last, d + 2) * 0.125;
   s[d + 6] = sum_downwards(c, last, d + 4) / 6.0;
   s[d + 7] = sum_downwards(c, last, d + 6) * 0.25;
@@ -169,14 +183,69 @@ void smooth_residual(const double *c, int d, double *s) noexcept {
   s[d + 9] = sum_downwards(c, last, last);
 }
 
+// The samples before the end whose windows reach into the wrapped ones.
+constexpr int kBeforeWrap = 9;
+
+}  // namespace
+
+void smooth_residual(const double *c, int d, double *s) noexcept {
+  smooth_start(c, s);
+  smooth_middle(c, 5, d + 4, s);
+  smooth_end(c, d, s);
+}
+
+// The windows inside x read it in place; those that reach past its end read
+// a short copy of its last samples followed by its first (c[d - 9 ..
+// d + 9]), with their indices shifted by d - 9.
+void smooth_wrapped(const double *x, int d, double *s) noexcept {
+  smooth_start(x, s);
+  smooth_middle(x, 5, d - 5, s);
+  double tail[kBeforeWrap + kWrappedSamples];
+  std::copy(x + d - kBeforeWrap, x + d, tail);
+  std::copy(x, x + kWrappedSamples, tail + kBeforeWrap);
+  const int shift = d - kBeforeWrap;
+  smooth_middle(tail, 5, kBeforeWrap + 4, s + shift);
+  smooth_end(tail, kBeforeWrap, s + shift);
+}
+
 void clear_extrema(MaxMinList &extrema) noexcept {
   std::free(extrema.positions);
   extrema = MaxMinList{nullptr, 0};
 }
 
+namespace {
+
+// The extrema of the smoothed or compacted samples `counted`, the list left
+// in `extrema` when given.
+int extrema_of(const double *counted, int length, MaxMinList *extrema) noexcept {
+  const unsigned int count_length = static_cast<unsigned int>(length);
+  if (!extrema) return find_extrema_count(counted, count_length, kSignificance);
+  *extrema = find_extrema(counted, count_length, kSignificance);
+  return extrema->count;
+}
+
+// count_extrema() smoothing x in place of a compacted copy, which would be
+// x itself when every sample is significant.
+int count_smoothed_whole(const double *x, int n, int &d,
+                         MaxMinList *extrema) noexcept {
+  const int length = n + kWrappedSamples;
+  HeapArray<double> smoothed = heap_alloc<double>(length);
+  d = 0;
+  if (!smoothed) return 0;
+  d = n;
+  if (extrema) clear_extrema(*extrema);
+  smooth_wrapped(x, n, smoothed.get());
+  return extrema_of(smoothed.get(), length, extrema);
+}
+
+}  // namespace
+
 int count_extrema(const double *x, int n, std::size_t room, bool smooth,
                   int &d, MaxMinList *extrema,
                   const SignificantCount *count) noexcept {
+  if (smooth && n >= kBeforeWrap + kWrappedSamples && count &&
+      count->total == static_cast<std::size_t>(n))
+    return count_smoothed_whole(x, n, d, extrema);
   HeapArray<double> compacted = heap_alloc<double>(room);
   d = 0;
   if (!compacted) return 0;
@@ -194,11 +263,7 @@ int count_extrema(const double *x, int n, std::size_t room, bool smooth,
     if (!smoothed) return 0;
     smooth_residual(compacted.get(), d, smoothed.get());
   }
-  const double *counted = smooth ? smoothed.get() : compacted.get();
-  const unsigned int count_length = static_cast<unsigned int>(length);
-  if (!extrema) return find_extrema_count(counted, count_length, kSignificance);
-  *extrema = find_extrema(counted, count_length, kSignificance);
-  return extrema->count;
+  return extrema_of(smooth ? smoothed.get() : compacted.get(), length, extrema);
 }
 
 int count_residual_extrema(const double *x, int n, double L, int &d,
