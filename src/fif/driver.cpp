@@ -12,6 +12,7 @@
 #include "fif/exact_backend.h"
 #include "fif/filter_step.h"
 #include "mask/mask.h"
+#include "util/block_cache.h"
 #include "util/heap.h"
 #include "util/lanes.h"
 #include "util/pages.h"
@@ -370,16 +371,29 @@ bool settled(const double *x, Kept kept, const Options &options) noexcept {
 
 namespace {
 
+// Each channel's own cache of long blocks while it is decomposed with
+// others: its steps run on any of the threads, one at a time, and their
+// scratch blocks (the compacted and smoothed copies of its residual) are
+// recycled from one IMF to the next instead of mapped afresh each time.
+struct ChannelCache {
+  BlockCache blocks{BlockCache::Idle{}};
+};
+
 // Calls body(c) for every channel, the channels spread over the policy's
-// threads; one channel runs on the calling thread with the threads inside
-// its steps, as a single decomposition does.
+// threads, each under its cache; one channel runs on the calling thread,
+// under its cache, with the threads inside its steps, as a single
+// decomposition does.
 template <class Body>
-void for_each_channel(int channels, const Body &body) noexcept {
+void for_each_channel(int channels, PerChannel<ChannelCache> &caches,
+                      const Body &body) noexcept {
   if (channels == 1) {
     body(0);
     return;
   }
-  for_each_task(channels, std::min(channels, max_threads()), body);
+  for_each_task(channels, std::min(channels, max_threads()), [&caches, &body](int c) {
+    const BlockCacheScope scope(caches[c].blocks);
+    body(c);
+  });
 }
 
 // What the driver holds per channel besides the samples.
@@ -500,6 +514,7 @@ struct Extraction {
   const Kept kept;
   ChannelState state;
   HeapArray<double> mask;  // the mask of the IMF filtered last
+  PerChannel<ChannelCache> caches;  // of a set of several channels
 
   Extraction(const SignalSet &set, const Options &options,
              SpectralBackend &backend, Observer *observer,
@@ -541,7 +556,8 @@ struct Extraction {
   // nothing to decompose.
   bool start() noexcept {
     if (!state.reset(channels) || !normalise()) return false;
-    for_each_channel(channels, [&](int c) {
+    if (channels > 1 && !caches.reset(channels)) return false;
+    for_each_channel(channels, caches, [&](int c) {
       state.d[c] = 0;
       state.e[c] = state.norm[c] == 0.0
                        ? 0
@@ -606,24 +622,25 @@ struct Extraction {
   }
 
   // The record's values, the IMFs y over the kept stretch rescaled by each
-  // channel's norm, and the residuals less y; y is released as it goes.
+  // channel's norm, and the residuals less y; y is released after, on the
+  // calling thread, whose cache the next IMF's spectra are taken from.
   // False on failure.
   bool record_imf(ChannelBlocks &y, ImfNode &record) noexcept {
     const std::size_t kept_length = static_cast<std::size_t>(kept.length);
     record.values = heap_alloc_exact<double>(kept_length * channels).release();
     if (!record.values) return false;
     map_for_writing(record.values, kept_length * channels);
-    for_each_channel(channels, [&](int c) {
+    for_each_channel(channels, caches, [&](int c) {
       take_imf(x + c * length, y[c].get(), n, kept, state.norm[c],
                record.values + c * kept_length, state.count[c]);
-      y[c].reset();
     });
+    for (int c = 0; c < channels; ++c) y[c].reset();
     return true;
   }
 
   // The residuals' extrema counted again after an IMF of half-length L.
   void count_residual_extrema_after(double L) noexcept {
-    for_each_channel(channels, [&](int c) {
+    for_each_channel(channels, caches, [&](int c) {
       if (state.norm[c] == 0.0) return;
       state.e[c] = count_residual_extrema(x + c * length, n, L, state.d[c],
                                           listed(policy, c), &state.count[c]);
