@@ -37,19 +37,45 @@ HeapArray<double> half_spectrum(HeapArray<double> samples, int N,
 
 namespace {
 
-// Moves the real part of each of the H frequencies of the half spectrum B
-// down to its frequency's index: B[k] = B[2k].  Done in rounds, the indices
-// [2^j, 2^(j+1)) in round j: a round reads [2^(j+1), 2^(j+2)), which only
-// later rounds write, so the outputs of a round are independent.
-void real_parts_down(double *B, std::size_t H) noexcept {
+// The floor of the first `moved` values of S, when they hold where a scan
+// up to `last` stops: the scan stops before the last of them, or they reach
+// `last`.  Then those values are made the transfer function too.
+bool floor_of_moved(double *S, std::size_t moved, int last,
+                    SpectralFloor &floor) noexcept {
+  const int limit = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(last), moved - 1));
+  floor = spectral_floor(S, limit);
+  if (floor.index == limit && limit < last) return false;
+  transfer_from_spectrum(S, moved, floor.value);
+  return true;
+}
+
+// Makes the half spectrum B of H frequencies the transfer function, one
+// value per frequency, B[k] = 1 - S[k] lowered by the floor, S[k] being the
+// real part B[2k]; returns the floor, scanned up to `last`.  The real parts
+// move down in rounds, the indices [2^j, 2^(j+1)) in round j: a round reads
+// [2^(j+1), 2^(j+2)), which only later rounds write, so the outputs of a
+// round are independent.  Once the values moved hold the floor, each value
+// is made the transfer function as it moves, in the same sweep.
+SpectralFloor transfer_down(double *B, std::size_t H, int last) noexcept {
+  SpectralFloor floor;
+  bool found = floor_of_moved(B, 1, last, floor);
   for (std::size_t first = 1; first < H; first *= 2) {
     const std::size_t end = std::min(H, 2 * first);
     double *out = B + first;
     const double *in = B + 2 * first;
-    for_each_stretch(end - first, [out, in](std::size_t a, std::size_t b) {
-      for (std::size_t k = a; k < b; ++k) out[k] = in[2 * k];
-    });
+    if (found) {
+      const double value = floor.value;
+      for_each_stretch(end - first, [out, in, value](std::size_t a, std::size_t b) {
+        for (std::size_t k = a; k < b; ++k) out[k] = 1.0 - lowered(in[2 * k], value);
+      });
+    } else {
+      for_each_stretch(end - first, [out, in](std::size_t a, std::size_t b) {
+        for (std::size_t k = a; k < b; ++k) out[k] = in[2 * k];
+      });
+      found = floor_of_moved(B, end, last, floor);
+    }
   }
+  return floor;
 }
 
 }  // namespace
@@ -61,10 +87,7 @@ bool FftBackend::prepare(HeapArray<double> placed_mask, int N,
   plans_.release_other_lengths(N);
   HeapArray<double> T = half_spectrum(std::move(placed_mask), N, plans_);
   if (!T) return false;
-  const std::size_t H = half_spectrum_length(N);
-  real_parts_down(T.get(), H);
-  transfer.floor = spectral_floor(T.get(), half_spectrum_scan_end(N));
-  transfer_from_spectrum(T.get(), H, transfer.floor.value);
+  transfer.floor = transfer_down(T.get(), half_spectrum_length(N), half_spectrum_scan_end(N));
   transfer.values = std::move(T);
   transfer.length = N;
   return true;

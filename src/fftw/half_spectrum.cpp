@@ -144,26 +144,43 @@ inline void put_split(double *B, std::size_t k, const Pair &y, int N,
   if (k >= 1 && k <= static_cast<std::size_t>(N - 1) / 2) h[N - k] = y[0] + y[1];
 }
 
-// Four frequencies from `from` of split_power(): four independent chains of
-// multiplications, each exactly as a lone frequency's would be.
-void split_four(double *B, const double *T, std::size_t from, int N, int F,
-                double *h) noexcept {
-  Pair y[4], t[4];
-  for (int j = 0; j < 4; ++j) {
+// Frequencies in a group of split_power(): each is an independent chain of
+// multiplications, and eight chains keep the multiplier busy where four
+// wait on its latency.
+constexpr std::size_t kSplitGroup = 8;
+
+// Whether any of the group's factors from `from` differs from 1.
+bool group_moves(const double *T, std::size_t from) noexcept {
+  for (std::size_t j = 0; j < kSplitGroup; ++j)
+    if (T[from + j] != 1.0) return true;
+  return false;
+}
+
+// The kSplitGroup frequencies from `from` of split_power(), each chain
+// exactly as a lone frequency's would be.
+void split_group(double *B, const double *T, std::size_t from, int N, int F,
+                 double *h) noexcept {
+  Pair y[kSplitGroup], t[kSplitGroup];
+  for (std::size_t j = 0; j < kSplitGroup; ++j) {
     std::memcpy(&y[j], B + 2 * (from + j), sizeof y[j]);
     t[j] = Pair{T[from + j], T[from + j]};
   }
   // A factor of exactly 1 changes no bit: a group with a moving frequency
   // multiplies its still ones too, and a still group is left as it is.
-  if (T[from] != 1.0 || T[from + 1] != 1.0 || T[from + 2] != 1.0 ||
-      T[from + 3] != 1.0)
+  // (Written out: a loop over the group is not unrolled at -O2, and its
+  // chains would then go through memory.)
+  if (group_moves(T, from))
     for (int f = 0; f < F; ++f) {
       y[0] = y[0] * t[0];
       y[1] = y[1] * t[1];
       y[2] = y[2] * t[2];
       y[3] = y[3] * t[3];
+      y[4] = y[4] * t[4];
+      y[5] = y[5] * t[5];
+      y[6] = y[6] * t[6];
+      y[7] = y[7] * t[7];
     }
-  for (int j = 0; j < 4; ++j) put_split(B, from + j, y[j], N, h);
+  for (std::size_t j = 0; j < kSplitGroup; ++j) put_split(B, from + j, y[j], N, h);
 }
 
 // One frequency of split_power().
@@ -181,12 +198,12 @@ void split_one(double *B, const double *T, std::size_t k, int N, int F,
 
 void split_power(double *B, const double *T, int N, int F, double *h) noexcept {
   const std::size_t H = half_spectrum_length(N);
-  const std::size_t grouped = H / 4 * 4;
+  const std::size_t grouped = H / kSplitGroup * kSplitGroup;
   for_each_task(static_cast<int>((grouped + kPointwiseChunk - 1) / kPointwiseChunk),
                 threads_for(H * F / kCheapStepsPerTerm), [=](int t) {
     const std::size_t from = static_cast<std::size_t>(t) * kPointwiseChunk;
     const std::size_t to = std::min(grouped, from + kPointwiseChunk);
-    for (std::size_t k = from; k < to; k += 4) split_four(B, T, k, N, F, h);
+    for (std::size_t k = from; k < to; k += kSplitGroup) split_group(B, T, k, N, F, h);
   });
   for (std::size_t k = grouped; k < H; ++k) split_one(B, T, k, N, F, h);
 }

@@ -12,6 +12,7 @@
 #include "fif/exact_backend.h"
 #include "fif/filter_step.h"
 #include "mask/mask.h"
+#include "util/block_cache.h"
 #include "util/heap.h"
 #include "util/lanes.h"
 #include "util/pages.h"
@@ -163,17 +164,31 @@ void moving_means_of_ten(const double *c, int from, int to,
 
 }  // namespace
 
-void smooth_residual(const double *c, int d, double *s) noexcept {
-  const int last = d + 9;
+namespace {
+
+// s[0 .. 4] of smooth_residual(): the windows cut short by the start,
+// which read c[0 .. 7].
+void smooth_start(const double *c, double *s) noexcept {
   s[0] = sum_upwards(c, 0, 0);
   s[1] = sum_upwards(c, 0, 1) * 0.5;
   s[2] = sum_upwards(c, 0, 3) * 0.25;
   s[3] = sum_upwards(c, 0, 5) / 6.0;
   s[4] = sum_upwards(c, 0, 7) * 0.125;
-  // The middle windows, s[5] .. s[d + 4], are independent of one another.
-  for_each_stretch(static_cast<std::size_t>(d), [c, s](std::size_t a, std::size_t b) {
-    moving_means_of_ten(c, 5 + static_cast<int>(a), 4 + static_cast<int>(b), s);
+}
+
+// s[from .. to] of smooth_residual(), whole windows, independent of one
+// another: spread over the policy's threads.
+void smooth_middle(const double *c, int from, int to, double *s) noexcept {
+  if (to < from) return;
+  for_each_stretch(static_cast<std::size_t>(to - from + 1), [c, s, from](std::size_t a, std::size_t b) {
+    moving_means_of_ten(c, from + static_cast<int>(a), from + static_cast<int>(b) - 1, s);
   });
+}
+
+// s[d + 5 .. d + 9] of smooth_residual(): the windows cut short by the
+// end, which read c[d + 2 .. d + 9].
+void smooth_end(const double *c, int d, double *s) noexcept {
+  const int last = d + 9;
   s[d + 5] = sum_downwards(c, last, d + 2) * 0.125;
   s[d + 6] = sum_downwards(c, last, d + 4) / 6.0;
   s[d + 7] = sum_downwards(c, last, d + 6) * 0.25;
@@ -181,14 +196,69 @@ void smooth_residual(const double *c, int d, double *s) noexcept {
   s[d + 9] = sum_downwards(c, last, last);
 }
 
+// The samples before the end whose windows reach into the wrapped ones.
+constexpr int kBeforeWrap = 9;
+
+}  // namespace
+
+void smooth_residual(const double *c, int d, double *s) noexcept {
+  smooth_start(c, s);
+  smooth_middle(c, 5, d + 4, s);
+  smooth_end(c, d, s);
+}
+
+// The windows inside x read it in place; those that reach past its end read
+// a short copy of its last samples followed by its first (c[d - 9 ..
+// d + 9]), with their indices shifted by d - 9.
+void smooth_wrapped(const double *x, int d, double *s) noexcept {
+  smooth_start(x, s);
+  smooth_middle(x, 5, d - 5, s);
+  double tail[kBeforeWrap + kWrappedSamples];
+  std::copy(x + d - kBeforeWrap, x + d, tail);
+  std::copy(x, x + kWrappedSamples, tail + kBeforeWrap);
+  const int shift = d - kBeforeWrap;
+  smooth_middle(tail, 5, kBeforeWrap + 4, s + shift);
+  smooth_end(tail, kBeforeWrap, s + shift);
+}
+
 void clear_extrema(MaxMinList &extrema) noexcept {
   std::free(extrema.positions);
   extrema = MaxMinList{nullptr, 0};
 }
 
+namespace {
+
+// The extrema of the smoothed or compacted samples `counted`, the list left
+// in `extrema` when given.
+int extrema_of(const double *counted, int length, MaxMinList *extrema) noexcept {
+  const unsigned int count_length = static_cast<unsigned int>(length);
+  if (!extrema) return find_extrema_count(counted, count_length, kSignificance);
+  *extrema = find_extrema(counted, count_length, kSignificance);
+  return extrema->count;
+}
+
+// count_extrema() smoothing x in place of a compacted copy, which would be
+// x itself when every sample is significant.
+int count_smoothed_whole(const double *x, int n, int &d,
+                         MaxMinList *extrema) noexcept {
+  const int length = n + kWrappedSamples;
+  HeapArray<double> smoothed = heap_alloc<double>(length);
+  d = 0;
+  if (!smoothed) return 0;
+  d = n;
+  if (extrema) clear_extrema(*extrema);
+  smooth_wrapped(x, n, smoothed.get());
+  return extrema_of(smoothed.get(), length, extrema);
+}
+
+}  // namespace
+
 int count_extrema(const double *x, int n, std::size_t room, bool smooth,
                   int &d, MaxMinList *extrema,
                   const SignificantCount *count) noexcept {
+  if (smooth && n >= kBeforeWrap + kWrappedSamples && count &&
+      count->total == static_cast<std::size_t>(n))
+    return count_smoothed_whole(x, n, d, extrema);
   HeapArray<double> compacted = heap_alloc<double>(room);
   d = 0;
   if (!compacted) return 0;
@@ -206,11 +276,7 @@ int count_extrema(const double *x, int n, std::size_t room, bool smooth,
     if (!smoothed) return 0;
     smooth_residual(compacted.get(), d, smoothed.get());
   }
-  const double *counted = smooth ? smoothed.get() : compacted.get();
-  const unsigned int count_length = static_cast<unsigned int>(length);
-  if (!extrema) return find_extrema_count(counted, count_length, kSignificance);
-  *extrema = find_extrema(counted, count_length, kSignificance);
-  return extrema->count;
+  return extrema_of(smooth ? smoothed.get() : compacted.get(), length, extrema);
 }
 
 int count_residual_extrema(const double *x, int n, double L, int &d,
@@ -317,16 +383,29 @@ bool settled(const double *x, Kept kept, const Options &options) noexcept {
 
 namespace {
 
+// Each channel's own cache of long blocks while it is decomposed with
+// others: its steps run on any of the threads, one at a time, and their
+// scratch blocks (the compacted and smoothed copies of its residual) are
+// recycled from one IMF to the next instead of mapped afresh each time.
+struct ChannelCache {
+  BlockCache blocks{BlockCache::Idle{}};
+};
+
 // Calls body(c) for every channel, the channels spread over the policy's
-// threads; one channel runs on the calling thread with the threads inside
-// its steps, as a single decomposition does.
+// threads, each under its cache; one channel runs on the calling thread,
+// under its cache, with the threads inside its steps, as a single
+// decomposition does.
 template <class Body>
-void for_each_channel(int channels, const Body &body) noexcept {
+void for_each_channel(int channels, PerChannel<ChannelCache> &caches,
+                      const Body &body) noexcept {
   if (channels == 1) {
     body(0);
     return;
   }
-  for_each_task(channels, std::min(channels, max_threads()), body);
+  for_each_task(channels, std::min(channels, max_threads()), [&caches, &body](int c) {
+    const BlockCacheScope scope(caches[c].blocks);
+    body(c);
+  });
 }
 
 // What the driver holds per channel besides the samples.
@@ -451,6 +530,7 @@ struct Extraction {
   const Kept kept;
   ChannelState state;
   HeapArray<double> mask;  // the mask of the IMF filtered last
+  PerChannel<ChannelCache> caches;  // of a set of several channels
 
   Extraction(const SignalSet &set, const Options &options,
              SpectralBackend &backend, Observer *observer,
@@ -493,7 +573,8 @@ struct Extraction {
   // nothing to decompose.
   bool start() noexcept {
     if (!state.reset(channels) || !normalise()) return false;
-    for_each_channel(channels, [&](int c) {
+    if (channels > 1 && !caches.reset(channels)) return false;
+    for_each_channel(channels, caches, [&](int c) {
       state.d[c] = 0;
       if (state.norm[c] == 0.0)
         state.e[c] = 0;
@@ -560,24 +641,25 @@ struct Extraction {
   }
 
   // The record's values, the IMFs y over the kept stretch rescaled by each
-  // channel's norm, and the residuals less y; y is released as it goes.
+  // channel's norm, and the residuals less y; y is released after, on the
+  // calling thread, whose cache the next IMF's spectra are taken from.
   // False on failure.
   bool record_imf(ChannelBlocks &y, ImfNode &record) noexcept {
     const std::size_t kept_length = static_cast<std::size_t>(kept.length);
     record.values = heap_alloc_exact<double>(kept_length * channels).release();
     if (!record.values) return false;
     map_for_writing(record.values, kept_length * channels);
-    for_each_channel(channels, [&](int c) {
+    for_each_channel(channels, caches, [&](int c) {
       take_imf(x + c * length, y[c].get(), n, kept, state.norm[c],
                record.values + c * kept_length, state.count[c]);
-      y[c].reset();
     });
+    for (int c = 0; c < channels; ++c) y[c].reset();
     return true;
   }
 
   // The residuals' extrema counted again after an IMF of half-length L.
   void count_residual_extrema_after(double L) noexcept {
-    for_each_channel(channels, [&](int c) {
+    for_each_channel(channels, caches, [&](int c) {
       if (state.norm[c] == 0.0) return;
       if (policy.counter)
         read_extrema(c, L);

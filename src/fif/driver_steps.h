@@ -65,6 +65,10 @@ void wrap_start(double *compacted, int d) noexcept;
 // (5 before, the sample, 4 after), shrinking windows at both ends.
 void smooth_residual(const double *c, int d, double *s) noexcept;
 
+// smooth_residual() of x[0 .. d-1] followed by x[0 .. kWrappedSamples-1],
+// read from x without a wrapped copy, the same bits; d >= 19.
+void smooth_wrapped(const double *x, int d, double *s) noexcept;
+
 // Counts the extrema of the significant samples of x (wrapped, smoothed
 // first when `smooth`).  With a list, the detector's positions are left in
 // it (emptied first); without one (null) they are only counted.  `room` is

@@ -26,10 +26,15 @@ class BlockCache {
   // Becomes the calling thread's cache until it goes (then the one it
   // replaced is again); it keeps blocks of at least `long_block` bytes.
   explicit BlockCache(std::size_t long_block = kLongBlock) noexcept
-      : long_block_(long_block), replaced_(make_active(this)) {}
+      : long_block_(long_block), replaced_(make_active(this)), activated_(true) {}
+  // A cache that is no thread's until a BlockCacheScope makes it one's for
+  // a while: the cache of a task that runs on any thread, one at a time.
+  struct Idle {};
+  explicit BlockCache(Idle, std::size_t long_block = kLongBlock) noexcept
+      : long_block_(long_block), replaced_(nullptr), activated_(false) {}
   ~BlockCache() {
     free_all();
-    make_active(replaced_);
+    if (activated_) make_active(replaced_);
   }
   BlockCache(const BlockCache &) = delete;
   BlockCache &operator=(const BlockCache &) = delete;
@@ -69,6 +74,20 @@ class BlockCache {
   void *blocks_[kSlots] = {};
   std::size_t sizes_[kSlots] = {};
   int count_ = 0;
+  BlockCache *replaced_;
+  bool activated_;
+};
+
+// Makes `cache` the calling thread's cache while it lives.
+class BlockCacheScope {
+ public:
+  explicit BlockCacheScope(BlockCache &cache) noexcept
+      : replaced_(BlockCache::make_active(&cache)) {}
+  ~BlockCacheScope() { BlockCache::make_active(replaced_); }
+  BlockCacheScope(const BlockCacheScope &) = delete;
+  BlockCacheScope &operator=(const BlockCacheScope &) = delete;
+
+ private:
   BlockCache *replaced_;
 };
 

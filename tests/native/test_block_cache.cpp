@@ -122,6 +122,32 @@ TEST(BlockCache, ServesOnlyItsOwnThreadAndRestoresTheOneItReplaced) {
   EXPECT_EQ(outer.count(), 0);
 }
 
+TEST(BlockCache, AnIdleCacheServesOnlyWhileAScopeMakesItTheThreads) {
+  alloc_probe::FailureScope probe;
+  {
+    BlockCache outer(kLong);
+    {
+      BlockCache idle(BlockCache::Idle{}, kLong);
+      EXPECT_EQ(ondo::active_block_cache(), &outer) << "made, not active";
+      double *kept = nullptr;
+      std::thread([&idle, &kept] {
+        const ondo::BlockCacheScope scope(idle);
+        EXPECT_EQ(ondo::active_block_cache(), &idle);
+        kept = heap_alloc<double>(1000).get();  // released into idle
+      }).join();
+      EXPECT_EQ(idle.count(), 1);
+      EXPECT_EQ(outer.count(), 0);
+      {
+        const ondo::BlockCacheScope scope(idle);
+        EXPECT_EQ(heap_alloc<double>(900).get(), kept) << "another thread's block, recycled";
+      }
+      EXPECT_EQ(ondo::active_block_cache(), &outer) << "the scope puts back the one it replaced";
+    }
+    EXPECT_EQ(ondo::active_block_cache(), &outer) << "an idle cache going leaves the thread's";
+  }
+  EXPECT_EQ(alloc_probe::live_blocks(), 0u);
+}
+
 Vec noise(int n) {
   Vec x(n);
   std::uint64_t state = 99;

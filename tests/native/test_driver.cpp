@@ -239,6 +239,20 @@ TEST(DriverSmoothing, MiddleWindowsSumUpwardsBitForBitAtEveryLength) {
   }
 }
 
+TEST(DriverSmoothing, WrappedInPlaceIsTheSmoothingOfTheWrappedCopy) {
+  // Lengths at the smallest it takes and around the threads' stretches.
+  for (int d : {19, 20, 23, 1001, 70001}) {
+    std::vector<double> x(d), c(d + 10), in_place(d + 10), copied(d + 10);
+    for (int j = 0; j < d; ++j) x[j] = std::ldexp(std::sin(1.7 * j + 0.3), (j * 7) % 61 - 30);
+    std::copy(x.begin(), x.end(), c.begin());
+    ondo::wrap_start(c.data(), d);
+    ondo::smooth_residual(c.data(), d, copied.data());
+    ondo::smooth_wrapped(x.data(), d, in_place.data());
+    EXPECT_EQ(std::memcmp(in_place.data(), copied.data(), copied.size() * sizeof(double)), 0)
+        << "d=" << d;
+  }
+}
+
 // A slow tone with a small alternation on top: the alternation gives an
 // extremum at every sample unless the residual is smoothed first.
 std::vector<double> tone_with_alternation(int n) {

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "fftw/fft_backend.h"
+#include "fftw/half_spectrum.h"
 #include "fif/driver.h"
+#include "fif/driver_steps.h"
 #include "fif/exact_backend.h"
 #include "fif/filter_step.h"
 #include "harness/one_channel.h"
@@ -100,6 +102,41 @@ TEST(FftBackend, AgreesWithTheExactEngine) {
       for (int i = 0; i < c.n; ++i)
         ASSERT_NEAR(got.values[k][i], want.values[k][i], 1e-10 * scale)
             << "record " << k << " sample " << i;
+  }
+}
+
+// The transfer function from the mask's transform, read plainly (each real
+// part at its own place, the floor scanned over the whole half, then
+// lowered), against prepare(), which finds the floor while the real parts
+// move down: bit for bit, for floors found in the first rounds (long masks)
+// and in late ones (short masks), on odd and even lengths.
+TEST(FftBackend, PreparesTheTransferTheFloorScanWouldGive) {
+  for (int N : {1, 2, 7, 64, 1001, 300000}) {
+    for (double L : {0.6, 2.0, 5.5, 40.0, 3000.0}) {
+      int mask_len = 0;
+      HeapArray<double> mask(ondo::imf_mask(L, mask_len));
+      ASSERT_TRUE(mask);
+      if (mask_len > N) continue;
+      SCOPED_TRACE(testing::Message() << "N=" << N << " L=" << L);
+      HeapArray<double> placed = ondo::placed_mask(mask.get(), mask_len, N);
+      const std::size_t H = ondo::half_spectrum_length(N);
+      Vec spectrum(2 * H);
+      std::copy(placed.get(), placed.get() + N, spectrum.begin());
+      ondo::FftPlans plans;
+      ASSERT_TRUE(plans.real_forward(N, spectrum.data(), spectrum.data()));
+      Vec want(H);
+      for (std::size_t k = 0; k < H; ++k) want[k] = spectrum[2 * k];
+      const ondo::SpectralFloor floor =
+          ondo::spectral_floor(want.data(), ondo::half_spectrum_scan_end(N));
+      for (double &v : want) v = 1.0 - ondo::lowered(v, floor.value);
+
+      ondo::FftBackend fft;
+      ondo::Transfer transfer;
+      ASSERT_TRUE(fft.prepare(std::move(placed), N, ondo::FilterControls{}, transfer));
+      EXPECT_EQ(transfer.floor.index, floor.index);
+      EXPECT_EQ(transfer.floor.value, floor.value);
+      EXPECT_EQ(std::memcmp(transfer.values.get(), want.data(), H * sizeof(double)), 0);
+    }
   }
 }
 
