@@ -81,10 +81,10 @@ if (length(peer_names) > 0L) {
   best_peer <- apply(weak[, peer_names, drop = FALSE], 1L, min)
   cat("\nweaker component: error over the best peer's (",
       paste(peer_names, collapse = ", "), ")\n", sep = "")
-  cat(sprintf("%-36s %s\n", "signal", paste(sprintf("%12s", names(methods)[grepl("^fif", names(methods))]), collapse = "")))
+  cat(sprintf("%-36s %s\n", "signal", paste(sprintf("%20s", names(methods)[grepl("^fif", names(methods))]), collapse = "")))
   for (s in names(signals)) {
     ratio <- weak[s, grepl("^fif", colnames(weak))] / best_peer[[s]]
-    cat(sprintf("%-36s %s\n", s, paste(sprintf("%11.2fx", ratio), collapse = "")))
+    cat(sprintf("%-36s %s\n", s, paste(sprintf("%19.2fx", ratio), collapse = "")))
   }
   for (m in names(methods)[grepl("^fif", names(methods))]) {
     ratio <- weak[, m] / best_peer

@@ -522,10 +522,11 @@ struct Extraction {
                                            k, previous_L, options, policy.rule);
     FilterControls step = controls;
     step.continues_last = k > 0;
-    L = spectrum_placed(ruled, previous_L);
-    if (L > 0.0) {
+    const Placement placed = spectrum_placed(ruled, previous_L);
+    if (placed.half_length > 0.0) {
       // A band apart is no noise to try an octave on.
-      step.tolerance *= kPlacedTolerance;
+      L = placed.half_length;
+      if (placed.narrow) step.tolerance *= kPlacedTolerance;
       return channels_under_mask(L, x, n, signals, backend, step, record, mask, y);
     }
     L = trial_half_length(ruled, previous_L, k, options);
@@ -538,19 +539,19 @@ struct Extraction {
     return true;
   }
 
-  // The half-length the spectrum of the residual's kept stretch places
-  // where the options ask for it and there is one signal
-  // (placed_half_length()), else 0.  An extension is left out: its fading
-  // spreads every band of the record.
-  double spectrum_placed(double ruled, double previous_L) noexcept {
-    if (!options.spectral_gaps || channels != 1) return 0.0;
+  // The mask the spectrum of the residual's kept stretch places where the
+  // options ask for it and there is one signal (placed_mask()), else none.
+  // An extension is left out: its fading spreads every band of the record.
+  Placement spectrum_placed(double ruled, double previous_L) noexcept {
+    if (!options.spectral_gaps || channels != 1) return Placement{};
     const std::size_t m = static_cast<std::size_t>(kept.length);
     HeapArray<double> windowed = heap_alloc<double>(m);
     HeapArray<double> power = heap_alloc<double>(m / 2 + 1);
-    if (!windowed || !power) return 0.0;
+    if (!windowed || !power) return Placement{};
     hann_windowed(x + kept.first, kept.length, windowed.get());
-    if (!backend.power_spectrum(windowed.get(), kept.length, power.get())) return 0.0;
-    return placed_half_length(power.get(), kept.length, ruled, previous_L);
+    if (!backend.power_spectrum(windowed.get(), kept.length, power.get()))
+      return Placement{};
+    return placed_mask(power.get(), kept.length, ruled, previous_L);
   }
 
   // The IMF filtered again under the half-length L from x itself: the

@@ -32,47 +32,59 @@ bool wide_gap(int k, int low) noexcept {
 
 }  // namespace
 
-int highest_band_start(const double *power, int bins) noexcept {
+BandEdges highest_band(const double *power, int bins) noexcept {
   const double most = strongest(power, bins);
   const double content = kContentShare * most;
-  if (!(content > 0.0)) return 0;
+  if (!(content > 0.0)) return BandEdges{};
   int k = bins - 1;
   while (k > 0) {
     while (k > 0 && power[k] < content) --k;
     // k is the highest bin of a band: walk down through it until a gap
     // wide enough opens below it.
+    const int top = k;
     int low = k;
-    double peak = 0.0;
+    int peak = k;
     for (; k > 0; --k) {
       if (power[k] >= content) {
         low = k;
-        peak = std::max(peak, power[k]);
+        if (power[k] > power[peak]) peak = k;
       } else if (wide_gap(k, low)) {
         break;
       }
     }
-    if (k == 0) return 0;  // the band reaches down to the slowest content
-    if (peak >= kBandShare * most) return low;
+    if (k == 0) return BandEdges{};  // the band reaches the slowest content
+    if (power[peak] >= kBandShare * most) return BandEdges{low, top, peak};
   }
-  return 0;
+  return BandEdges{};
 }
 
 int bins_below_floor(int N, double previous) noexcept {
   const int bins = N / 2 + 1;
   if (!(previous > 0.0)) return bins;
-  return static_cast<int>(std::min<double>(bins, std::floor(kFloorCycles * N / previous)));
+  const double floor_bin = N * (kFloorCycles - kFloorShortfall / previous) / previous;
+  return static_cast<int>(std::min<double>(bins, std::floor(floor_bin)));
 }
 
-double band_half_length(int start, int N) noexcept {
-  return std::ceil(kFloorCycles * N / start);
+double floor_half_length(double f) noexcept {
+  const double discriminant = kFloorCycles * kFloorCycles - 4.0 * f * kFloorShortfall;
+  return (kFloorCycles + std::sqrt(std::max(discriminant, 0.0))) / (2.0 * f);
 }
 
-double placed_half_length(const double *power, int N, double ruled,
-                          double previous) noexcept {
-  const int start = highest_band_start(power, bins_below_floor(N, previous));
-  if (start == 0) return 0.0;
-  const double L = band_half_length(start, N);
-  return L > previous && L <= kMostLengthening * ruled ? L : 0.0;
+double band_half_length(int bin, int N) noexcept {
+  return std::ceil(floor_half_length(static_cast<double>(bin) / N));
+}
+
+Placement placed_mask(const double *power, int N, double ruled,
+                      double previous) noexcept {
+  const BandEdges band = highest_band(power, bins_below_floor(N, previous));
+  if (band.start == 0) return Placement{};
+  const bool narrow = band.top <= kNarrowBand * band.start;
+  // A tone's first minimum is put on its strongest bin as closely as a
+  // fractional half-length allows; a sweep's at or below its start.
+  const double L = narrow ? floor_half_length(static_cast<double>(band.strongest) / N)
+                          : band_half_length(band.start, N);
+  if (!(L > previous && L <= kMostLengthening * ruled)) return Placement{};
+  return Placement{L, narrow};
 }
 
 }  // namespace ondo
