@@ -2,6 +2,25 @@
 # columns of a matrix) give back a known component: sourced by
 # bench/quality.R, bench/sweeps.R and bench/two_tones.R.
 
+# fif() on both engines, with and without the spectrum's placement, and the
+# EMD family's plain EMD, each returning its parts as the columns of a
+# matrix: the IMFs, fastest first, then the residual.
+separating_methods <- list(
+  "fif(x)" = function(x) as.matrix(ONDO::fif(x, progress = FALSE)),
+  "fif exact" = function(x) as.matrix(ONDO::fif(x, engine = "exact", progress = FALSE)),
+  "fif spectrum" = function(x) {
+    as.matrix(ONDO::fif(x, mask_placement = "spectrum", progress = FALSE))
+  },
+  "fif exact spectrum" = function(x) {
+    as.matrix(ONDO::fif(x, engine = "exact", mask_placement = "spectrum", progress = FALSE))
+  },
+  "EMD::emd" = function(x) {
+    d <- EMD::emd(x, seq_along(x))
+    cbind(d$imf, d$residue)
+  },
+  "Rlibeemd::emd" = function(x) unclass(Rlibeemd::emd(x))
+)
+
 # Relative RMS error of an estimate of a component, in percent.
 relative_error <- function(estimate, component) {
   100 * sqrt(sum((estimate - component)^2) / sum(component^2))

@@ -38,24 +38,8 @@ for (s in noisy) {
   signals[[s]]$x <- x + stats::rnorm(n, sd = stats::sd(x) / 10)
 }
 
-# Each method returns its parts as the columns of a matrix: the IMFs,
-# fastest first, then the residual.
-methods <- list(
-  "fif(x)" = function(x) as.matrix(ONDO::fif(x, progress = FALSE)),
-  "fif exact" = function(x) as.matrix(ONDO::fif(x, engine = "exact", progress = FALSE)),
-  "fif spectrum" = function(x) {
-    as.matrix(ONDO::fif(x, mask_placement = "spectrum", progress = FALSE))
-  },
-  "fif exact spectrum" = function(x) {
-    as.matrix(ONDO::fif(x, engine = "exact", mask_placement = "spectrum", progress = FALSE))
-  },
-  "EMD::emd" = function(x) {
-    d <- EMD::emd(x, seq_along(x))
-    cbind(d$imf, d$residue)
-  },
-  "Rlibeemd::emd" = function(x) unclass(Rlibeemd::emd(x)),
-  "Rlibeemd::ceemdan" = function(x) unclass(Rlibeemd::ceemdan(x))
-)
+methods <- c(separating_methods,
+             list("Rlibeemd::ceemdan" = function(x) unclass(Rlibeemd::ceemdan(x))))
 pick <- Sys.getenv("SWEEPS_METHODS")
 if (nzchar(pick)) methods <- methods[grepl(pick, names(methods))]
 

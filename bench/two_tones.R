@@ -17,26 +17,13 @@ amplitudes <- 10^seq(-1, 1, length.out = 5L)  # slow tone's amplitude over the f
 separated_below <- 10                         # % error of each tone
 t <- seq_len(n) - 1
 
-methods <- list(
-  "fif(x)" = function(x) as.matrix(ONDO::fif(x, progress = FALSE)),
-  "fif exact" = function(x) as.matrix(ONDO::fif(x, engine = "exact", progress = FALSE)),
-  "fif spectrum" = function(x) {
-    as.matrix(ONDO::fif(x, mask_placement = "spectrum", progress = FALSE))
-  },
-  "fif exact spectrum" = function(x) {
-    as.matrix(ONDO::fif(x, engine = "exact", mask_placement = "spectrum", progress = FALSE))
-  },
-  "EMD::emd" = function(x) {
-    d <- EMD::emd(x, seq_along(x))
-    cbind(d$imf, d$residue)
-  },
-  "Rlibeemd::emd" = function(x) unclass(Rlibeemd::emd(x)),
+methods <- c(separating_methods, list(
   "VMDecomp::vmd K=2" = function(x) {
     u <- VMDecomp::vmd(x, alpha = 2000, tau = 0, K = 2, DC = FALSE, init = 1,
                        tol = 1e-7)$u
     if (nrow(u) == 2L) t(u) else u
   }
-)
+))
 pick <- Sys.getenv("TWO_TONES_METHODS")
 if (nzchar(pick)) methods <- methods[grepl(pick, names(methods))]
 
