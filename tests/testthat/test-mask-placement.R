@@ -74,3 +74,14 @@ test_that("mask_placement is one of its choices and is recorded", {
   expect_error(fif(x, mask_placement = "gaps"), "mask_placement")
   expect_error(fif(x, mask_placement = c("spectrum", "extrema")), "mask_placement")
 })
+
+test_that("a set places each signal's masks as alone; channels together keep the extrema rule", {
+  tones <- close_tones(2000, 0.7, 1)
+  x <- tones$fast + tones$slow
+  alone <- fif(x, mask_placement = "spectrum", progress = FALSE)
+  set <- fif(list(a = x, b = -x), mask_placement = "spectrum", progress = FALSE)
+  expect_identical(set$a$imfs, alone$imfs)
+  expect_identical(set$a$mask_length, alone$mask_length)
+  joint <- fif(cbind(x, -x), joint = TRUE, mask_placement = "spectrum", progress = FALSE)
+  expect_identical(joint$mask_length, fif(cbind(x, -x), joint = TRUE, progress = FALSE)$mask_length)
+})
