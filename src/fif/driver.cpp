@@ -540,7 +540,7 @@ struct Extraction {
   }
 
   // The mask the spectrum of the residual's kept stretch places where the
-  // options ask for it and there is one signal (placed_mask()), else none.
+  // options ask for it and there is one signal (band_placement()), else none.
   // An extension is left out: its fading spreads every band of the record.
   Placement spectrum_placed(double ruled, double previous_L) noexcept {
     if (!options.spectral_gaps || channels != 1) return Placement{};
@@ -551,7 +551,7 @@ struct Extraction {
     hann_windowed(x + kept.first, kept.length, windowed.get());
     if (!backend.power_spectrum(windowed.get(), kept.length, power.get()))
       return Placement{};
-    return placed_mask(power.get(), kept.length, ruled, previous_L);
+    return band_placement(power.get(), kept.length, ruled, previous_L);
   }
 
   // The IMF filtered again under the half-length L from x itself: the

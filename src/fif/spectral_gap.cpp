@@ -74,8 +74,8 @@ double band_half_length(int bin, int N) noexcept {
   return std::ceil(floor_half_length(static_cast<double>(bin) / N));
 }
 
-Placement placed_mask(const double *power, int N, double ruled,
-                      double previous) noexcept {
+Placement band_placement(const double *power, int N, double ruled,
+                         double previous) noexcept {
   const BandEdges band = highest_band(power, bins_below_floor(N, previous));
   if (band.start == 0) return Placement{};
   const bool narrow = band.top <= kNarrowBand * band.start;

@@ -96,8 +96,8 @@ struct Placement {
 // `ruled` and the previous IMF's: the band's when the spectrum shows one
 // whose mask is longer than the previous one and at most
 // kMostLengthening times the rule's.
-Placement placed_mask(const double *power, int N, double ruled,
-                      double previous) noexcept;
+Placement band_placement(const double *power, int N, double ruled,
+                         double previous) noexcept;
 
 }  // namespace ondo
 

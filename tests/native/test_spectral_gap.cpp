@@ -81,7 +81,7 @@ TEST(SpectralGap, TheMasksFirstMinimumLiesAtTheFrequencyAsked) {
 TEST(SpectralGap, PlacedOnlyLongerThanThePreviousAndWithinReachOfTheRule) {
   const int N = 2000;
   auto placed = [N](const Vec &power, double ruled, double previous) {
-    return ondo::placed_mask(power.data(), N, ruled, previous).half_length;
+    return ondo::band_placement(power.data(), N, ruled, previous).half_length;
   };
   const Vec one = spectrum(N / 2 + 1, 0.0, {{100, 140, 1.0}});
   const double band = ondo::band_half_length(100, N);  // 41
@@ -99,11 +99,11 @@ TEST(SpectralGap, ATonesMaskHasItsMinimumOnTheToneASweepsBelowItsStart) {
   const int N = 2000;
   Vec tone = spectrum(N / 2 + 1, 0.0, {{100, 125, 1e-3}});
   tone[110] = 1.0;
-  const ondo::Placement on_tone = ondo::placed_mask(tone.data(), N, 30.0, 0.0);
+  const ondo::Placement on_tone = ondo::band_placement(tone.data(), N, 30.0, 0.0);
   EXPECT_TRUE(on_tone.narrow);
   EXPECT_EQ(on_tone.half_length, ondo::floor_half_length(110.0 / N));
   const Vec sweep = spectrum(N / 2 + 1, 0.0, {{100, 200, 1.0}});
-  const ondo::Placement below_sweep = ondo::placed_mask(sweep.data(), N, 30.0, 0.0);
+  const ondo::Placement below_sweep = ondo::band_placement(sweep.data(), N, 30.0, 0.0);
   EXPECT_FALSE(below_sweep.narrow);
   EXPECT_EQ(below_sweep.half_length, ondo::band_half_length(100, N));
 }
