@@ -24,6 +24,18 @@ decomposition_controls <- function(max_imfs, tolerance, max_iterations,
   )
 }
 
+# The ways fif() places its masks, the default first: by the count of the
+# residual's extrema, or by its spectrum where that shows a band apart.
+mask_placements <- c("extrema", "spectrum")
+
+# The default c("extrema", "spectrum") picks its first; otherwise one of
+# them, named in full.
+checked_mask_placement <- function(value) {
+  match_choice(value, mask_placements, function() {
+    control_error("mask_placement", quoted_choices(mask_placements), value)
+  })
+}
+
 checked_number <- function(value, name, lower, what, strict = FALSE) {
   ok <- is_finite_number(value) &&
     (if (strict) value > lower else value >= lower)

@@ -198,6 +198,19 @@
 #'   its value is sent back; see [fif_set].  A signal for which it (or the
 #'   decomposition) fails is named as `bad_signals` says, and the other
 #'   signals' values are kept.  Not for a single signal.
+#' @param mask_placement How the length of each IMF's mask is chosen:
+#'   `"extrema"` (the default), from the number of extrema of what is left
+#'   of the signal; or `"spectrum"`, which also reads the power spectrum of
+#'   what is left (of the record itself, under a Hann window) and, where
+#'   its highest band of content stands apart from the slower content
+#'   across a gap of at least 50 dB, makes the mask just long enough to pass
+#'   that band whole and filters until the content below the gap has left
+#'   the IMF (to a thousandth of `tolerance`).  Two tones close in
+#'   frequency, or a sweeping component beside a steady one, then come out
+#'   in IMFs of their own; where the spectrum shows no such gap (noise, or
+#'   bands that overlap) the extrema decide as with `"extrema"`.  Each IMF
+#'   costs one more transform of the record.  For one signal and for sets;
+#'   channels decomposed together (`joint = TRUE`) keep the extrema rule.
 #' @return For a single signal, an object of class `"fif"`: a list with
 #'   \describe{
 #'     \item{imfs}{the IMFs, one column per IMF named `IMF1` (the fastest) to
@@ -254,6 +267,12 @@
 #'
 #' # A plain vector: the samples are numbered 1, 2, ...
 #' fif(as.vector(datasets::sunspot.year))
+#'
+#' # Two tones whose periods differ by a third, split where the spectrum
+#' # shows the gap between them.
+#' t <- 0:1999
+#' tones <- sin(2 * pi * t / 20) + sin(2 * pi * t / 30)
+#' fif(tones, mask_placement = "spectrum")
 #' @export
 fif <- function(x, ..., engine = c("fft", "exact"), max_imfs = Inf,
                 tolerance = 1e-4, max_iterations = 200, mask_factor = 1.6,
@@ -262,7 +281,8 @@ fif <- function(x, ..., engine = c("fft", "exact"), max_imfs = Inf,
                              "quadratic", "mirror", "mirror_taper", "odd",
                              "odd_taper"),
                 progress = interactive(), bad_signals = c("error", "skip"),
-                threads = NULL, joint = FALSE, keep = NULL) {
+                threads = NULL, joint = FALSE, keep = NULL,
+                mask_placement = c("extrema", "spectrum")) {
   check_dots_empty(...)
   bad_signals <- checked_bad_signals(bad_signals)
   keep <- checked_keep(keep)
@@ -271,6 +291,7 @@ fif <- function(x, ..., engine = c("fft", "exact"), max_imfs = Inf,
                                        mask_factor, growth_factor, engine,
                                        progress)
     controls$boundary <- checked_boundary(boundary)
+    controls$mask_placement <- checked_mask_placement(mask_placement)
     controls["threads"] <- list(requested_threads(threads))
     controls
   }
@@ -349,6 +370,7 @@ recorded_controls <- function(controls) {
 # keeps them for what the forecast does not carry (src/fif/driver.cpp).
 native_controls <- function(controls) {
   controls$octave_trials <- identical(controls$boundary, "predict")
+  controls$spectral_gaps <- identical(controls$mask_placement, "spectrum")
   controls
 }
 

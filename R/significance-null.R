@@ -99,6 +99,7 @@ surrogate_controls <- function(recorded, progress, threads) {
                                      recorded$growth_factor, recorded$engine,
                                      progress)
   controls$boundary <- recorded$boundary
+  controls$mask_placement <- recorded$mask_placement
   controls["threads"] <- list(requested_threads(threads))
   controls
 }

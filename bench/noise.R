@@ -18,6 +18,9 @@ methods <- list(
   "fif(x, boundary = \"periodic\")" = function(x) {
     ONDO::fif(x, boundary = "periodic", progress = FALSE)$imfs
   },
+  "fif(x, mask_placement = \"spectrum\")" = function(x) {
+    ONDO::fif(x, mask_placement = "spectrum", progress = FALSE)$imfs
+  },
   "Rlibeemd::emd" = function(x) {
     parts <- unclass(Rlibeemd::emd(x))
     parts[, -ncol(parts), drop = FALSE]

@@ -15,6 +15,9 @@ x <- bench_signal(kind, n)
 decompose <- switch(method,
   ONDO = function(x) ONDO::fif(x, engine = "fft", progress = FALSE)$nimf,
   "ONDO-periodic" = function(x) ONDO::fif(x, boundary = "periodic", progress = FALSE)$nimf,
+  "ONDO-spectrum" = function(x) {
+    ONDO::fif(x, mask_placement = "spectrum", progress = FALSE)$nimf
+  },
   "ONDO-exact" = function(x) ONDO::fif(x, engine = "exact", progress = FALSE)$nimf,
   "ONDO-exact-periodic" = function(x) {
     ONDO::fif(x, engine = "exact", boundary = "periodic", progress = FALSE)$nimf

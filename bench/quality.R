@@ -8,6 +8,7 @@ args <- commandArgs(trailingOnly = TRUE)
 csv_file <- if (length(args) >= 1L) args[1L] else file.path(".build", "quality.csv")
 here <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)))
 source(file.path(here, "quality_signals.R"))
+source(file.path(here, "components.R"))
 n <- as.integer(Sys.getenv("QUALITY_N", "1000"))
 signals <- quality_signals(n)
 only <- Sys.getenv("QUALITY_SIGNALS")
@@ -45,40 +46,14 @@ variants <- variants[!(variants$tolerance == defaults$tolerance &
 variant_controls <- lapply(seq_len(nrow(variants)), function(i) as.list(variants[i, ]))
 methods <- c(setNames(lapply(treatments, fif_method), paste0("fif ", treatments)),
              setNames(list(combined), paste0(default_method, " + combine")),
+             setNames(list(fif_method(treatments[1L], list(mask_placement = "spectrum"))),
+                      paste0(default_method, " spectrum")),
              setNames(lapply(variant_controls, fif_method, boundary = treatments[1L]),
                       sprintf("%s t=%g g=%g", default_method, variants$tolerance,
                               variants$growth_factor)),
              peers)
 pick <- Sys.getenv("QUALITY_METHODS")
 if (nzchar(pick)) methods <- methods[grepl(pick, names(methods))]
-
-# Relative RMS error of an estimate of a component, in percent.
-relative_error <- function(estimate, component) {
-  100 * sqrt(sum((estimate - component)^2) / sum(component^2))
-}
-
-# The best single part and the best run of adjacent parts (IMFs and the
-# residual, in order) for one component: their whole-record errors and the
-# error of the best run over the outer 5% at each end, there relative to
-# the component's mean square over the whole record (a burst may be 0 at
-# the ends).
-component_errors <- function(parts, component) {
-  k <- ncol(parts)
-  runs <- do.call(rbind, lapply(seq_len(k), function(first) {
-    cbind(first, first:k)
-  }))
-  run_error <- apply(runs, 1L, function(r) {
-    relative_error(rowSums(parts[, r[1L]:r[2L], drop = FALSE]), component)
-  })
-  single <- run_error[runs[, 1L] == runs[, 2L]]
-  best <- runs[which.min(run_error), ]
-  m <- length(component)
-  outer <- c(seq_len(ceiling(0.05 * m)), m + 1L - seq_len(ceiling(0.05 * m)))
-  best_sum <- rowSums(parts[, best[1L]:best[2L], drop = FALSE])
-  ends_error <- 100 * sqrt(mean((best_sum[outer] - component[outer])^2) /
-                             mean(component^2))
-  c(single = min(single), run = min(run_error), ends = ends_error)
-}
 
 # Orthogonality index of the IMFs: the cross terms of the square of their
 # sum over the square of their sum (0 for orthogonal IMFs).

@@ -19,7 +19,8 @@ fif(
   bad_signals = c("error", "skip"),
   threads = NULL,
   joint = FALSE,
-  keep = NULL
+  keep = NULL,
+  mask_placement = c("extrema", "spectrum")
 )
 }
 \arguments{
@@ -98,6 +99,20 @@ decomposition is made, on the worker of the future plan, so that only
 its value is sent back; see \link{fif_set}.  A signal for which it (or the
 decomposition) fails is named as \code{bad_signals} says, and the other
 signals' values are kept.  Not for a single signal.}
+
+\item{mask_placement}{How the length of each IMF's mask is chosen:
+\code{"extrema"} (the default), from the number of extrema of what is left
+of the signal; or \code{"spectrum"}, which also reads the power spectrum of
+what is left (of the record itself, under a Hann window) and, where
+its highest band of content stands apart from the slower content
+across a gap of at least 50 dB, makes the mask just long enough to pass
+that band whole and filters until the content below the gap has left
+the IMF (to a thousandth of \code{tolerance}).  Two tones close in
+frequency, or a sweeping component beside a steady one, then come out
+in IMFs of their own; where the spectrum shows no such gap (noise, or
+bands that overlap) the extrema decide as with \code{"extrema"}.  Each IMF
+costs one more transform of the record.  For one signal and for sets;
+channels decomposed together (\code{joint = TRUE}) keep the extrema rule.}
 }
 \value{
 For a single signal, an object of class \code{"fif"}: a list with
@@ -300,6 +315,12 @@ fif(datasets::co2, max_imfs = 2)
 
 # A plain vector: the samples are numbered 1, 2, ...
 fif(as.vector(datasets::sunspot.year))
+
+# Two tones whose periods differ by a third, split where the spectrum
+# shows the gap between them.
+t <- 0:1999
+tones <- sin(2 * pi * t / 20) + sin(2 * pi * t / 30)
+fif(tones, mask_placement = "spectrum")
 }
 \seealso{
 \link{ONDO-package} for how to read a decomposition.

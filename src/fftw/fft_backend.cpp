@@ -152,4 +152,17 @@ FilterStep FftBackend::apply(Transfer &transfer, ChannelBlocks &signals,
   return step;
 }
 
+bool FftBackend::power_spectrum(const double *x, int n,
+                                double *power) noexcept {
+  HeapArray<double> samples = heap_alloc<double>(static_cast<std::size_t>(n));
+  if (!samples) return false;
+  std::copy(x, x + n, samples.get());
+  const HeapArray<double> X = half_spectrum(std::move(samples), n, plans_);
+  if (!X) return false;
+  const std::size_t H = half_spectrum_length(n);
+  for (std::size_t k = 0; k < H; ++k)
+    power[k] = X[2 * k] * X[2 * k] + X[2 * k + 1] * X[2 * k + 1];
+  return true;
+}
+
 }  // namespace ondo

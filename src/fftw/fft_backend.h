@@ -36,6 +36,8 @@ class FftBackend final : public SpectralBackend {
 
   bool holds_residual() const noexcept override { return carried_length_ > 0; }
 
+  bool power_spectrum(const double *x, int n, double *power) noexcept override;
+
  private:
   // Channel c's half spectrum to start from: the carried one when the
   // controls say the signal continues the last and the length is the same,

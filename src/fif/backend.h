@@ -94,6 +94,16 @@ class SpectralBackend {
   // same working length: such a call may then be handed no samples.
   virtual bool holds_residual() const noexcept { return false; }
 
+  // The power |X[k]|^2 of the spectrum X of the n samples x at the
+  // frequencies k = 0 .. n/2, into power (n/2 + 1 values).  False when the
+  // backend offers none or a transform fails.
+  virtual bool power_spectrum(const double *x, int n, double *power) noexcept {
+    (void)x;
+    (void)n;
+    (void)power;
+    return false;
+  }
+
  protected:
   ~SpectralBackend() = default;
 };

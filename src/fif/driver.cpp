@@ -11,6 +11,7 @@
 #include "fif/driver_steps.h"
 #include "fif/exact_backend.h"
 #include "fif/filter_step.h"
+#include "fif/spectral_gap.h"
 #include "mask/mask.h"
 #include "util/block_cache.h"
 #include "util/heap.h"
@@ -611,16 +612,24 @@ struct Extraction {
   }
 
   // IMF k of every channel into y, filtered from `signals` under the
-  // half-length L it returns: the trial's, or the rule's when the
-  // extension carries the trial's IMF on.  False on failure.
+  // half-length L it returns: the one the spectrum places, or else the
+  // trial's, or the rule's when the extension carries the trial's IMF on.
+  // False on failure.
   bool filter_next_imf(int k, double previous_L, ChannelBlocks &signals,
                        ImfNode &record, ChannelBlocks &y, double &L) noexcept {
     if (!channel_signals(x, n, channels, !backend.holds_residual(), signals))
       return false;
     const double ruled = ruled_half_length(k, previous_L);
-    L = trial_half_length(ruled, previous_L, k, options);
     FilterControls step = controls;
     step.continues_last = k > 0;
+    const Placement placed = spectrum_placed(ruled, previous_L);
+    if (placed.half_length > 0.0) {
+      // A band apart is no noise to try an octave on.
+      L = placed.half_length;
+      if (placed.narrow) step.tolerance *= kPlacedTolerance;
+      return channels_under_mask(L, x, n, signals, backend, step, record, mask, y);
+    }
+    L = trial_half_length(ruled, previous_L, k, options);
     if (!channels_under_mask(L, x, n, signals, backend, step, record, mask, y))
       return false;
     if (L != ruled && any_carried_on(y, n, channels, kept, L)) {
@@ -628,6 +637,21 @@ struct Extraction {
       return filter_again(L, signals, record, y);
     }
     return true;
+  }
+
+  // The mask the spectrum of the residual's kept stretch places where the
+  // options ask for it and there is one signal (band_placement()), else none.
+  // An extension is left out: its fading spreads every band of the record.
+  Placement spectrum_placed(double ruled, double previous_L) noexcept {
+    if (!options.spectral_gaps || channels != 1) return Placement{};
+    const std::size_t m = static_cast<std::size_t>(kept.length);
+    HeapArray<double> windowed = heap_alloc<double>(m);
+    HeapArray<double> power = heap_alloc<double>(m / 2 + 1);
+    if (!windowed || !power) return Placement{};
+    hann_windowed(x + kept.first, kept.length, windowed.get());
+    if (!backend.power_spectrum(windowed.get(), kept.length, power.get()))
+      return Placement{};
+    return band_placement(power.get(), kept.length, ruled, previous_L);
   }
 
   // The IMF filtered again under the half-length L from x itself: the

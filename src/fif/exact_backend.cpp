@@ -139,4 +139,13 @@ FilterStep ExactBackend::apply(Transfer &transfer, ChannelBlocks &signals,
   return step;
 }
 
+bool ExactBackend::power_spectrum(const double *x, int n,
+                                  double *power) noexcept {
+  const HeapArray<double> X(forward_dft(x, n, nullptr));
+  if (!X) return false;
+  for (int k = 0; k <= n / 2; ++k)
+    power[k] = X[2 * k] * X[2 * k] + X[2 * k + 1] * X[2 * k + 1];
+  return true;
+}
+
 }  // namespace ondo

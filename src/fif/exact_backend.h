@@ -19,6 +19,7 @@ class ExactBackend final : public SpectralBackend {
   FilterStep apply(Transfer &transfer, ChannelBlocks &signals,
                    const FilterControls &controls,
                    ChannelBlocks &filtered) noexcept override;
+  bool power_spectrum(const double *x, int n, double *power) noexcept override;
 };
 
 }  // namespace ondo

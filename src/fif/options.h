@@ -36,6 +36,10 @@ struct Options {
   // which carries oscillations on but not noise, so that noise is split
   // into octaves.
   bool octave_trials = false;
+  // Whether the mask of a single signal's IMF is placed by the residual's
+  // spectrum where it shows a band apart (fif/spectral_gap.h), so that two
+  // close tones or a sweep and a tone are split at the gap between them.
+  bool spectral_gaps = false;
 };
 
 // The most IMFs one call may extract: a guard against a runaway, never

@@ -118,11 +118,13 @@ struct CoreFunctions {
                             ChannelBlocks &signals,
                             const FilterControls &controls,
                             ChannelBlocks &filtered);
+  bool (*exact_power_spectrum)(ExactBackend *backend, const double *x, int n,
+                               double *power);
 };
 
 // Bumped whenever the table changes, so that libraries of two builds are
 // never mixed.
-constexpr int kCoreFunctionsVersion = 2;
+constexpr int kCoreFunctionsVersion = 3;
 
 // The name the table is registered under, with the package's.
 constexpr const char *kCorePackage = "ONDO";

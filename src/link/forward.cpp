@@ -57,4 +57,9 @@ FilterStep ExactBackend::apply(Transfer &transfer, ChannelBlocks &signals,
   return core->exact_apply(this, transfer, signals, controls, filtered);
 }
 
+bool ExactBackend::power_spectrum(const double *x, int n,
+                                  double *power) noexcept {
+  return core->exact_power_spectrum(this, x, n, power);
+}
+
 }  // namespace ondo

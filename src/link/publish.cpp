@@ -31,6 +31,9 @@ const CoreFunctions *core_functions() {
         return backend->ExactBackend::apply(transfer, signals, controls,
                                             filtered);
       },
+      [](ExactBackend *backend, const double *x, int n, double *power) {
+        return backend->ExactBackend::power_spectrum(x, n, power);
+      },
   };
   return &table;
 }

@@ -65,6 +65,7 @@ Options options_from(SEXP controls) {
   options.mask_factor = real_control(controls, "mask_factor");
   options.growth_factor = real_control(controls, "growth_factor");
   options.octave_trials = flag_control(controls, "octave_trials");
+  options.spectral_gaps = flag_control(controls, "spectral_gaps");
   if (options.max_imfs < 0 || options.max_imfs > kImfLimit ||
       !(options.tolerance >= 0) || options.max_iterations < 1 ||
       !(options.mask_factor > 0) || !std::isfinite(options.mask_factor) ||

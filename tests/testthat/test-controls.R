@@ -13,7 +13,8 @@ test_that("the exact engine with the specified controls gives the specified deco
   expect_identical(d$controls, list(max_imfs = Inf, tolerance = 0.001,
                                     max_iterations = 200L, mask_factor = 1.6,
                                     growth_factor = 1.1, engine = "exact",
-                                    boundary = "periodic", threads = 3L))
+                                    boundary = "periodic", mask_placement = "extrema",
+                                    threads = 3L))
   expect_identical(fif(x)$controls[c("tolerance", "growth_factor", "engine", "boundary")],
                    list(tolerance = 1e-4, growth_factor = 1.3, engine = "fft",
                         boundary = "predict"))

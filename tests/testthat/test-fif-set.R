@@ -100,6 +100,7 @@ test_that("side by side, in turn or in a plain loop, the bits are the same", {
   controls <- ONDO:::decomposition_controls(Inf, 1e-4, 200, 1.6, 1.3, "fft",
                                             FALSE)
   controls$boundary <- "predict"
+  controls$mask_placement <- "extrema"
   controls <- ONDO:::set_controls(controls)
   single <- lapply(signals, function(x) unclass(fif(x, progress = FALSE)))
   for (below in c(0, 1e9)) {
