@@ -302,6 +302,12 @@ hilbert_spectrum <- function(time, frequency_of, values_of, chosen, frequency_ra
 # temporaries to stay small, many enough for its loop to cost nothing.
 spectrum_block <- 2^18
 
+# The rows of the blocks of `size` samples of a record of n samples.
+sample_blocks <- function(n, size) {
+  starts <- seq.int(1L, n, by = size)
+  lapply(seq_along(starts), function(b) starts[b]:min(n, starts[b] + size - 1L))
+}
+
 # The bin of each of n samples cut into `bins` bins of equal numbers of
 # consecutive samples (as equal as can be).  The products in doubles, where
 # they are exact (an integer's would overflow at ten million samples), and

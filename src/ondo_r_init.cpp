@@ -24,6 +24,8 @@ const R_CallMethodDef call_routines[] = {
     {"ondo_burg", reinterpret_cast<DL_FUNC>(&ondo_burg), 2},
     {"ondo_ar_forecast", reinterpret_cast<DL_FUNC>(&ondo_ar_forecast), 3},
     {"ondo_record_residual", reinterpret_cast<DL_FUNC>(&ondo_record_residual), 2},
+    {"ondo_component_measures", reinterpret_cast<DL_FUNC>(&ondo_component_measures), 3},
+    {"ondo_envelope", reinterpret_cast<DL_FUNC>(&ondo_envelope), 5},
     {"ondo_imf_limit", reinterpret_cast<DL_FUNC>(&ondo_imf_limit), 0},
     {"ondo_memory_room", reinterpret_cast<DL_FUNC>(&ondo_memory_room), 0},
     {nullptr, nullptr, 0},

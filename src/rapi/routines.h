@@ -81,6 +81,21 @@ SEXP ondo_ar_forecast(SEXP ar, SEXP recent, SEXP steps);
 // the same for each channel, as a matrix like x.
 SEXP ondo_record_residual(SEXP x, SEXP imfs);
 
+// For each component of a signal's decomposition, the columns of the double
+// matrix imfs (a row per sample) and then the double vector residual, each
+// scaled by 2^-exponent: list(crossings = the times it changes sign, zeros
+// skipped, squares = the sum of its squares about its mean, signal_squares
+// = the sum of the squares of the sum of the centred components), read in
+// place.
+SEXP ondo_component_measures(SEXP imfs, SEXP residual, SEXP exponent);
+
+// The lowest and the highest value of a curve in each run of `size`
+// consecutive samples (the last run shorter), as a 2 x runs matrix: the
+// curve of n samples is the sum of the columns `columns` (integer, from 1)
+// of the double values read as columns of n, plus the double vector extra
+// unless it is NULL, each sample summed as rowSums() sums a row.
+SEXP ondo_envelope(SEXP values, SEXP columns, SEXP extra, SEXP n, SEXP size);
+
 // The most IMFs one decomposition may extract (kImfLimit, fif/options.h),
 // as one integer: the limit R's controls are checked against.
 SEXP ondo_imf_limit(void);
