@@ -26,6 +26,7 @@ const R_CallMethodDef call_routines[] = {
     {"ondo_record_residual", reinterpret_cast<DL_FUNC>(&ondo_record_residual), 2},
     {"ondo_component_measures", reinterpret_cast<DL_FUNC>(&ondo_component_measures), 3},
     {"ondo_envelope", reinterpret_cast<DL_FUNC>(&ondo_envelope), 5},
+    {"ondo_hilbert_bins", reinterpret_cast<DL_FUNC>(&ondo_hilbert_bins), 6},
     {"ondo_imf_limit", reinterpret_cast<DL_FUNC>(&ondo_imf_limit), 0},
     {"ondo_memory_room", reinterpret_cast<DL_FUNC>(&ondo_memory_room), 0},
     {nullptr, nullptr, 0},

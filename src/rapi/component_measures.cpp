@@ -7,29 +7,17 @@
 #include <R.h>
 #include <Rinternals.h>
 
-#include <cmath>
 #include <cstddef>
 
+#include "rapi/power_of_two.h"
 #include "rapi/routines.h"
 
 namespace {
 
+using ondo::PowerOfTwo;
+
 // Rows of the centred signal summed at a time.
 constexpr std::size_t kSignalBlock = 4096;
-
-// floor(s / 2), as R's s %/% 2.
-int floor_half(int s) { return s >= 0 ? s / 2 : -((1 - s) / 2); }
-
-// v * 2^shift in two steps, so that neither factor over- or underflows;
-// exact when the result does not.
-struct PowerOfTwo {
-  double first;
-  double second;
-  explicit PowerOfTwo(int shift)
-      : first(std::ldexp(1.0, floor_half(shift))),
-        second(std::ldexp(1.0, shift - floor_half(shift))) {}
-  double operator()(double v) const { return v * first * second; }
-};
 
 // The mean of n scaled values.
 double scaled_mean(const double *v, std::size_t n, const PowerOfTwo &scale) {
