@@ -37,6 +37,13 @@ envelope <- function(source, n, columns = plot_columns()) {
        resolved = FALSE)
 }
 
+# The lowest and the highest value of column k of the matrix `values`, read
+# in place.
+column_extremes <- function(values, k) {
+  as.vector(.Call(ondo_r$ondo_envelope, values, as.integer(k), NULL, NROW(values),
+                  NROW(values)))
+}
+
 # The columns a curve across the whole device is reduced to: the device's
 # pixels across, and at least 2000 (a page's width at 300 dots per inch),
 # so that a vector file or an image scaled up still shows every stroke.

@@ -117,7 +117,7 @@ binned_hilbert <- function(x, which, energy, log_frequency, frequency_range,
   # energy of a signal above about 1e154 or below about 1e-154): then the
   # key says by what power of two they are scaled.
   exponent <- scale_exponent(vapply(chosen, function(k)
-    largest_magnitude(x$amplitude[, k]), 0))
+    largest_magnitude(column_extremes(x$amplitude, k)), 0))
   energy <- checked_flag(energy, "energy")
   n <- length(x$time)
   bounds <- if (is.null(frequency_range)) amplitude_bounds(x, chosen, exponent)
@@ -258,31 +258,27 @@ hilbert_spectrum <- function(time, frequency, amplitude, chosen, exponent, energ
                              frequency_range, log_frequency, time_bins, frequency_bins) {
   n <- length(time)
   time_bins <- min(time_bins, n)
-  time_bin <- sample_bins(n, time_bins)
   scale <- if (log_frequency) log10 else identity
   edges <- seq(scale(frequency_range[1L]), scale(frequency_range[2L]),
                length.out = frequency_bins + 1L)
-  grid <- .Call(ondo_r$ondo_hilbert_bins, frequency, amplitude, as.integer(chosen), time_bin,
-                as.double(c(time_bins, frequency_bins, edges[1L], edges[2L] - edges[1L],
-                            frequency_range, exponent)),
-                c(log_frequency, energy))
-  grid <- matrix(grid, time_bins, frequency_bins)
+  # A time that is neither double nor integer underneath (rare in a zoo
+  # index) is read as its numbers.
+  numbers <- if (typeof(time) %in% c("double", "integer")) time else as.numeric(time)
+  binned <- .Call(ondo_r$ondo_hilbert_bins, frequency, amplitude, as.integer(chosen), numbers,
+                  as.double(c(time_bins, frequency_bins, edges[1L], edges[2L] - edges[1L],
+                              frequency_range, exponent)),
+                  c(log_frequency, energy))
+  grid <- matrix(binned$grid, time_bins, frequency_bins)
   centres <- (edges[-1L] + edges[-length(edges)]) / 2
-  bin_times <- as.vector(rowsum(as.numeric(time), time_bin, reorder = FALSE)) /
-    tabulate(time_bin, time_bins)
+  bin_times <- binned$time
   # Dates and date-times (the index of a zoo series) stay what they are.
   if (!is.numeric(time)) bin_times <- time[1L] + (bin_times - as.numeric(time[1L]))
   list(time = bin_times,
        frequency = if (log_frequency) 10^centres else centres,
-       spectrum = grid / tabulate(time_bin, time_bins),
+       spectrum = grid / binned$count,
        marginal = colSums(grid) / n)
 }
 
-# The bin of each of n samples cut into `bins` bins of equal numbers of
-# consecutive samples (as equal as can be).  The products in doubles, where
-# they are exact (an integer's would overflow at ten million samples), and
-# so is the rounding up of their quotients.
-sample_bins <- function(n, bins) as.integer(ceiling(seq_len(n) * as.double(bins) / n))
 
 # The image with its frequency axis (log10 positions on a log axis), the
 # marginal spectrum beside it and the colour key under it.

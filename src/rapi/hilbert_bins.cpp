@@ -49,44 +49,65 @@ void add_reading(double *grid, int time_bins, const FrequencyBins &bins, int tim
 
 }  // namespace
 
-extern "C" SEXP ondo_hilbert_bins(SEXP frequency, SEXP amplitude, SEXP chosen, SEXP time_bin,
+// The time bin (from 0) of sample t (from 0) of n cut into `bins` bins of
+// equal numbers of consecutive samples, as R's ceiling(t * bins / n) of
+// the sample numbers from 1, in doubles.
+int time_bin_of(std::size_t t, int bins, std::size_t n) {
+  return static_cast<int>(std::ceil(static_cast<double>(t + 1) * bins / static_cast<double>(n))) - 1;
+}
+
+extern "C" SEXP ondo_hilbert_bins(SEXP frequency, SEXP amplitude, SEXP chosen, SEXP time,
                                   SEXP layout, SEXP flags) {
   SEXP dim = Rf_getAttrib(frequency, R_DimSymbol);
   if (!Rf_isReal(frequency) || !Rf_isReal(amplitude) || TYPEOF(dim) != INTSXP ||
       XLENGTH(dim) != 2 || XLENGTH(amplitude) != XLENGTH(frequency) ||
-      TYPEOF(chosen) != INTSXP || TYPEOF(time_bin) != INTSXP ||
-      XLENGTH(time_bin) != INTEGER(dim)[0] || !Rf_isReal(layout) || XLENGTH(layout) != 7 ||
-      !Rf_isLogical(flags) || XLENGTH(flags) != 2)
+      TYPEOF(chosen) != INTSXP || (TYPEOF(time) != REALSXP && TYPEOF(time) != INTSXP) ||
+      XLENGTH(time) != INTEGER(dim)[0] || INTEGER(dim)[0] < 1 || !Rf_isReal(layout) ||
+      XLENGTH(layout) != 7 || !Rf_isLogical(flags) || XLENGTH(flags) != 2)
     Rf_error("ONDO: a Hilbert spectrum needs frequency and amplitude matrices alike, the IMFs, "
-             "a time bin per sample, the layout of the grid and two flags");
+             "a time per sample, the layout of the grid and two flags");
   const std::size_t n = static_cast<std::size_t>(INTEGER(dim)[0]);
   const int imfs = INTEGER(dim)[1];
   const double *spec = REAL(layout);
   const int time_bins = static_cast<int>(spec[0]);
   const FrequencyBins bins{static_cast<int>(spec[1]), spec[2], spec[3], spec[4], spec[5],
                            LOGICAL(flags)[0] == TRUE};
-  const ondo::PowerOfTwo scale(-static_cast<int>(spec[6]));
-  const bool energy = LOGICAL(flags)[1] == TRUE;
-  const int *bin_of = INTEGER(time_bin);
-  for (std::size_t t = 0; t < n; ++t) {
-    if (bin_of[t] < 1 || bin_of[t] > time_bins) Rf_error("ONDO: a time bin is out of range");
-  }
+  if (time_bins < 1 || static_cast<std::size_t>(time_bins) > n || bins.count < 1)
+    Rf_error("ONDO: a Hilbert spectrum needs from 1 to n time bins and a frequency bin");
   for (R_xlen_t c = 0; c < XLENGTH(chosen); ++c) {
     if (INTEGER(chosen)[c] < 1 || INTEGER(chosen)[c] > imfs)
       Rf_error("ONDO: IMF %d is not one of the %d", INTEGER(chosen)[c], imfs);
   }
-  if (time_bins < 1 || bins.count < 1) Rf_error("ONDO: a Hilbert spectrum needs bins");
-  SEXP out = Rf_protect(Rf_allocVector(
-      REALSXP, static_cast<R_xlen_t>(time_bins) * static_cast<R_xlen_t>(bins.count)));
-  double *grid = REAL(out);
-  for (R_xlen_t cell = 0; cell < XLENGTH(out); ++cell) grid[cell] = 0.0;
+  const ondo::PowerOfTwo scale(-static_cast<int>(spec[6]));
+  const bool energy = LOGICAL(flags)[1] == TRUE;
+
+  const char *names[] = {"grid", "time", "count", ""};
+  SEXP out = Rf_protect(Rf_mkNamed(VECSXP, names));
+  SEXP grid_sexp = Rf_allocVector(
+      REALSXP, static_cast<R_xlen_t>(time_bins) * static_cast<R_xlen_t>(bins.count));
+  SET_VECTOR_ELT(out, 0, grid_sexp);
+  SEXP times = Rf_allocVector(REALSXP, time_bins);
+  SET_VECTOR_ELT(out, 1, times);
+  SEXP counts = Rf_allocVector(REALSXP, time_bins);
+  SET_VECTOR_ELT(out, 2, counts);
+  double *grid = REAL(grid_sexp);
+  for (R_xlen_t cell = 0; cell < XLENGTH(grid_sexp); ++cell) grid[cell] = 0.0;
+  // Each time bin's mean time and its samples.
+  for (int b = 0; b < time_bins; ++b) REAL(times)[b] = REAL(counts)[b] = 0.0;
+  for (std::size_t t = 0; t < n; ++t) {
+    const int b = time_bin_of(t, time_bins, n);
+    REAL(times)[b] += TYPEOF(time) == REALSXP ? REAL(time)[t] : INTEGER(time)[t];
+    REAL(counts)[b] += 1.0;
+  }
+  for (int b = 0; b < time_bins; ++b) REAL(times)[b] /= REAL(counts)[b];
   for (R_xlen_t c = 0; c < XLENGTH(chosen); ++c) {
     const std::size_t offset = static_cast<std::size_t>(INTEGER(chosen)[c] - 1) * n;
     const double *frequencies = REAL(frequency) + offset;
     const double *amplitudes = REAL(amplitude) + offset;
     for (std::size_t t = 0; t < n; ++t) {
       const double a = scale(amplitudes[t]);
-      add_reading(grid, time_bins, bins, bin_of[t] - 1, frequencies[t], energy ? a * a : a);
+      add_reading(grid, time_bins, bins, time_bin_of(t, time_bins, n), frequencies[t],
+                  energy ? a * a : a);
     }
   }
   Rf_unprotect(1);

@@ -96,15 +96,18 @@ SEXP ondo_component_measures(SEXP imfs, SEXP residual, SEXP exponent);
 // unless it is NULL, each sample summed as rowSums() sums a row.
 SEXP ondo_envelope(SEXP values, SEXP columns, SEXP extra, SEXP n, SEXP size);
 
-// The Hilbert spectrum's grid, time_bins x frequency_bins in a double
-// vector: the amplitudes (times 2^-exponent; squared with flags[2], the
+// The Hilbert spectrum's grid: list(grid = time_bins x frequency_bins in
+// a double vector, time = the mean time of each time bin, count = its
+// samples).  The amplitudes (times 2^-exponent; squared with flags[2], the
 // energy) of the IMFs `chosen` (integer, from 1) of the double matrices
-// frequency and amplitude (a row per sample), each summed into its time
-// bin time_bin (integer, from 1, per sample) and shared by the two
-// frequency bins nearest it.  layout = c(time_bins, frequency_bins, the
-// first bin edge, the bins' width, the lowest and the highest frequency
-// drawn, exponent); frequency bins are of log10 frequency with flags[1].
-SEXP ondo_hilbert_bins(SEXP frequency, SEXP amplitude, SEXP chosen, SEXP time_bin,
+// frequency and amplitude (a row per sample) are each summed into the time
+// bin of its sample (time_bins bins of equal numbers of consecutive
+// samples, the double or integer vector time giving each sample's time)
+// and shared by the two frequency bins nearest it.  layout = c(time_bins,
+// frequency_bins, the first bin edge, the bins' width, the lowest and the
+// highest frequency drawn, exponent); frequency bins are of log10
+// frequency with flags[1].
+SEXP ondo_hilbert_bins(SEXP frequency, SEXP amplitude, SEXP chosen, SEXP time,
                        SEXP layout, SEXP flags);
 
 // The most IMFs one decomposition may extract (kImfLimit, fif/options.h),

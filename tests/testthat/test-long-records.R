@@ -98,10 +98,15 @@ test_that("summary() read in blocks measures as the whole record does", {
 test_that("the Hilbert spectrum's time bins stay whole and in range at ten million samples", {
   skip_if_under_valgrind()
   for (n in c(10L, 10000019L)) {
-    bins <- ONDO:::sample_bins(n, min(n, 400L))
-    counts <- tabulate(bins)
-    expect_identical(length(counts), min(n, 400L))
-    expect_lte(diff(range(counts)), 1L)
-    expect_false(is.unsorted(bins))
+    # One IMF of n readings at frequency 0, binned into min(n, 400) time
+    # bins and one frequency bin.
+    zeros <- matrix(0, n, 1L)
+    binned <- .Call(ONDO:::ondo_r$ondo_hilbert_bins, zeros, zeros, 1L, seq_len(n),
+                    c(min(n, 400L), 1, 0, 1, 0, 1, 0), c(FALSE, FALSE))
+    expect_identical(length(binned$count), min(n, 400L))
+    expect_lte(diff(range(binned$count)), 1)
+    expect_identical(sum(binned$count), as.double(n))
+    # Consecutive samples in each bin, the bins in order.
+    expect_false(is.unsorted(binned$time, strictly = TRUE))
   }
 })
