@@ -4,32 +4,44 @@
 # envelope, the band between the lowest and the highest value of each
 # column, which one polygon draws in the time a few thousand points take.
 # Where a column holds only a few samples the line itself is resolved and
-# drawn.  Every plot of curves draws through curve_envelope(), reading the
-# samples a column at a time from where they lie, so that its time and
-# memory follow the columns, not the samples.
+# drawn.  Every plot of curves draws through curve_envelope(), whose
+# extremes the native library reads from where the samples lie, so that
+# its memory follows the columns, not the samples.
 
-# The envelope of the n samples that read(rows) gives (the values at the
-# positions `rows`) on `columns` columns of equal numbers of consecutive
-# samples: list(index, lower, upper, resolved), with per column the
-# position of its middle sample and its lowest and highest value; or, when
-# no column would hold more than four samples, every sample (`resolved`,
-# lower and upper both the samples).  Samples are evenly spaced on the axes
-# this package draws (a zoo series' index is taken as such), so equal
-# counts are equal widths.
-envelope <- function(read, n, columns = plot_columns()) {
-  if (n <= 4L * columns) {
-    y <- read(seq_len(n))
-    return(list(index = seq_len(n), lower = y, upper = y, resolved = TRUE))
+# A curve as a plot reads it, in place: the sum of the columns `columns`
+# of `values` (a vector, matrix or array, read as columns of the curve's
+# samples), plus the vector `extra` unless it is NULL.
+curve_source <- function(values, columns = 1L, extra = NULL) {
+  list(values = values, columns = as.integer(columns), extra = extra)
+}
+
+# The envelope of the n samples of a curve_source() on `columns` columns of
+# equal numbers of consecutive samples: list(index, lower, upper,
+# resolved), with per column the position of its middle sample and its
+# lowest and highest value; or, when no column would hold more than four
+# samples, every sample (`resolved`, lower and upper both the samples).
+# Samples are evenly spaced on the axes this package draws (a zoo series'
+# index is taken as such), so equal counts are equal widths.
+envelope <- function(source, n, columns = plot_columns()) {
+  resolved <- n <= 4L * columns
+  size <- if (resolved) 1L else as.integer(ceiling(n / columns))
+  extremes <- .Call(ondo_r$ondo_envelope, source$values, source$columns, source$extra,
+                    n, size)
+  if (resolved) {
+    return(list(index = seq_len(n), lower = extremes[1L, ], upper = extremes[1L, ],
+                resolved = TRUE))
   }
-  size <- as.integer(ceiling(n / columns))
   starts <- seq.int(1L, n, by = size)
   ends <- c(starts[-1L] - 1L, n)
-  extremes <- vapply(seq_along(starts), function(k) {
-    column <- read(starts[k]:ends[k])
-    c(min(column), max(column))
-  }, numeric(2L))
   list(index = (starts + ends) %/% 2L, lower = extremes[1L, ], upper = extremes[2L, ],
        resolved = FALSE)
+}
+
+# The lowest and the highest value of column k of the matrix `values`, read
+# in place.
+column_extremes <- function(values, k) {
+  as.vector(.Call(ondo_r$ondo_envelope, values, as.integer(k), NULL, NROW(values),
+                  NROW(values)))
 }
 
 # The columns a curve across the whole device is reduced to: the device's
@@ -40,31 +52,28 @@ plot_columns <- function() {
   as.integer(max(2000, ceiling(pixels)))
 }
 
-# The curve whose samples read(rows) gives, at the times `at`, as a plot
-# draws it: list(at, lower, upper, resolved) of its envelope().
-curve_envelope <- function(at, read, columns = plot_columns()) {
-  band <- envelope(read, length(at), columns)
+# The curve_source() `source`, at the times `at`, as a plot draws it:
+# list(at, lower, upper, resolved) of its envelope().
+curve_envelope <- function(at, source, columns = plot_columns()) {
+  band <- envelope(source, length(at), columns)
   band$at <- at[band$index]
   band$index <- NULL
   band
 }
 
-# Component k of a signal's decomposition x (as component_reader()) as a
+# Component k of a signal's decomposition x (as component_source()) as a
 # plot draws it.
 component_envelope <- function(x, k, at = sample_times(x)) {
-  curve_envelope(at, component_reader(x, k))
+  curve_envelope(at, component_source(x, k))
 }
 
-# A function of `rows` that reads component k of a signal's decomposition
-# x at those samples only: IMF k, the residual after the last IMF, the
-# signal (their sum) for k = 0.
-component_reader <- function(x, k) {
-  imfs <- x$imfs
-  residual <- x$residual
+# Component k of a signal's decomposition x as a curve_source(): IMF k,
+# the residual after the last IMF, the signal (their sum) for k = 0.
+component_source <- function(x, k) {
   nimf <- imf_count(x)
-  if (k > nimf) return(function(rows) .subset(residual, rows))
-  if (k > 0L) return(function(rows) .subset(imfs, rows, k))
-  function(rows) .subset(residual, rows) + rowSums(.subset(imfs, rows, seq_len(nimf), drop = FALSE))
+  if (k > nimf) return(curve_source(x$residual))
+  if (k > 0L) return(curve_source(x$imfs, k))
+  curve_source(x$imfs, seq_len(nimf), x$residual)
 }
 
 # Draws a curve_envelope() into the current plot: the line where it is

@@ -384,7 +384,7 @@ plot.fif_joint <- function(x, which = seq_len(x$nimf), channel = NULL, overlay =
   on.exit(graphics::par(old))
   for (k in shown) {
     curves <- lapply(seq_along(channels), function(j) {
-      curve_envelope(at, function(rows) .subset(x$imfs, rows, k, j))
+      curve_envelope(at, curve_source(x$imfs, (j - 1L) * dim(x$imfs)[2L] + k))
     })
     limits <- range(unlist(lapply(curves, `[`, c("lower", "upper"))))
     for (p in seq_along(panels)) {

@@ -112,17 +112,13 @@ binned_hilbert <- function(x, which, energy, log_frequency, frequency_range,
   components <- imf_labels(x)
   chosen <- imf_positions(components, if (is.null(which)) seq_along(components) else which)
   if (length(chosen) == 0L) stop("nothing to draw: no IMF chosen.", call. = FALSE)
-  # Read one IMF at a time, never copied whole.  Summed near 1 in magnitude
+  # Summed near 1 in magnitude
   # and scaled back, unless the sums lie beyond the range of doubles (the
   # energy of a signal above about 1e154 or below about 1e-154): then the
   # key says by what power of two they are scaled.
   exponent <- scale_exponent(vapply(chosen, function(k)
-    largest_magnitude(x$amplitude[, k]), 0))
+    largest_magnitude(column_extremes(x$amplitude, k)), 0))
   energy <- checked_flag(energy, "energy")
-  values_of <- function(k, rows) {
-    amplitude <- times_power_of_two(x$amplitude[rows, k], -exponent)
-    if (energy) amplitude^2 else amplitude
-  }
   n <- length(x$time)
   bounds <- if (is.null(frequency_range)) amplitude_bounds(x, chosen, exponent)
   log_frequency <- if (is.null(log_frequency)) {
@@ -134,8 +130,7 @@ binned_hilbert <- function(x, which, energy, log_frequency, frequency_range,
     frequency_range <- default_frequency_range(bounds, x$sampling_rate, n, log_frequency)
   }
   check_frequency_range(frequency_range, log_frequency)
-  spectrum <- hilbert_spectrum(x$time, function(k, rows) x$frequency[rows, k], values_of,
-                               chosen,
+  spectrum <- hilbert_spectrum(x$time, x$frequency, x$amplitude, chosen, exponent, energy,
                                frequency_range, log_frequency,
                                checked_bins(time_bins, "time_bins"),
                                checked_bins(frequency_bins, "frequency_bins"))
@@ -248,65 +243,42 @@ weighted_quantiles <- function(v, weights, probs) {
   v[order][pmin(findInterval(probs, cumulative) + 1L, length(v))]
 }
 
-# The amplitudes values_of(k, rows) of the IMFs k in `chosen` at the
-# samples `rows`, at their times and frequencies frequency_of(k, rows),
-# summed on a grid of time bins (equal numbers of samples) by frequency
-# bins (equal widths, of log10 frequency on a log axis), each cell divided
-# by the samples of its time bin; read one block of samples of one IMF at
-# a time.  The marginal spectrum is the mean over all samples.
-hilbert_spectrum <- function(time, frequency_of, values_of, chosen, frequency_range,
-                             log_frequency, time_bins, frequency_bins) {
+# The amplitudes of the IMFs `chosen` of the matrix `amplitude`, times
+# 2^-exponent (squared for the energy), at their times and the frequencies
+# of the matrix `frequency`, summed on a grid of time bins (equal numbers of
+# samples) by frequency bins (equal widths, of log10 frequency on a log
+# axis), each cell divided by the samples of its time bin; the native
+# library reads the matrices where they lie.  Each reading is shared by the
+# two frequency bins whose centres it lies between, in proportion to its
+# nearness (the whole of it in the first or last bin beyond their
+# centres): a steady tone near the edge of two bins is one even line, not a
+# dashed one that hops between them.  The marginal spectrum is the mean
+# over all samples.
+hilbert_spectrum <- function(time, frequency, amplitude, chosen, exponent, energy,
+                             frequency_range, log_frequency, time_bins, frequency_bins) {
   n <- length(time)
   time_bins <- min(time_bins, n)
-  time_bin <- sample_bins(n, time_bins)
   scale <- if (log_frequency) log10 else identity
   edges <- seq(scale(frequency_range[1L]), scale(frequency_range[2L]),
                length.out = frequency_bins + 1L)
-  width <- edges[2L] - edges[1L]
-  grid <- numeric(time_bins * frequency_bins)
-  for (k in chosen) for (rows in sample_blocks(n, spectrum_block)) {
-    frequency <- frequency_of(k, rows)
-    inside <- which(is.finite(frequency) & frequency >= frequency_range[1L] &
-                      frequency <= frequency_range[2L])
-    values <- values_of(k, rows)[inside]
-    # Each reading shared by the two frequency bins whose centres it lies
-    # between, in proportion to its nearness (the whole of it in the first
-    # or last bin beyond their centres): a steady tone near the edge of two
-    # bins is one even line, not a dashed one that hops between them.
-    position <- pmin(pmax((scale(frequency[inside]) - edges[1L]) / width - 0.5, 0),
-                     frequency_bins - 1)
-    lower <- pmax(pmin(floor(position), frequency_bins - 2), 0)
-    upper_share <- position - lower
-    for (part in list(list(bin = lower, share = 1 - upper_share),
-                      list(bin = lower + 1, share = upper_share))) {
-      used <- part$share > 0
-      sums <- rowsum(values[used] * part$share[used],
-                     as.integer(part$bin[used]) * time_bins + time_bin[rows][inside][used])
-      cells <- as.integer(rownames(sums))
-      grid[cells] <- grid[cells] + sums
-    }
-  }
-  grid <- matrix(grid, time_bins, frequency_bins)
+  # A time that is neither double nor integer underneath (rare in a zoo
+  # index) is read as its numbers.
+  numbers <- if (typeof(time) %in% c("double", "integer")) time else as.numeric(time)
+  binned <- .Call(ondo_r$ondo_hilbert_bins, frequency, amplitude, as.integer(chosen), numbers,
+                  as.double(c(time_bins, frequency_bins, edges[1L], edges[2L] - edges[1L],
+                              frequency_range, exponent)),
+                  c(log_frequency, energy))
+  grid <- matrix(binned$grid, time_bins, frequency_bins)
   centres <- (edges[-1L] + edges[-length(edges)]) / 2
-  bin_times <- as.vector(rowsum(as.numeric(time), time_bin, reorder = FALSE)) /
-    tabulate(time_bin, time_bins)
+  bin_times <- binned$time
   # Dates and date-times (the index of a zoo series) stay what they are.
   if (!is.numeric(time)) bin_times <- time[1L] + (bin_times - as.numeric(time[1L]))
   list(time = bin_times,
        frequency = if (log_frequency) 10^centres else centres,
-       spectrum = grid / tabulate(time_bin, time_bins),
+       spectrum = grid / binned$count,
        marginal = colSums(grid) / n)
 }
 
-# Samples binned at a time by hilbert_spectrum(): few enough for its
-# temporaries to stay small, many enough for its loop to cost nothing.
-spectrum_block <- 2^18
-
-# The bin of each of n samples cut into `bins` bins of equal numbers of
-# consecutive samples (as equal as can be).  The products in doubles, where
-# they are exact (an integer's would overflow at ten million samples), and
-# so is the rounding up of their quotients.
-sample_bins <- function(n, bins) as.integer(ceiling(seq_len(n) * as.double(bins) / n))
 
 # The image with its frequency axis (log10 positions on a log axis), the
 # marginal spectrum beside it and the colour key under it.

@@ -60,7 +60,7 @@ print.fif_hilbert_set <- function(x, n = 20L, ...) {
   print_members(x, n, "Instantaneous frequency and amplitude of", function(shown) {
     units <- vapply(shown, `[[`, "", "frequency_unit")
     one_unit <- length(unique(units)) == 1L
-    if (one_unit) cat("  frequencies in", units[[1L]], "\n")
+    if (one_unit) cat("  frequencies in ", units[[1L]], "\n", sep = "")
     cells <- cbind(signal = names(shown), IMFs = vapply(shown, imf_count, 1L),
                    unit = if (!one_unit) units)
     # As many medians as the line has room for.

@@ -81,6 +81,35 @@ SEXP ondo_ar_forecast(SEXP ar, SEXP recent, SEXP steps);
 // the same for each channel, as a matrix like x.
 SEXP ondo_record_residual(SEXP x, SEXP imfs);
 
+// For each component of a signal's decomposition, the columns of the double
+// matrix imfs (a row per sample) and then the double vector residual, each
+// scaled by 2^-exponent: list(crossings = the times it changes sign, zeros
+// skipped, squares = the sum of its squares about its mean, signal_squares
+// = the sum of the squares of the sum of the centred components), read in
+// place.
+SEXP ondo_component_measures(SEXP imfs, SEXP residual, SEXP exponent);
+
+// The lowest and the highest value of a curve in each run of `size`
+// consecutive samples (the last run shorter), as a 2 x runs matrix: the
+// curve of n samples is the sum of the columns `columns` (integer, from 1)
+// of the double values read as columns of n, plus the double vector extra
+// unless it is NULL, each sample summed as rowSums() sums a row.
+SEXP ondo_envelope(SEXP values, SEXP columns, SEXP extra, SEXP n, SEXP size);
+
+// The Hilbert spectrum's grid: list(grid = time_bins x frequency_bins in
+// a double vector, time = the mean time of each time bin, count = its
+// samples).  The amplitudes (times 2^-exponent; squared with flags[2], the
+// energy) of the IMFs `chosen` (integer, from 1) of the double matrices
+// frequency and amplitude (a row per sample) are each summed into the time
+// bin of its sample (time_bins bins of equal numbers of consecutive
+// samples, the double or integer vector time giving each sample's time)
+// and shared by the two frequency bins nearest it.  layout = c(time_bins,
+// frequency_bins, the first bin edge, the bins' width, the lowest and the
+// highest frequency drawn, exponent); frequency bins are of log10
+// frequency with flags[1].
+SEXP ondo_hilbert_bins(SEXP frequency, SEXP amplitude, SEXP chosen, SEXP time,
+                       SEXP layout, SEXP flags);
+
 // The most IMFs one decomposition may extract (kImfLimit, fif/options.h),
 // as one integer: the limit R's controls are checked against.
 SEXP ondo_imf_limit(void);

@@ -292,6 +292,7 @@ test_that("a set goes through hilbert() and combine() signal by signal", {
   options(old)
   expect_lte(max(nchar(lines)), 80)
   expect_match(lines[4L], ", \\.\\.\\.$")
+  expect_false(any(grepl(" $", lines)))
 
   merged <- combine(d, tolerance = 0.5)
   expect_s3_class(merged, "fif_set")

@@ -14,7 +14,7 @@ test_that("the envelope is each column's range, and the line itself where it is 
   for (case in list(list(n = 1003L, columns = 10L), list(n = 1000L, columns = 7L),
                     list(n = 50L, columns = 3L))) {
     y <- cumsum(rnorm(case$n))
-    band <- ONDO:::envelope(function(rows) y[rows], case$n, case$columns)
+    band <- ONDO:::envelope(ONDO:::curve_source(y), case$n, case$columns)
     column <- per_column(case$n, case$columns)
     expect_false(band$resolved)
     expect_equal(band$lower, as.vector(tapply(y, column, min)))
@@ -23,8 +23,22 @@ test_that("the envelope is each column's range, and the line itself where it is 
     expect_equal(column[band$index], sort(unique(column)))
     expect_lte(length(band$index), case$columns)
   }
+  # A signal, the sum of some columns plus its residual (each row summed as
+  # rowSums() sums it); one channel's IMF of an array of samples x IMFs x
+  # channels.
+  m <- matrix(rnorm(3000), ncol = 3L)
+  e <- rnorm(1000)
+  signal <- e + rowSums(m[, c(1L, 3L)])
+  a <- array(rnorm(6000), c(1000L, 2L, 3L))
+  column <- per_column(1000L, 7L)
+  for (case in list(list(source = ONDO:::curve_source(m, c(1L, 3L), e), y = signal),
+                    list(source = ONDO:::curve_source(a, 2L * 2L + 2L), y = a[, 2L, 3L]))) {
+    band <- ONDO:::envelope(case$source, 1000L, 7L)
+    expect_identical(band$lower, as.vector(tapply(case$y, column, min)))
+    expect_identical(band$upper, as.vector(tapply(case$y, column, max)))
+  }
   # Resolved: no more than four samples per column, every sample is drawn.
-  resolved <- ONDO:::envelope(function(rows) sin(rows), 40L, 10L)
+  resolved <- ONDO:::envelope(ONDO:::curve_source(sin(1:40)), 40L, 10L)
   expect_true(resolved$resolved)
   expect_identical(resolved$index, 1:40)
   expect_identical(resolved$lower, sin(1:40))
@@ -84,10 +98,15 @@ test_that("summary() read in blocks measures as the whole record does", {
 test_that("the Hilbert spectrum's time bins stay whole and in range at ten million samples", {
   skip_if_under_valgrind()
   for (n in c(10L, 10000019L)) {
-    bins <- ONDO:::sample_bins(n, min(n, 400L))
-    counts <- tabulate(bins)
-    expect_identical(length(counts), min(n, 400L))
-    expect_lte(diff(range(counts)), 1L)
-    expect_false(is.unsorted(bins))
+    # One IMF of n readings at frequency 0, binned into min(n, 400) time
+    # bins and one frequency bin.
+    zeros <- matrix(0, n, 1L)
+    binned <- .Call(ONDO:::ondo_r$ondo_hilbert_bins, zeros, zeros, 1L, seq_len(n),
+                    c(min(n, 400L), 1, 0, 1, 0, 1, 0), c(FALSE, FALSE))
+    expect_identical(length(binned$count), min(n, 400L))
+    expect_lte(diff(range(binned$count)), 1)
+    expect_identical(sum(binned$count), as.double(n))
+    # Consecutive samples in each bin, the bins in order.
+    expect_false(is.unsorted(binned$time, strictly = TRUE))
   }
 })

@@ -192,3 +192,32 @@ test_that("the numbers the tour's prose quotes are what the code computes", {
             round(diff(range(time(datasets::EuStockMarkets))) / period_of(8L)))))
   expect_equal(period_of(7L), 1, tolerance = 0.05)
 })
+
+test_that("README.md is what README.Rmd makes of the code today, figures included", {
+  skip_if_under_valgrind()
+  skip_if_not_installed("knitr")
+  root <- normalizePath(test_path("..", ".."))
+  script <- file.path(root, "tools", "readme.R")
+  if (!all(file.exists(c(script, file.path(root, c("README.Rmd", "README.md")))))) {
+    skip("README.Rmd and tools/readme.R are not beside the tests")
+  }
+  readme <- readme_text()
+  output <- tempfile(fileext = ".md")
+  figures <- tempfile("figures")
+  dir.create(figures)
+  on.exit(unlink(c(output, figures), recursive = TRUE), add = TRUE)
+  # A fresh R process, as the build runs it, on the ONDO loaded here.
+  library_paths <- c(dirname(getNamespaceInfo("ONDO", "path")), .libPaths())
+  old <- setwd(root)
+  on.exit(setwd(old), add = TRUE)
+  log <- suppressWarnings(system2(file.path(R.home("bin"), "Rscript"),
+                                  c(shQuote(script), shQuote(output), shQuote(figures)),
+                                  stdout = TRUE, stderr = TRUE,
+                                  env = paste0("R_LIBS=", paste(library_paths, collapse = ":"))))
+  expect(is.null(attr(log, "status")), paste(c("tools/readme.R failed:", log), collapse = "\n"))
+  made <- readLines(output, warn = FALSE)
+  expect_identical(made, readme)
+  linked <- unique(regmatches(made, regexpr("(?<=\\(man/figures/)[^)]+", made, perl = TRUE)))
+  expect_gt(length(linked), 5L)
+  expect_true(all(file.exists(file.path(figures, linked))))
+})
