@@ -58,7 +58,7 @@ hilbert.fif_set <- function(x, ..., sampling_rate = NULL, threads = NULL) {
 print.fif_hilbert_set <- function(x, n = 20L, ...) {
   check_dots_empty(...)
   print_members(x, n, "Instantaneous frequency and amplitude of", function(shown) {
-    units <- vapply(shown, `[[`, "", "frequency_unit")
+    units <- vapply(shown, frequency_unit_text, "")
     one_unit <- length(unique(units)) == 1L
     if (one_unit) cat("  frequencies in ", units[[1L]], "\n", sep = "")
     cells <- cbind(signal = names(shown), IMFs = vapply(shown, imf_count, 1L),

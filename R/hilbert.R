@@ -197,10 +197,7 @@ print.fif_hilbert <- function(x, digits = 3L, ...) {
   k <- imf_count(x)
   cat("Instantaneous frequency and amplitude of", k,
       if (k == 1L) "IMF\n" else "IMFs\n")
-  cat(sprintf("  %d samples; frequencies in %s%s\n", n, x$frequency_unit,
-              if (in_cycles_per_sample(x)) "" else
-                sprintf(" (%s sample%s per unit)", format(x$sampling_rate),
-                        if (x$sampling_rate == 1) "" else "s")))
+  cat(sprintf("  %d samples; frequencies in %s\n", n, frequency_unit_text(x)))
   if (k == 0L) return(invisible(x))
   ranges <- apply(x$frequency, 2L, stats::quantile, probs = c(0.5, 0.1, 0.9),
                   names = FALSE)
@@ -214,4 +211,12 @@ print.fif_hilbert <- function(x, digits = 3L, ...) {
     amplitude = format_significant(colMeans(x$amplitude), digits))
   print_table(cells)
   invisible(x)
+}
+
+# The unit of h's frequencies as a print says it, with the samples per
+# unit of time where they are not cycles per sample.
+frequency_unit_text <- function(h) {
+  if (in_cycles_per_sample(h)) return(h$frequency_unit)
+  sprintf("%s (%s sample%s per unit)", h$frequency_unit, format(h$sampling_rate),
+          if (h$sampling_rate == 1) "" else "s")
 }

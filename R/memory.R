@@ -77,7 +77,7 @@ memory_need <- function(fixed, per_imf, imfs, what, address_per_imf = per_imf,
 # The need in memory in use, or in address space for the limit
 # "address_space".
 need_for <- function(need, limit = "available") {
-  if (identical(limit, "address_space")) modifyList(need, need$address) else need
+  if (identical(limit, "address_space")) utils::modifyList(need, need$address) else need
 }
 
 need_bytes <- function(need, limit = "available") {

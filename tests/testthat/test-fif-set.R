@@ -279,6 +279,7 @@ test_that("a set goes through hilbert() and combine() signal by signal", {
   expect_identical(long$frequency[long$signal == "mixed"], as.vector(h$mixed$frequency))
   out <- capture.output(print(h))
   expect_match(out[1], "of 3 signals")
+  expect_identical(out[2], "  frequencies in cycles per unit of time (4 samples per unit)")
   expect_true(any(grepl("^  slow ", out)))
   grDevices::pdf(NULL)
   on.exit(grDevices::dev.off())
