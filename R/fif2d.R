@@ -94,7 +94,7 @@
 #' @export
 fif2d <- function(z, ..., max_imfs = Inf, tolerance = 1e-4, max_iterations = 200,
                   mask_factor = 2.4, growth_factor = 1.3,
-                  boundary = c("mirror", "periodic"), progress = interactive(),
+                  boundary = c("mirror", "periodic", "predict"), progress = interactive(),
                   threads = NULL) {
   check_dots_empty(...)
   z <- image_samples(z)
@@ -107,23 +107,31 @@ fif2d <- function(z, ..., max_imfs = Inf, tolerance = 1e-4, max_iterations = 200
   decompose_shape(image_shape, z, controls)
 }
 
-# An image, as decompose_shape() takes a shape: with mirrored edges, its
-# least-squares plane taken out before and put back into the residual
-# after.
+# An image, as decompose_shape() takes a shape: with mirrored or predicted
+# edges, its least-squares plane taken out before and put back into the
+# residual after; with predicted ones, the image continued past its edges
+# and decomposed as a periodic one, then cut back.
 image_shape <- list(
   check_memory = function(z, controls) {
     check_memory(image_need(nrow(z), ncol(z), controls), length(z), "fif2d()")
   },
   values = function(z) z,
   prepare = function(values, controls) {
-    trend <- if (controls$boundary == "mirror") fitted_plane(values) else 0
-    list(image = values - trend, trend = trend)
+    trend <- if (controls$boundary == "periodic") 0 else fitted_plane(values)
+    prepared <- list(image = values - trend, trend = trend)
+    if (controls$boundary != "predict") return(prepared)
+    c(predicted_image(prepared$image), list(values = values))
   },
   run = function(prepared, controls) {
+    if (controls$boundary == "predict") controls$boundary <- "periodic"
     .Call(ondo_r$ondo_decompose_image, prepared$image, controls)
   },
   finish = function(raw, prepared, z, controls) {
-    raw$residual <- raw$residual + prepared$trend
+    if (is.null(prepared$values)) {
+      raw$residual <- raw$residual + prepared$trend
+    } else {
+      raw <- image_record(raw, prepared$values, prepared$rows, prepared$cols)
+    }
     new_fif2d(raw, z, recorded_controls(controls))
   })
 
@@ -138,7 +146,7 @@ fitted_plane <- function(z) {
   mean(z) + outer(slope(rowMeans(z)), slope(colMeans(z)), `+`)
 }
 
-image_boundaries <- c("mirror", "periodic")
+image_boundaries <- c("mirror", "periodic", "predict")
 
 checked_image_boundary <- function(value) {
   match_choice(value, image_boundaries,
