@@ -56,8 +56,23 @@
 #' of `bench/`, taking the plane out first cuts the error of the slower
 #' grating from 4.4% to 1.5%.  `"periodic"` takes the image as it is,
 #' for fields that do repeat (a texture tile, a global field in longitude),
-#' where mirroring would add kinks.  The parts are always the image's own
-#' pixels.
+#' where mirroring would add kinks.  Mirroring turns a grating at an angle
+#' to the edges into its reflection, so within a mask's reach of every edge
+#' the filters see the two crossed, and a diagonal grating's IMF carries a
+#' pattern along the edges of 10-15% of the image's range.
+#' `"predict"` takes out the plane too, then continues each column past the
+#' top and bottom edges by the forecast of an autoregressive model of the
+#' column fitted by Burg's method (as [fif()]'s default `boundary` continues
+#' a signal), and each row of that taller image past the left and right
+#' edges likewise, adding half the image's size again; each forecast fades
+#' to 0 where the continuations meet, and the larger image is decomposed
+#' as a periodic one.  A grating so goes on past the edges as itself: on
+#' `bench/images` the largest error of each grating's IMFs near the edges
+#' falls from 7-10% to under 1% of the image's range, and away from the
+#' edges from 4.4% to 0.8% for the slower grating, for a decomposition
+#' about as fast but of more parts: what the fading forecasts add outside
+#' the image leaves IMFs of under 0.01% of its variance on it.  The parts
+#' are always the image's own pixels.
 #'
 #' @inheritSection fif Interrupting, progress and parallel workers
 #' @param z A numeric matrix of at least 3 rows and 3 columns, without
@@ -66,9 +81,9 @@
 #'   anything else (a misspelt or shortened name) is an error.
 #' @param max_imfs,tolerance,max_iterations,mask_factor,growth_factor,progress,threads
 #'   As for [fif()].
-#' @param boundary `"mirror"` (the default) or `"periodic"`: how the image
-#'   is continued past its edges (see Edges), as [fif()]'s `boundary` says
-#'   how a signal is continued past its ends.
+#' @param boundary `"mirror"` (the default), `"periodic"` or `"predict"`:
+#'   how the image is continued past its edges (see Edges), as [fif()]'s
+#'   `boundary` says how a signal is continued past its ends.
 #' @return An object of class `"fif2d"`: a list with
 #'   \describe{
 #'     \item{imfs}{the IMFs, an array of rows x columns x IMFs, the finest
@@ -150,7 +165,8 @@ image_boundaries <- c("mirror", "periodic", "predict")
 
 checked_image_boundary <- function(value) {
   match_choice(value, image_boundaries,
-               function() control_error("boundary", quoted_choices(image_boundaries), value))
+               function() control_error("boundary", paste("one of", quoted_choices(image_boundaries, ", ")),
+                                        value))
 }
 
 # z as a double matrix (its dimnames kept), or an error that says what is
