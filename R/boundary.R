@@ -131,14 +131,6 @@ predict_ends <- function(samples) {
   if (before < 1L || stats::var(samples) == 0) {
     return(reflect_ends(samples, odd = TRUE, taper = TRUE))
   }
-  list(signal = forecast_ends(samples, before, after), first = before + 1L)
-}
-
-# The samples (not all equal) with `before` values forecast before the
-# first and `after` after the last by the Burg model of the samples, each
-# forecast fading under a half cosine to 0.
-forecast_ends <- function(samples, before, after) {
-  n <- length(samples)
   model <- prediction_model(samples, min(n %/% 4L, 40L))
   # The model run on with no new innovations, backwards from the first
   # samples and forwards from the last (the values it starts from, the most
@@ -149,7 +141,7 @@ forecast_ends <- function(samples, before, after) {
                  c(before, after))
   left <- rev(ahead[[1L]] * fade(before))
   right <- ahead[[2L]] * fade(after)
-  c(left, samples, right)
+  list(signal = c(left, samples, right), first = before + 1L)
 }
 
 # An autoregressive model of the samples by Burg's method, list(order, ar),

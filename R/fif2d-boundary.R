@@ -9,12 +9,20 @@
 # The image (its plane already taken out) continued past its edges, with
 # the rows and columns of the image in it.
 predicted_image <- function(z) {
-  rows_added <- image_margin(nrow(z))
-  cols_added <- image_margin(ncol(z))
-  taller <- forecast_columns(z, rows_added)
-  list(image = t(forecast_columns(t(taller), cols_added)),
-       rows = rows_added %/% 2L + seq_len(nrow(z)),
-       cols = cols_added %/% 2L + seq_len(ncol(z)))
+  rows <- split_margin(image_margin(nrow(z)))
+  cols <- split_margin(image_margin(ncol(z)))
+  list(image = .Call(ondo_r$ondo_forecast_image, z, c(rows, cols)),
+       rows = rows[1L] + seq_len(nrow(z)),
+       cols = cols[1L] + seq_len(ncol(z)))
+}
+
+# The pixels of the prepared image whose extrema set the masks and the
+# stop, as the native routine takes them: first row, first column (from
+# 0), rows, columns.  Those of the image itself, not its continuation.
+counted_window <- function(prepared) {
+  if (is.null(prepared$rows)) return(c(0L, 0L, dim(prepared$image)))
+  c(prepared$rows[1L] - 1L, prepared$cols[1L] - 1L,
+    length(prepared$rows), length(prepared$cols))
 }
 
 # How many lines to add across a side of n pixels: half as many again, up to
@@ -25,23 +33,9 @@ image_margin <- function(n) {
   as.integer(fast_length(1.5 * n) - n)
 }
 
-# Each column of m continued by `added` values, half before its first row
-# (rounded down) and the rest after its last.
-forecast_columns <- function(m, added) {
-  before <- added %/% 2L
-  after <- added - before
-  vapply(seq_len(ncol(m)), function(j) forecast_line(m[, j], before, after),
-         numeric(nrow(m) + added))
-}
-
-# A line continued by forecasts; a level line, or one too short for a model,
-# by its end values fading to 0.
-forecast_line <- function(line, before, after) {
-  n <- length(line)
-  if (n < 8L || stats::var(line) == 0) {
-    return(c(line[1L] * rev(fade(before)), line, line[n] * fade(after)))
-  }
-  forecast_ends(line, before, after)
+# The lines added before and after: half (rounded down) and the rest.
+split_margin <- function(added) {
+  c(added %/% 2L, added - added %/% 2L)
 }
 
 # The decomposition of the continued image cut back to the image: the IMFs

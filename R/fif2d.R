@@ -138,6 +138,7 @@ image_shape <- list(
     c(predicted_image(prepared$image), list(values = values))
   },
   run = function(prepared, controls) {
+    controls$counted <- counted_window(prepared)
     if (controls$boundary == "predict") controls$boundary <- "periodic"
     .Call(ondo_r$ondo_decompose_image, prepared$image, controls)
   },
