@@ -116,13 +116,13 @@ column fitted by Burg's method (as \code{\link[=fif]{fif()}}'s default \code{bou
 a signal), and each row of that taller image past the left and right
 edges likewise, adding half the image's size again; each forecast fades
 to 0 where the continuations meet, and the larger image is decomposed
-as a periodic one.  A grating so goes on past the edges as itself: on
-\code{bench/images} the largest error of each grating's IMFs near the edges
-falls from 7-10\% to under 1\% of the image's range, and away from the
-edges from 4.4\% to 0.8\% for the slower grating, for a decomposition
-about as fast but of more parts: what the fading forecasts add outside
-the image leaves IMFs of under 0.01\% of its variance on it.  The parts
-are always the image's own pixels.
+as a periodic one, its masks and its stop read from the extrema of the
+image itself.  A grating so goes on past the edges as itself: on
+\code{bench/images} the largest error of each component's parts near the
+edges falls from 4-8\% to under 0.5\% of the image's range, and away from
+the edges from 4.4\% to 0.9\% for the slower grating, in as many parts,
+for 1.2-1.9 times the time and, at 1024 x 1024, 60\% more memory.  The
+parts are always the image's own pixels.
 }
 
 \section{Interrupting, progress and parallel workers}{
