@@ -165,9 +165,8 @@ fitted_plane <- function(z) {
 image_boundaries <- c("mirror", "periodic", "predict")
 
 checked_image_boundary <- function(value) {
-  match_choice(value, image_boundaries,
-               function() control_error("boundary", paste("one of", quoted_choices(image_boundaries, ", ")),
-                                        value))
+  choices <- paste("one of", quoted_choices(image_boundaries, ", "))
+  match_choice(value, image_boundaries, function() control_error("boundary", choices, value))
 }
 
 # z as a double matrix (its dimnames kept), or an error that says what is
