@@ -165,7 +165,8 @@ set_need <- function(lengths, controls, channels = rep(1, length(lengths))) {
 }
 
 # The need of fif2d() on an image of rows x cols pixels: its spectra on
-# the image extended by mirroring (four times the pixels) or not.
+# the image extended by mirroring (four times the pixels), continued past
+# its edges, or as it is.
 image_need <- function(rows, cols, controls) {
   pixels <- rows * cols
   extended <- switch(controls$boundary,
