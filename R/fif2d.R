@@ -56,8 +56,23 @@
 #' of `bench/`, taking the plane out first cuts the error of the slower
 #' grating from 4.4% to 1.5%.  `"periodic"` takes the image as it is,
 #' for fields that do repeat (a texture tile, a global field in longitude),
-#' where mirroring would add kinks.  The parts are always the image's own
-#' pixels.
+#' where mirroring would add kinks.  Mirroring turns a grating at an angle
+#' to the edges into its reflection, so within a mask's reach of every edge
+#' the filters see the two crossed, and a diagonal grating's IMF carries a
+#' pattern along the edges of 10-15% of the image's range.
+#' `"predict"` takes out the plane too, then continues each column past the
+#' top and bottom edges by the forecast of an autoregressive model of the
+#' column fitted by Burg's method (as [fif()]'s default `boundary` continues
+#' a signal), and each row of that taller image past the left and right
+#' edges likewise, adding half the image's size again; each forecast fades
+#' to 0 where the continuations meet, and the larger image is decomposed
+#' as a periodic one, its masks and its stop read from the extrema of the
+#' image itself.  A grating so goes on past the edges as itself: on
+#' `bench/images` the largest error of each component's parts near the
+#' edges falls from 4-8% to under 0.5% of the image's range, and away from
+#' the edges from 4.4% to 0.9% for the slower grating, in as many parts,
+#' for 1.2-1.9 times the time and, at 1024 x 1024, 60% more memory.  The
+#' parts are always the image's own pixels.
 #'
 #' @inheritSection fif Interrupting, progress and parallel workers
 #' @param z A numeric matrix of at least 3 rows and 3 columns, without
@@ -66,9 +81,9 @@
 #'   anything else (a misspelt or shortened name) is an error.
 #' @param max_imfs,tolerance,max_iterations,mask_factor,growth_factor,progress,threads
 #'   As for [fif()].
-#' @param boundary `"mirror"` (the default) or `"periodic"`: how the image
-#'   is continued past its edges (see Edges), as [fif()]'s `boundary` says
-#'   how a signal is continued past its ends.
+#' @param boundary `"mirror"` (the default), `"periodic"` or `"predict"`:
+#'   how the image is continued past its edges (see Edges), as [fif()]'s
+#'   `boundary` says how a signal is continued past its ends.
 #' @return An object of class `"fif2d"`: a list with
 #'   \describe{
 #'     \item{imfs}{the IMFs, an array of rows x columns x IMFs, the finest
@@ -94,7 +109,7 @@
 #' @export
 fif2d <- function(z, ..., max_imfs = Inf, tolerance = 1e-4, max_iterations = 200,
                   mask_factor = 2.4, growth_factor = 1.3,
-                  boundary = c("mirror", "periodic"), progress = interactive(),
+                  boundary = c("mirror", "periodic", "predict"), progress = interactive(),
                   threads = NULL) {
   check_dots_empty(...)
   z <- image_samples(z)
@@ -107,23 +122,32 @@ fif2d <- function(z, ..., max_imfs = Inf, tolerance = 1e-4, max_iterations = 200
   decompose_shape(image_shape, z, controls)
 }
 
-# An image, as decompose_shape() takes a shape: with mirrored edges, its
-# least-squares plane taken out before and put back into the residual
-# after.
+# An image, as decompose_shape() takes a shape: with mirrored or predicted
+# edges, its least-squares plane taken out before and put back into the
+# residual after; with predicted ones, the image continued past its edges
+# and decomposed as a periodic one, then cut back.
 image_shape <- list(
   check_memory = function(z, controls) {
     check_memory(image_need(nrow(z), ncol(z), controls), length(z), "fif2d()")
   },
   values = function(z) z,
   prepare = function(values, controls) {
-    trend <- if (controls$boundary == "mirror") fitted_plane(values) else 0
-    list(image = values - trend, trend = trend)
+    trend <- if (controls$boundary == "periodic") 0 else fitted_plane(values)
+    prepared <- list(image = values - trend, trend = trend)
+    if (controls$boundary != "predict") return(prepared)
+    c(predicted_image(prepared$image), list(values = values))
   },
   run = function(prepared, controls) {
+    controls$counted <- counted_window(prepared)
+    if (controls$boundary == "predict") controls$boundary <- "periodic"
     .Call(ondo_r$ondo_decompose_image, prepared$image, controls)
   },
   finish = function(raw, prepared, z, controls) {
-    raw$residual <- raw$residual + prepared$trend
+    if (is.null(prepared$values)) {
+      raw$residual <- raw$residual + prepared$trend
+    } else {
+      raw <- image_record(raw, prepared$values, prepared$rows, prepared$cols)
+    }
     new_fif2d(raw, z, recorded_controls(controls))
   })
 
@@ -138,11 +162,11 @@ fitted_plane <- function(z) {
   mean(z) + outer(slope(rowMeans(z)), slope(colMeans(z)), `+`)
 }
 
-image_boundaries <- c("mirror", "periodic")
+image_boundaries <- c("mirror", "periodic", "predict")
 
 checked_image_boundary <- function(value) {
-  match_choice(value, image_boundaries,
-               function() control_error("boundary", quoted_choices(image_boundaries), value))
+  choices <- paste("one of", quoted_choices(image_boundaries, ", "))
+  match_choice(value, image_boundaries, function() control_error("boundary", choices, value))
 }
 
 # z as a double matrix (its dimnames kept), or an error that says what is

@@ -165,10 +165,14 @@ set_need <- function(lengths, controls, channels = rep(1, length(lengths))) {
 }
 
 # The need of fif2d() on an image of rows x cols pixels: its spectra on
-# the image extended by mirroring (four times the pixels) or not.
+# the image extended by mirroring (four times the pixels), continued past
+# its edges, or as it is.
 image_need <- function(rows, cols, controls) {
   pixels <- rows * cols
-  extended <- if (identical(controls$boundary, "mirror")) 4 * pixels else pixels
+  extended <- switch(controls$boundary,
+    mirror = 4 * pixels,
+    predict = (rows + image_margin(rows)) * (cols + image_margin(cols)),
+    pixels)
   most <- min(controls$max_imfs,
               ceiling(log(extended) / log(controls$growth_factor)) + 2)
   memory_need(work_per_sample * extended, 1.5 * double_bytes * pixels, most,

@@ -52,6 +52,7 @@ ondo <- function(boundary) list(
 method_of <- switch(method,
   ONDO = ondo("mirror"),
   "ONDO-periodic" = ondo("periodic"),
+  "ONDO-predict" = ondo("predict"),
   VMDecomp = list(
     run = function(z) {
       set.seed(1)

@@ -12,7 +12,7 @@ fif2d(
   max_iterations = 200,
   mask_factor = 2.4,
   growth_factor = 1.3,
-  boundary = c("mirror", "periodic"),
+  boundary = c("mirror", "periodic", "predict"),
   progress = interactive(),
   threads = NULL
 )
@@ -26,9 +26,9 @@ anything else (a misspelt or shortened name) is an error.}
 
 \item{max_imfs, tolerance, max_iterations, mask_factor, growth_factor, progress, threads}{As for \code{\link[=fif]{fif()}}.}
 
-\item{boundary}{\code{"mirror"} (the default) or \code{"periodic"}: how the image
-is continued past its edges (see Edges), as \code{\link[=fif]{fif()}}'s \code{boundary} says
-how a signal is continued past its ends.}
+\item{boundary}{\code{"mirror"} (the default), \code{"periodic"} or \code{"predict"}:
+how the image is continued past its edges (see Edges), as \code{\link[=fif]{fif()}}'s
+\code{boundary} says how a signal is continued past its ends.}
 }
 \value{
 An object of class \code{"fif2d"}: a list with
@@ -106,8 +106,23 @@ slower IMFs feel far inside the image: on the two gratings and the slope
 of \verb{bench/}, taking the plane out first cuts the error of the slower
 grating from 4.4\% to 1.5\%.  \code{"periodic"} takes the image as it is,
 for fields that do repeat (a texture tile, a global field in longitude),
-where mirroring would add kinks.  The parts are always the image's own
-pixels.
+where mirroring would add kinks.  Mirroring turns a grating at an angle
+to the edges into its reflection, so within a mask's reach of every edge
+the filters see the two crossed, and a diagonal grating's IMF carries a
+pattern along the edges of 10-15\% of the image's range.
+\code{"predict"} takes out the plane too, then continues each column past the
+top and bottom edges by the forecast of an autoregressive model of the
+column fitted by Burg's method (as \code{\link[=fif]{fif()}}'s default \code{boundary} continues
+a signal), and each row of that taller image past the left and right
+edges likewise, adding half the image's size again; each forecast fades
+to 0 where the continuations meet, and the larger image is decomposed
+as a periodic one, its masks and its stop read from the extrema of the
+image itself.  A grating so goes on past the edges as itself: on
+\code{bench/images} the largest error of each component's parts near the
+edges falls from 4-8\% to under 0.5\% of the image's range, and away from
+the edges from 4.4\% to 0.9\% for the slower grating, in as many parts,
+for 1.2-1.9 times the time and, at 1024 x 1024, 60\% more memory.  The
+parts are always the image's own pixels.
 }
 
 \section{Interrupting, progress and parallel workers}{

@@ -14,6 +14,7 @@ namespace {
 const R_CallMethodDef call_routines[] = {
     {"ondo_decompose", reinterpret_cast<DL_FUNC>(&ondo_decompose), 3},
     {"ondo_decompose_image", reinterpret_cast<DL_FUNC>(&ondo_decompose_image), 2},
+    {"ondo_forecast_image", reinterpret_cast<DL_FUNC>(&ondo_forecast_image), 2},
     {"ondo_decompose_joint", reinterpret_cast<DL_FUNC>(&ondo_decompose_joint), 3},
     {"ondo_decompose_set", reinterpret_cast<DL_FUNC>(&ondo_decompose_set), 3},
     {"ondo_thread_policy", reinterpret_cast<DL_FUNC>(&ondo_thread_policy), 0},

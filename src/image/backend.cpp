@@ -186,7 +186,7 @@ FilterStep ImageBackend::apply(Transfer &transfer, ChannelBlocks &signals,
 // counter read an end, or when the image is all zeros.
 ImageDecomposition extract_image_imfs(const double *z, int rows, int cols,
                                       const Options &options, ImageEdges edges,
-                                      Observer *observer) noexcept {
+                                      Observer *observer, ImageWindow counted) noexcept {
   ImageDecomposition out{ImfNode{}, 0, false};
   if (!z || rows < 2 || cols < 2 ||
       static_cast<long long>(rows) * cols > 2147483647LL)
@@ -199,7 +199,10 @@ ImageDecomposition extract_image_imfs(const double *z, int rows, int cols,
   if (!x) return out;
   copy_spread(z, pixels, x.get());
   ImageBackend backend(ImageSpectrum{rows, cols, edges});
-  LineCounter counter(rows, cols, edges);
+  const bool whole = counted.rows == 0 ||
+                     (counted.rows == rows && counted.cols == cols);
+  LineCounter counter(rows, whole ? ImageWindow{0, 0, rows, cols} : counted,
+                      whole ? edges : ImageEdges::kMirror);
   const Decomposition d =
       extract_imfs(SignalSet{x.get(), static_cast<int>(pixels), 1}, options, backend,
                    observer, ExtremumPolicy{JointRule::kShortest, nullptr, &counter});

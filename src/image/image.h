@@ -36,6 +36,16 @@ struct LineExtrema {
   double across_per_line;
 };
 
+// A rectangle of an image: its first row and column (0-based) and its
+// size.  An image continued past its edges is decomposed whole, but its
+// extrema are counted on the image itself.
+struct ImageWindow {
+  int first_row;
+  int first_col;
+  int rows;
+  int cols;
+};
+
 // Counts the extrema of every column and every row of x, each line read
 // as its edges make it periodic, with the one-dimensional extremum finder;
 // with `smooth`, each line is smoothed first by the window a signal's residual is
@@ -43,6 +53,31 @@ struct LineExtrema {
 // left of faster oscillations does not count.
 LineExtrema count_line_extrema(const double *x, int rows, int cols,
                                ImageEdges edges, bool smooth = false) noexcept;
+
+// count_line_extrema() of the columns and rows of `window` of x, an image
+// of `rows` rows: the rates are per pixel of the window, and its lines are
+// read as its edges make them periodic.
+LineExtrema count_window_extrema(const double *x, int rows, const ImageWindow &window,
+                                 ImageEdges edges, bool smooth) noexcept;
+
+// The lines added before and after an image's rows and its columns.
+struct ImageMargins {
+  int before_rows;
+  int after_rows;
+  int before_cols;
+  int after_cols;
+};
+
+// The image z (rows x cols, column-major) continued past its edges into
+// `out` ((before_rows + rows + after_rows) x (before_cols + cols +
+// after_cols)): each column by the forecasts, up and down, of the
+// autoregressive model Akaike's criterion picks among its Burg fits (or the
+// lowest order that predicts it exactly), then each row of that taller
+// image left and right likewise; each forecast fades under a half cosine
+// to 0 at its far end.  A line shorter than 8 values or level continues as
+// its end values, faded.  False when memory runs out.
+bool forecast_image(const double *z, int rows, int cols, const ImageMargins &margins,
+                    double *out) noexcept;
 
 // The largest |x[i]|, i < n (NaN never counts).
 double largest_magnitude(const double *x, std::size_t n) noexcept;
@@ -114,16 +149,22 @@ class ImageBackend final : public SpectralBackend {
 class LineCounter final : public ExtremumCounter {
  public:
   LineCounter(int rows, int cols, ImageEdges edges) noexcept
-      : rows_(rows), cols_(cols), edges_(edges) {}
+      : LineCounter(rows, ImageWindow{0, 0, rows, cols}, edges) {}
+  // The extrema of `counted` of an image of `rows` rows, its lines read as
+  // `edges` make them periodic.
+  LineCounter(int rows, ImageWindow counted, ImageEdges edges) noexcept
+      : rows_(rows), counted_(counted), edges_(edges) {}
 
   ExtremumReading read(const double *x, int n, double L,
                        const Options &options) noexcept override;
-  int counted_length(int) const noexcept override { return rows_ > cols_ ? rows_ : cols_; }
+  int counted_length(int) const noexcept override {
+    return counted_.rows > counted_.cols ? counted_.rows : counted_.cols;
+  }
   bool ended() const noexcept { return ended_.load(); }
 
  private:
   int rows_;
-  int cols_;
+  ImageWindow counted_;
   ImageEdges edges_;
   std::atomic<bool> ended_{false};  // channels are read on several threads
 };
@@ -140,10 +181,14 @@ struct ImageDecomposition {
 // tolerance, max_iterations, mask_factor, growth_factor and stop_extrema:
 // IMFs are taken while more than stop_extrema extrema per line remain
 // along the columns or along the rows, and the residual is z less the
-// IMFs (subtract_imfs()).  The caller releases the chain (release_chain).
+// IMFs (subtract_imfs()).  With `counted` smaller than the image (an image
+// continued past its edges, kPeriodic), the extrema, and so the masks and
+// the stop, are those of `counted` alone, each of its lines read as
+// mirrored about its ends.  The caller releases the chain (release_chain).
 ImageDecomposition extract_image_imfs(const double *z, int rows, int cols,
                                       const Options &options, ImageEdges edges,
-                                      Observer *observer) noexcept;
+                                      Observer *observer,
+                                      ImageWindow counted = ImageWindow{}) noexcept;
 
 }  // namespace ondo
 

@@ -117,19 +117,27 @@ double total_extrema(const Lines &lines, ImageEdges edges, bool smooth) noexcept
 
 LineExtrema count_line_extrema(const double *x, int rows, int cols,
                                ImageEdges edges, bool smooth) noexcept {
-  const std::size_t r = static_cast<std::size_t>(rows);
-  const std::size_t c = static_cast<std::size_t>(cols);
-  const Lines columns{x, c, r, 1, r};
-  const Lines image_rows{x, r, c, r, 1};
+  return count_window_extrema(x, rows, ImageWindow{0, 0, rows, cols}, edges, smooth);
+}
+
+LineExtrema count_window_extrema(const double *x, int rows, const ImageWindow &window,
+                                 ImageEdges edges, bool smooth) noexcept {
+  const std::size_t stride = static_cast<std::size_t>(rows);
+  const std::size_t r = static_cast<std::size_t>(window.rows);
+  const std::size_t c = static_cast<std::size_t>(window.cols);
+  const double *corner = x + static_cast<std::size_t>(window.first_col) * stride +
+                         static_cast<std::size_t>(window.first_row);
+  const Lines columns{corner, c, r, 1, stride};
+  const Lines image_rows{corner, r, c, stride, 1};
   const double down = total_extrema(columns, edges, smooth);
   const double across = total_extrema(image_rows, edges, smooth);
   LineExtrema out{};
   out.counted = down >= 0.0 && across >= 0.0;
   if (!out.counted) return out;
-  out.down_per_line = down / cols;
-  out.across_per_line = across / rows;
-  out.down_rate = out.down_per_line / rows;
-  out.across_rate = out.across_per_line / cols;
+  out.down_per_line = down / window.cols;
+  out.across_per_line = across / window.rows;
+  out.down_rate = out.down_per_line / window.rows;
+  out.across_rate = out.across_per_line / window.cols;
   return out;
 }
 
@@ -152,7 +160,7 @@ ExtremumReading LineCounter::read(const double *x, int n, double L,
     return ExtremumReading{0, 0.0};
   }
   const LineExtrema lines =
-      count_line_extrema(x, rows_, cols_, edges_, L >= kSmoothingHalfLength);
+      count_window_extrema(x, rows_, counted_, edges_, L >= kSmoothingHalfLength);
   if (!lines.counted) return ExtremumReading{0, 0.0};
   const double per_line = std::max(lines.down_per_line, lines.across_per_line);
   if (per_line == 0.0) {

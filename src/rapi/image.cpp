@@ -7,6 +7,7 @@
 #include <R.h>
 #include <Rinternals.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 
@@ -25,6 +26,21 @@ ImageEdges edges_from(SEXP controls) {
   static const char *const names[] = {"mirror", "periodic"};
   return choice_control(controls, "boundary", names, 2) == 0 ? ImageEdges::kMirror
                                                           : ImageEdges::kPeriodic;
+}
+
+// The pixels whose extrema are counted, from the control `counted`: the
+// first row and column (0-based), the rows and the columns, inside the
+// image.
+ImageWindow counted_from(SEXP controls, int rows, int cols) {
+  SEXP counted = control(controls, "counted");
+  if (TYPEOF(counted) != INTSXP || XLENGTH(counted) != 4)
+    Rf_error("ONDO: control `counted` must be 4 integers");
+  const int *w = INTEGER(counted);
+  if (w[0] < 0 || w[1] < 0 || w[2] < 3 || w[3] < 3 || w[2] > rows - w[0] ||
+      w[3] > cols - w[1])
+    Rf_error("ONDO: control `counted` must be a window of at least 3 x 3 pixels "
+             "inside the image");
+  return ImageWindow{w[0], w[1], w[2], w[3]};
 }
 
 struct ImageLayout {
@@ -61,6 +77,7 @@ extern "C" SEXP ondo_decompose_image(SEXP z, SEXP controls) {
   const int cols = INTEGER(dims)[1];
   const ondo::Options options = ondo::options_from(controls);
   const ondo::ImageEdges edges = ondo::edges_from(controls);
+  const ondo::ImageWindow counted = ondo::counted_from(controls, rows, cols);
   // An R function to report progress to after each IMF, or FALSE.
   SEXP report = ondo::control(controls, "progress");
   char no_memory[80];
@@ -71,7 +88,8 @@ extern "C" SEXP ondo_decompose_image(SEXP z, SEXP controls) {
   auto run = [&]() noexcept {
     return ondo::run_watched(report, [&](ondo::Observer &observer) {
       const ondo::ImageDecomposition d =
-          ondo::extract_image_imfs(REAL(z), rows, cols, options, edges, &observer);
+          ondo::extract_image_imfs(REAL(z), rows, cols, options, edges, &observer,
+                                   counted);
       return ondo::Outcome{{d.head, d.nimf}, false, !d.complete};
     });
   };
@@ -81,4 +99,27 @@ extern "C" SEXP ondo_decompose_image(SEXP z, SEXP controls) {
                                unwind_token);
   };
   return ondo::run_for_r(run, lay_out, no_memory);
+}
+
+extern "C" SEXP ondo_forecast_image(SEXP z, SEXP margins) {
+  SEXP dims = Rf_getAttrib(z, R_DimSymbol);
+  if (!Rf_isReal(z) || Rf_length(dims) != 2 || TYPEOF(margins) != INTSXP ||
+      XLENGTH(margins) != 4)
+    Rf_error("ONDO: z must be a double matrix and margins 4 integers");
+  const int *m = INTEGER(margins);
+  const int rows = INTEGER(dims)[0];
+  const int cols = INTEGER(dims)[1];
+  const double tall = static_cast<double>(m[0]) + rows + m[1];
+  const double wide = static_cast<double>(m[2]) + cols + m[3];
+  if (*std::min_element(m, m + 4) < 0 || tall * wide > ondo::kMostSamples)
+    Rf_error("ONDO: margins must be whole numbers from 0, the continued image at "
+             "most 2^31 - 1 values");
+  SEXP out = Rf_protect(Rf_allocMatrix(REALSXP, static_cast<int>(tall),
+                                       static_cast<int>(wide)));
+  const bool done = ondo::forecast_image(REAL(z), rows, cols,
+                                         ondo::ImageMargins{m[0], m[1], m[2], m[3]},
+                                         REAL(out));
+  Rf_unprotect(1);
+  if (!done) Rf_error("ONDO: not enough memory to continue an image past its edges");
+  return out;
 }

@@ -23,6 +23,10 @@ SEXP ondo_decompose(SEXP x, SEXP controls, SEXP window);
 // IMFs left of z.
 SEXP ondo_decompose_image(SEXP z, SEXP controls);
 
+// The double matrix z continued past its edges by forecasts (forecast_image()):
+// margins = c(rows before, rows after, columns before, columns after).
+SEXP ondo_forecast_image(SEXP z, SEXP margins);
+
 // fif(joint = TRUE)'s decomposition of the channels (columns) of the double
 // matrix x together, each IMF with one mask and one filter power for all
 // channels (fif/driver.h), with the controls of ondo_decompose and

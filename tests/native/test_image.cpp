@@ -193,3 +193,66 @@ TEST(Image, RefusesWhatItCannotDecompose) {
 }
 
 }  // namespace
+
+namespace {
+
+// The weight of continued value k (1-based) of m: a half cosine from next
+// to 1 to next to 0; 1 inside the image (k <= 0).
+double faded(int k, int m) { return k <= 0 ? 1.0 : 0.5 * (1 + std::cos(kPi * k / (m + 1))); }
+
+}  // namespace
+
+TEST(Image, ForecastsContinueAGratingAsItselfAndALevelImageAsItsLevel) {
+  const int rows = 48, cols = 40;
+  const ondo::ImageMargins m{10, 13, 9, 11};
+  const int tall = m.before_rows + rows + m.after_rows;
+  const int wide = m.before_cols + cols + m.after_cols;
+  const double wavelength = 8, angle = 0.5;
+  const Vec z = plane_wave(rows, cols, wavelength, angle);
+  Vec out(static_cast<std::size_t>(tall) * wide);
+  ASSERT_TRUE(ondo::forecast_image(z.data(), rows, cols, m, out.data()));
+  double largest = 0;
+  for (int j = 0; j < wide; ++j)
+    for (int i = 0; i < tall; ++i) {
+      const int r = i - m.before_rows, c = j - m.before_cols;
+      const double wave =
+          std::cos(2 * kPi * (r * std::cos(angle) + c * std::sin(angle)) / wavelength);
+      const double weight =
+          faded(r < 0 ? -r : r - rows + 1, r < 0 ? m.before_rows : m.after_rows) *
+          faded(c < 0 ? -c : c - cols + 1, c < 0 ? m.before_cols : m.after_cols);
+      const double value = out[i + static_cast<std::size_t>(j) * tall];
+      largest = std::max(largest, std::fabs(value - weight * wave));
+    }
+  // Burg's estimate of a tone's frequency from 40-odd samples is off by a
+  // little, which the forecast's steps add up: a misplaced or unfaded
+  // continuation is off by the wave's amplitude.
+  EXPECT_LT(largest, 0.01);
+
+  const Vec level(static_cast<std::size_t>(rows) * cols, 2.0);
+  ASSERT_TRUE(ondo::forecast_image(level.data(), rows, cols, m, out.data()));
+  EXPECT_DOUBLE_EQ(out[0], 2.0 * faded(m.before_rows, m.before_rows) *
+                               faded(m.before_cols, m.before_cols));
+  EXPECT_EQ(out[m.before_rows + static_cast<std::size_t>(m.before_cols) * tall], 2.0);
+}
+
+TEST(Image, AWindowsExtremaAreThoseOfTheWindowAlone) {
+  const int rows = 60, cols = 50;
+  const Vec z = test_image(rows, cols);
+  const ondo::ImageWindow window{7, 5, 41, 33};
+  Vec inside;
+  for (int j = 0; j < window.cols; ++j)
+    for (int i = 0; i < window.rows; ++i)
+      inside.push_back(z[(window.first_row + i) +
+                         static_cast<std::size_t>(window.first_col + j) * rows]);
+  for (bool smooth : {false, true}) {
+    const ondo::LineExtrema alone = ondo::count_line_extrema(
+        inside.data(), window.rows, window.cols, ondo::ImageEdges::kMirror, smooth);
+    const ondo::LineExtrema counted = ondo::count_window_extrema(
+        z.data(), rows, window, ondo::ImageEdges::kMirror, smooth);
+    ASSERT_TRUE(counted.counted);
+    EXPECT_EQ(counted.down_per_line, alone.down_per_line);
+    EXPECT_EQ(counted.across_per_line, alone.across_per_line);
+    EXPECT_EQ(counted.down_rate, alone.down_rate);
+    EXPECT_EQ(counted.across_rate, alone.across_rate);
+  }
+}

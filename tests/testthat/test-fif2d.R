@@ -23,7 +23,7 @@ best_group_error <- function(d, truth, at = TRUE) {
 test_that("the IMFs and the residual add up to the image, and the methods read them", {
   z <- grating(40, 36, 5, 30) + grating(40, 36, 16, 110) +
     outer(1:40, 1:36, function(i, j) 0.05 * i)
-  for (edges in c("mirror", "periodic")) {
+  for (edges in c("mirror", "periodic", "predict")) {
     d <- fif2d(z, boundary = edges, progress = FALSE)
     expect_s3_class(d, "fif2d")
     expect_gte(d$nimf, 2L)
@@ -95,6 +95,23 @@ test_that("mirrored edges take a slope and a wave that ends anywhere; periodic o
   expect_lt(best_group_error(mirror, slope, inside), 0.02)
 })
 
+test_that("predicted edges leave no pattern where mirrored ones cross a diagonal grating", {
+  # Mirrored, the 30-degree grating meets its reflection at -30 degrees
+  # within a mask's reach of every edge; forecast, it goes on as itself.
+  z <- grating(64, 64, 8, 30)
+  largest_error <- function(boundary) {
+    d <- fif2d(z, boundary = boundary, progress = FALSE)
+    max(abs(d$imfs[, , 1L] - z)) / diff(range(z))
+  }
+  expect_gt(largest_error("mirror"), 0.1)
+  expect_lt(largest_error("predict"), 0.01)
+  # A level image and one too small for a model are continued by their edges.
+  expect_identical(fif2d(matrix(2, 5, 6), boundary = "predict", progress = FALSE)$nimf, 0L)
+  small <- fif2d(grating(5, 7, 3, 30), boundary = "predict", progress = FALSE)
+  expect_equal(unname(rowSums(as.array(small), dims = 2L)), grating(5, 7, 3, 30),
+               tolerance = 1e-12)
+})
+
 test_that("two gratings come out in at most two parts more, each in one IMF", {
   # 8 and 32 px, one along each axis, neither a whole number of periods
   # across the mirrored image: the count and each grating's single IMF.
@@ -142,7 +159,7 @@ test_that("what cannot be decomposed is refused with a message that says why", {
     expect_error(fif2d(case[[1L]], progress = FALSE), case[[2L]], label = case[[2L]])
   }
   z <- grating(10, 10, 4, 30)
-  expect_error(fif2d(z, boundary = "wrap"), '`boundary` must be "mirror" or "periodic"')
+  expect_error(fif2d(z, boundary = "wrap"), '`boundary` must be one of "mirror", "periodic", "predict"')
   expect_error(fif2d(z, max_imfs = -1), "`max_imfs`")
   expect_error(fif2d(z, threads = 0), "`threads`")
   # A level image has no extrema: it is its own residual.

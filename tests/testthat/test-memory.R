@@ -27,15 +27,15 @@ test_that("the estimate covers the peak measured on small calls of every shape",
   cell <- c(
     "status <- function(f) as.numeric(gsub('[^0-9]', '', grep(paste0('^', f), readLines('/proc/self/status'), value = TRUE))) / 1024",
     "set.seed(1); c0 <- ONDO:::decomposition_controls(Inf, 1e-4, 200, 1.6, 1.3, 'fft', FALSE)",
-    "c0$boundary <- boundary; c0$edges <- 'mirror'; c0$threads <- 2L",
+    "c0$boundary <- boundary; c0$threads <- 2L",
     "x <- if (shape == 'image') matrix(rnorm(300^2), 300) else if (shape == 'joint') matrix(rnorm(2e5), ncol = 4) else rnorm(2e5)",
     "d0 <- if (shape == 'hilbert') fif(x, progress = FALSE, threads = 2)",
     "need <- switch(shape, signal = ONDO:::signal_need(2e5, c0), joint = ONDO:::signal_need(5e4, c0, 4), image = ONDO:::image_need(300, 300, c0), hilbert = ONDO:::hilbert_need(2e5, d0$nimf))",
     "invisible(gc()); writeLines('5', '/proc/self/clear_refs'); before <- status('VmRSS')",
-    "d <- switch(shape, image = fif2d(x, progress = FALSE, threads = 2), hilbert = hilbert(d0, threads = 2), fif(x, boundary = boundary, joint = shape == 'joint', progress = FALSE, threads = 2))",
+    "d <- switch(shape, image = fif2d(x, boundary = boundary, progress = FALSE, threads = 2), hilbert = hilbert(d0, threads = 2), fif(x, boundary = boundary, joint = shape == 'joint', progress = FALSE, threads = 2))",
     "cat('peak', status('VmHWM') - before, 'estimate', ONDO:::need_bytes(need) / 2^20, '\\n')")
-  cases <- data.frame(shape = c("signal", "signal", "joint", "image", "hilbert"),
-                      boundary = c("predict", "periodic", "predict", "predict", "predict"))
+  cases <- data.frame(shape = c("signal", "signal", "joint", "image", "image", "hilbert"),
+                      boundary = c("predict", "periodic", "predict", "mirror", "predict", "predict"))
   for (i in seq_len(nrow(cases))) {
     run <- child_r(c(sprintf("shape <- '%s'; boundary <- '%s'", cases$shape[i], cases$boundary[i]), cell))
     line <- grep("^peak", run$output, value = TRUE)
