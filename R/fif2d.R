@@ -46,7 +46,7 @@
 #'
 #' @section Edges:
 #' The filtering treats the image as one period of a picture that repeats
-#' in both directions.  `boundary = "mirror"` (the default) takes out the
+#' in both directions.  `boundary = "mirror"` takes out the
 #' least-squares plane through the image and mirrors what is left about its
 #' last row and its last column, which joins every edge to itself without a
 #' jump (cosine transforms do this without building the larger picture);
@@ -60,7 +60,7 @@
 #' to the edges into its reflection, so within a mask's reach of every edge
 #' the filters see the two crossed, and a diagonal grating's IMF carries a
 #' pattern along the edges of 10-15% of the image's range.
-#' `"predict"` takes out the plane too, then continues each column past the
+#' `"predict"` (the default) takes out the plane too, then continues each column past the
 #' top and bottom edges by the forecast of an autoregressive model of the
 #' column fitted by Burg's method (as [fif()]'s default `boundary` continues
 #' a signal), and each row of that taller image past the left and right
@@ -81,7 +81,7 @@
 #'   anything else (a misspelt or shortened name) is an error.
 #' @param max_imfs,tolerance,max_iterations,mask_factor,growth_factor,progress,threads
 #'   As for [fif()].
-#' @param boundary `"mirror"` (the default), `"periodic"` or `"predict"`:
+#' @param boundary `"predict"` (the default), `"mirror"` or `"periodic"`:
 #'   how the image is continued past its edges (see Edges), as [fif()]'s
 #'   `boundary` says how a signal is continued past its ends.
 #' @return An object of class `"fif2d"`: a list with
@@ -109,7 +109,7 @@
 #' @export
 fif2d <- function(z, ..., max_imfs = Inf, tolerance = 1e-4, max_iterations = 200,
                   mask_factor = 2.4, growth_factor = 1.3,
-                  boundary = c("mirror", "periodic", "predict"), progress = interactive(),
+                  boundary = c("predict", "mirror", "periodic"), progress = interactive(),
                   threads = NULL) {
   check_dots_empty(...)
   z <- image_samples(z)
@@ -162,7 +162,7 @@ fitted_plane <- function(z) {
   mean(z) + outer(slope(rowMeans(z)), slope(colMeans(z)), `+`)
 }
 
-image_boundaries <- c("mirror", "periodic", "predict")
+image_boundaries <- c("predict", "mirror", "periodic")
 
 checked_image_boundary <- function(value) {
   choices <- paste("one of", quoted_choices(image_boundaries, ", "))

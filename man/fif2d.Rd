@@ -12,7 +12,7 @@ fif2d(
   max_iterations = 200,
   mask_factor = 2.4,
   growth_factor = 1.3,
-  boundary = c("mirror", "periodic", "predict"),
+  boundary = c("predict", "mirror", "periodic"),
   progress = interactive(),
   threads = NULL
 )
@@ -26,7 +26,7 @@ anything else (a misspelt or shortened name) is an error.}
 
 \item{max_imfs, tolerance, max_iterations, mask_factor, growth_factor, progress, threads}{As for \code{\link[=fif]{fif()}}.}
 
-\item{boundary}{\code{"mirror"} (the default), \code{"periodic"} or \code{"predict"}:
+\item{boundary}{\code{"predict"} (the default), \code{"mirror"} or \code{"periodic"}:
 how the image is continued past its edges (see Edges), as \code{\link[=fif]{fif()}}'s
 \code{boundary} says how a signal is continued past its ends.}
 }
@@ -96,7 +96,7 @@ of \code{bench/images} comes out in one IMF.
 \section{Edges}{
 
 The filtering treats the image as one period of a picture that repeats
-in both directions.  \code{boundary = "mirror"} (the default) takes out the
+in both directions.  \code{boundary = "mirror"} takes out the
 least-squares plane through the image and mirrors what is left about its
 last row and its last column, which joins every edge to itself without a
 jump (cosine transforms do this without building the larger picture);
@@ -110,7 +110,7 @@ where mirroring would add kinks.  Mirroring turns a grating at an angle
 to the edges into its reflection, so within a mask's reach of every edge
 the filters see the two crossed, and a diagonal grating's IMF carries a
 pattern along the edges of 10-15\% of the image's range.
-\code{"predict"} takes out the plane too, then continues each column past the
+\code{"predict"} (the default) takes out the plane too, then continues each column past the
 top and bottom edges by the forecast of an autoregressive model of the
 column fitted by Burg's method (as \code{\link[=fif]{fif()}}'s default \code{boundary} continues
 a signal), and each row of that taller image past the left and right

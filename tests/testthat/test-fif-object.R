@@ -234,7 +234,8 @@ every_shape <- function() {
   image <- outer(1:30, 1:28, function(r, c) sin(r / 1.3) + cos(c / 4) + sin((r + c) / 9))
   list(signal = list(d = fif(two_tones(), progress = FALSE), input = as.vector(two_tones())),
        joint = list(d = fif(channels, joint = TRUE, progress = FALSE), input = as.vector(channels)),
-       image = list(d = fif2d(image, mask_factor = 1.6, progress = FALSE),
+       image = list(d = fif2d(image, mask_factor = 1.6, boundary = "mirror",
+                                 progress = FALSE),
                     input = as.vector(image)))
 }
 
