@@ -159,7 +159,7 @@ test_that("what cannot be decomposed is refused with a message that says why", {
     expect_error(fif2d(case[[1L]], progress = FALSE), case[[2L]], label = case[[2L]])
   }
   z <- grating(10, 10, 4, 30)
-  expect_error(fif2d(z, boundary = "wrap"), '`boundary` must be one of "mirror", "periodic", "predict"')
+  expect_error(fif2d(z, boundary = "wrap"), '`boundary` must be one of "predict", "mirror", "periodic"')
   expect_error(fif2d(z, max_imfs = -1), "`max_imfs`")
   expect_error(fif2d(z, threads = 0), "`threads`")
   # A level image has no extrema: it is its own residual.
