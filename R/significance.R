@@ -18,13 +18,22 @@
 #' signal's length, decomposed as a set (see [fif_set]: over the threads
 #' and the future plan, with progress, stopped by an interrupt) with the
 #' controls the decomposition recorded.  Each IMF is compared with the
+#' surrogates' IMFs of the same number: noise IMFs of one number are one
+#' band of the filter bank, a population of their own, which the signal's
+#' IMF of that number belongs to when the signal is noise of the model.  A
+#' straight line of their log energies on their log periods gives the
+#' expected energy at the IMF's period, and their spread about it the band;
+#' the p-value is the share of them at least as far above their line as the
+#' IMF is (counting the IMF itself).  Under a fitted model (red noise, or
+#' fractional Gaussian noise without `hurst`) the line is drawn on the value
+#' each surrogate would be fitted from as well (its lag-one
+#' autocorrelation, or its filter bank's Hurst exponent), and read at the
+#' signal's: the signal's fastest IMF is all but fixed by the coefficient
+#' fitted to it, and is compared with surrogates of the same value.  An IMF
+#' of a number that fewer than 20 surrogates reach, or whose period lies
+#' outside the periods of its number in the null, is compared with the
 #' surrogates' IMFs of the nearest mean periods (as many as there are
-#' surrogates), not with those of the same number: the number of IMFs varies
-#' from one record to the next, while the periods of the filter bank do
-#' not.  A straight line through those neighbours in the log-log plane
-#' gives the expected energy at the IMF's period, and their spread about it
-#' the band; the p-value is the share of neighbours at least as far above
-#' their line as the IMF is (counting the IMF itself).  The test is one
+#' surrogates) instead; the column `compared` says which.  The test is one
 #' sided: an IMF with less energy than noise is not significant.  On noise
 #' of the model, about `1 - level` of the IMFs of every number are called
 #' significant (see `bench/README.md` in the source package for the
@@ -67,8 +76,8 @@
 #'     Assumes the noise forgets exponentially fast; the usual null of
 #'     climate records.  A strong oscillation in the signal raises the
 #'     fitted coefficient towards its own and makes the test conservative.
-#'     The first IMF's share of the variance is all but fixed by the fitted
-#'     coefficient, so under a fitted model it is rarely significant.}
+#'     The first IMF's share of the variance is all but fixed by the
+#'     lag-one autocorrelation, so it is read beside the surrogates' own.}
 #'   \item{`"fgn"`}{fractional Gaussian noise of Hurst exponent `hurst`:
 #'     a spectrum that is a power of the frequency at every period, from a
 #'     long memory (`hurst` above 0.5, persistent) or an alternating one
@@ -108,10 +117,11 @@
 #'       [summary.fif()]), `energy` (its mean square), `expected` (the
 #'       noise's energy at that period), `lower` and `upper` (the noise's
 #'       band: its quantiles `1 - level` and `level`), `p_value` and
-#'       `significant`; an IMF that never changes sign has no period and
-#'       no p-value, and is not significant;}
-#'     \item{band}{the noise's expected energy and band over the periods
-#'       of the surrogates' IMFs, for drawing;}
+#'       `significant`, and `compared` (`"IMF number"` or `"nearest
+#'       periods"`, see above); an IMF that never changes sign has no
+#'       period and no p-value, and is not significant;}
+#'     \item{band}{the noise's expected energy and band at the median
+#'       period of each IMF number of the surrogates, for drawing;}
 #'     \item{null}{the surrogates' IMFs, `period` and `energy` in the
 #'       signal's units;}
 #'     \item{noise}{the model: `model`, `parameter` (the AR(1) coefficient
@@ -191,8 +201,11 @@ test_channels <- function(channels, controls, noise, level, surrogates, ar1, hur
   null <- null_distribution(sample_count(channels[[1L]]), models, controls,
                             surrogates, cache, progress, threads)
   Map(function(d, model, variance, channel) {
-    new_significance(d, imf_points(plain_imfs(d)), channel_null(null, channel),
-                     model, level, variance)
+    imfs <- plain_imfs(d)
+    observed <- imf_points(imfs)
+    statistic <- if (model$fitted) fitted_statistic(model$model, imfs, observed) else NA_real_
+    new_significance(d, observed, statistic, channel_null(null, channel), model, level,
+                     variance)
   }, channels, models, variances, seq_along(channels))
 }
 
@@ -208,15 +221,14 @@ checked_noise <- function(noise) {
 }
 
 # The result of significance() for the decomposition x, whose IMFs are at
-# `observed` (imf_points()), from the null drawn for the noise `model`.
-new_significance <- function(x, observed, null, model, level, variance) {
+# `observed` (imf_points()), from the null drawn for the noise `model`;
+# `statistic`, the value a fitted model was fitted from (NA otherwise).
+new_significance <- function(x, observed, statistic, null, model, level, variance) {
   unit <- samples_per_unit(x)
-  reading <- null_reading(null$points, observed$log_period, observed$log_energy,
-                          level, null$surrogates)
+  reading <- null_reading_by_imf(null$points, observed, statistic, level, null$surrogates)
   in_units <- function(log_energy) variance * exp(log_energy)
   finite <- null$points[is.finite(null$points$log_period), ]
-  grid <- seq(min(finite$log_period), max(finite$log_period), length.out = 60L)
-  band <- null_reading(finite, grid, rep(NA_real_, length(grid)), level, null$surrogates)
+  band <- band_by_imf(finite, statistic, level)
   structure(list(
     imfs = data.frame(component = imf_labels(x),
                       period = exp(observed$log_period) / unit,
@@ -227,8 +239,9 @@ new_significance <- function(x, observed, null, model, level, variance) {
                       p_value = reading$p_value,
                       significant = !is.na(reading$p_value) &
                         reading$p_value <= 1 - level,
+                      compared = reading$compared,
                       stringsAsFactors = FALSE),
-    band = data.frame(period = exp(grid) / unit, expected = in_units(band$expected),
+    band = data.frame(period = exp(band$log_period) / unit, expected = in_units(band$expected),
                       lower = in_units(band$lower), upper = in_units(band$upper)),
     null = data.frame(period = exp(finite$log_period) / unit,
                       energy = in_units(finite$log_energy)),

@@ -9,7 +9,7 @@ test_that("on noise of the model about 1 - level of the IMFs are significant, an
   n <- 512L
   white <- fif(matrix(rnorm(n * 60L), n), progress = FALSE)
   calls <- unlist(lapply(white, function(d) quiet_test(d, surrogates = 100L)$imfs$significant))
-  # A null compared by IMF number, or with energies on another scale, calls
+  # A null read at other periods, or with energies on another scale, calls
   # far more or far fewer.
   expect_gt(mean(calls), 0.01)
   expect_lt(mean(calls), 0.10)
