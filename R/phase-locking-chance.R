@@ -44,7 +44,8 @@ chance_levels <- function(x, periods, level, surrogates, progress, threads) {
     stats::setNames(records, paste0("surrogate", seq_len(surrogates))),
     surrogate_controls(x$controls, progress, threads), "error")
   matched <- lapply(unclass(decompositions), function(d) {
-    nearest <- vapply(log(periods), function(u) which.min(abs(log(joint_periods(d)) - u)), 1L)
+    own <- log(joint_periods(d))
+    nearest <- vapply(log(periods), function(u) which.min(abs(own - u)), 1L)
     locking_values(d, threads)[, , nearest, drop = FALSE]
   })
   values <- array(unlist(matched), c(dim(matched[[1L]]), surrogates))
@@ -53,17 +54,35 @@ chance_levels <- function(x, periods, level, surrogates, progress, threads) {
   chance
 }
 
-# v with the phases of its Fourier coefficients drawn at random (the mean,
-# and the coefficient at half the sampling rate, kept): the same spectrum,
-# unrelated phases.
+# The half-width, relative to the frequency, of the band over which
+# phase_randomised() smooths a record's spectrum.
+spectrum_smoothing <- 0.1
+
+# v with the phases of its Fourier coefficients drawn at random and their
+# moduli smoothed over a band of relative half-width spectrum_smoothing
+# (the mean, and the coefficient at half the sampling rate, kept): the same
+# spectrum at the resolution of that band, unrelated phases.  Smoothed, a
+# line of the spectrum (a rhythm of one exact period) becomes a narrow band
+# whose phase wanders over the record, so two channels that keep one phase
+# difference throughout are told from channels that merely share a band.
 phase_randomised <- function(v) {
   n <- length(v)
   coefficients <- stats::fft(v)
   free <- seq_len((n - 1L) %/% 2L) + 1L
   angles <- stats::runif(length(free), 0, 2 * pi)
-  coefficients[free] <- Mod(coefficients[free]) * exp(1i * angles)
+  coefficients[free] <- sqrt(smoothed_power(Mod(coefficients[free])^2)) * exp(1i * angles)
   coefficients[n + 2L - free] <- Conj(coefficients[free])
   Re(stats::fft(coefficients, inverse = TRUE)) / n
+}
+
+# The mean of `power` (at frequencies 1, 2, ... in bins) over the bins
+# within spectrum_smoothing times each bin's frequency of it.
+smoothed_power <- function(power) {
+  k <- seq_along(power)
+  lower <- pmax(1L, ceiling(k * (1 - spectrum_smoothing)))
+  upper <- pmin(length(power), floor(k * (1 + spectrum_smoothing)))
+  sums <- c(0, cumsum(power))
+  (sums[upper + 1L] - sums[lower]) / (upper - lower + 1L)
 }
 
 # Which values of the phase locking x lie above their chance level.

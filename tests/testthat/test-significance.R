@@ -8,20 +8,33 @@ test_that("on noise of the model about 1 - level of the IMFs are significant, an
   set.seed(20261218)
   n <- 512L
   white <- fif(matrix(rnorm(n * 60L), n), progress = FALSE)
-  calls <- unlist(lapply(white, function(d) quiet_test(d, surrogates = 100L)$imfs$significant))
+  tests <- lapply(white, function(d) quiet_test(d, surrogates = 100L)$imfs)
+  calls <- unlist(lapply(tests, `[[`, "significant"))
   # A null read at other periods, or with energies on another scale, calls
   # far more or far fewer.
   expect_gt(mean(calls), 0.01)
   expect_lt(mean(calls), 0.10)
+  # At every IMF number the p-values spread over (0, 1) about 0.5: a null
+  # that mixes the bands of neighbouring numbers pushes some to one side.
+  for (k in 1:5) {
+    p <- vapply(tests, function(t) t$p_value[k], 1)
+    expect_gt(mean(p), 0.35, label = paste("mean p-value of IMF", k))
+    expect_lt(mean(p), 0.65, label = paste("mean p-value of IMF", k))
+    expect_identical(unique(vapply(tests, function(t) t$compared[k], "")), "IMF number")
+  }
 
   red <- fif(vapply(1:20, function(i) as.vector(arima.sim(list(ar = 0.7), n)), numeric(n)),
              progress = FALSE)
   as_white <- unlist(lapply(red, function(d) quiet_test(d, surrogates = 100L)$imfs$significant))
   expect_gt(mean(as_white), 0.5)
-  as_red <- unlist(lapply(red, function(d) {
-    quiet_test(d, noise = "red", surrogates = 100L)$imfs$significant
-  }))
-  expect_lt(mean(as_red), 0.15)
+  as_red <- lapply(red, function(d) quiet_test(d, noise = "red", surrogates = 100L)$imfs)
+  expect_lt(mean(unlist(lapply(as_red, `[[`, "significant"))), 0.15)
+  # The first IMF's energy is all but fixed by the fitted coefficient: read
+  # beside surrogates of the signal's own lag-one autocorrelation its
+  # p-values spread as any IMF's; read as if the model were given, they
+  # crowd into the middle and it is never significant.
+  first <- vapply(as_red, function(t) t$p_value[1L], 1)
+  expect_gt(stats::sd(first), 0.18)
 })
 
 test_that("a tone well above white noise is significant in the IMF that carries it", {
