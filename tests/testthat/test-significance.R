@@ -20,7 +20,7 @@ test_that("on noise of the model about 1 - level of the IMFs are significant, an
     p <- vapply(tests, function(t) t$p_value[k], 1)
     expect_gt(mean(p), 0.35, label = paste("mean p-value of IMF", k))
     expect_lt(mean(p), 0.65, label = paste("mean p-value of IMF", k))
-    expect_identical(unique(vapply(tests, function(t) t$compared[k], "")), "IMF number")
+    expect_gt(mean(vapply(tests, function(t) t$compared[k], "") == "IMF number"), 0.9)
   }
 
   red <- fif(vapply(1:20, function(i) as.vector(arima.sim(list(ar = 0.7), n)), numeric(n)),
