@@ -277,7 +277,7 @@ print.fif_phase_locking <- function(x, digits = 3L, ...) {
                           paste0(format_significant(attr(x, "cycles"), 2L), " "))))
   if (attr(x, "surrogates") > 0L) {
     cat(sprintf(paste0("  *: above the chance level at %s, from %d records of the channels' ",
-                       "spectra\n     with random phases, decomposed alike\n"),
+                       "smoothed\n     spectra with random phases, decomposed alike\n"),
                 format(attr(x, "level")), attr(x, "surrogates")))
   }
   invisible(x)

@@ -1,6 +1,6 @@
 # The values of phase locking, and their chance level: the values that
-# records with the channels' spectra but unrelated phases reach, decomposed
-# jointly as the record was.
+# records with the channels' smoothed spectra but unrelated phases reach,
+# decomposed jointly as the record was.
 
 # The phase-locking value of every pair of channels of the joint
 # decomposition x in every IMF: an array of channels x channels x IMFs,
@@ -30,10 +30,11 @@ joint_periods <- function(x) {
 
 # The chance levels of the phase locking of x, an array like
 # locking_values()'s: for each pair and IMF, the quantile `level` of the
-# values of `surrogates` records whose channels each have the spectrum of
-# x's channel with random phases, decomposed jointly with x's controls (as
-# a set of records: threads, future plan, progress, interrupt), each IMF
-# of x read in the surrogate's IMF of the nearest mean period.
+# values of `surrogates` records whose channels each have the smoothed
+# spectrum of x's channel with random phases (phase_randomised()),
+# decomposed jointly with x's controls (as a set of records: threads,
+# future plan, progress, interrupt), each IMF of x read in the surrogate's
+# IMF of the nearest mean period.
 chance_levels <- function(x, periods, level, surrogates, progress, threads) {
   channels <- matrix(as.vector(x$residual) + sum_along(plain_imfs(x), imf_layout(x)$axis),
                      nrow = sample_count(x))
