@@ -57,6 +57,23 @@
 #' when more are asked for), and says so.  They are drawn from R's random
 #' numbers: call [set.seed()] first for a reproducible test.
 #'
+#' @section The analytic band:
+#' White noise's filter bank obeys a law between its fastest IMFs and its
+#' slowest: an IMF of mean period \eqn{T} samples holds an energy of about
+#' the variance of the IMFs' sum over \eqn{T}, and the log of energy times
+#' period spreads about 0 with a standard deviation of about
+#' \eqn{1.45 \sqrt{T / n}}{1.45 sqrt(T / n)} (n the record's length): the
+#' mean of a band-limited square over the n / T cycles it holds.  From the
+#' third IMF to the third from the slowest (periods of 10 to n / 8
+#' samples) the law holds to a few percent in energy times period, and
+#' `significance(d, surrogates = 0)` reads the band from it with no
+#' surrogates at all (a normal spread of the log, the p-value from it);
+#' the IMFs outside those periods, where the law does not hold (the
+#' first's energy is some 1.8 times it, the slowest's several times), are
+#' not tested (no p-value, not significant).  `method` says which band a
+#' result used, and `print()` says so.  The law is that of the default
+#' controls; with others, or to test every IMF, use the surrogates.
+#'
 #' @section Noise models:
 #' \describe{
 #'   \item{`"white"`}{independent Gaussian samples: a flat spectrum, the
@@ -99,7 +116,8 @@
 #' @param level The confidence level: an IMF is significant when its
 #'   p-value is at most `1 - level`.
 #' @param surrogates The number of noise records that make the null, a
-#'   whole number >= 20.
+#'   whole number >= 20; for white noise, 0 reads the analytic band
+#'   instead (see The analytic band).
 #' @param ar1 For `noise = "red"`, the AR(1) coefficient; fitted to the
 #'   signal when `NULL`.
 #' @param hurst For `noise = "fgn"`, the Hurst exponent, between 0 and 1;
@@ -128,10 +146,8 @@
 #'       or the Hurst exponent, `NA` for white noise) and `fitted`;}
 #'     \item{level, surrogates, reused}{the level, the surrogates the null
 #'       was drawn from and how many of them came from the session's cache;}
-#'     \item{method}{how the band was found: `"surrogates"` (the only
-#'       way so far: the first IMF and the slowest stand off the line of
-#'       energy times period constant that an analytic band for white
-#'       noise would draw);}
+#'     \item{method}{how the band was found: `"surrogates"` or
+#'       `"analytic"` (white noise with `surrogates = 0`);}
 #'     \item{samples, variance, unit}{the record's length, the variance of
 #'       the sum of its IMFs, and its samples per unit of time.}
 #'   }
@@ -184,7 +200,7 @@ test_channels <- function(channels, controls, noise, level, surrogates, ar1, hur
                           cache, progress, threads) {
   noise <- checked_noise(noise)
   check_level(level)
-  surrogates <- checked_count(surrogates, "surrogates", lower = 20L)
+  surrogates <- checked_surrogates(surrogates, noise)
   checked_flag(cache, "cache")
   checked_flag(progress, "progress")
   variances <- vapply(channels, function(d) {
@@ -198,20 +214,35 @@ test_channels <- function(channels, controls, noise, level, surrogates, ar1, hur
   models <- lapply(channels, function(d) {
     noise_model(noise, rowSums(plain_imfs(d)), d, ar1, hurst)
   })
-  null <- null_distribution(sample_count(channels[[1L]]), models, controls,
-                            surrogates, cache, progress, threads)
+  null <- if (surrogates > 0L) {
+    null_distribution(sample_count(channels[[1L]]), models, controls, surrogates, cache,
+                      progress, threads)
+  }
   Map(function(d, model, variance, channel) {
     imfs <- plain_imfs(d)
     observed <- imf_points(imfs)
     statistic <- if (model$fitted) fitted_statistic(model$model, imfs, observed) else NA_real_
-    new_significance(d, observed, statistic, channel_null(null, channel), model, level,
-                     variance)
+    new_significance(d, observed, statistic, if (!is.null(null)) channel_null(null, channel),
+                     model, level, variance)
   }, channels, models, variances, seq_along(channels))
 }
 
 check_level <- function(level) {
   check_argument(is_finite_number(level) && level > 0 && level < 1, "level",
                  "a single number between 0 and 1 (excluded)")
+}
+
+# The number of surrogates: at least 20, or 0 for white noise's analytic
+# band.
+checked_surrogates <- function(surrogates, noise) {
+  if (identical(noise, "white") && is_finite_number(surrogates) && surrogates == 0) {
+    return(0L)
+  }
+  if (is_finite_number(surrogates) && surrogates == 0) {
+    stop("`surrogates = 0` reads white noise's analytic band; the ", noise,
+         " model has none: give 20 surrogates or more.", call. = FALSE)
+  }
+  checked_count(surrogates, "surrogates", lower = 20L)
 }
 
 checked_noise <- function(noise) {
@@ -221,14 +252,24 @@ checked_noise <- function(noise) {
 }
 
 # The result of significance() for the decomposition x, whose IMFs are at
-# `observed` (imf_points()), from the null drawn for the noise `model`;
-# `statistic`, the value a fitted model was fitted from (NA otherwise).
+# `observed` (imf_points()), from the null drawn for the noise `model`
+# (NULL for white noise's analytic band); `statistic`, the value a fitted
+# model was fitted from (NA otherwise).
 new_significance <- function(x, observed, statistic, null, model, level, variance) {
   unit <- samples_per_unit(x)
-  reading <- null_reading_by_imf(null$points, observed, statistic, level, null$surrogates)
+  n <- sample_count(x)
   in_units <- function(log_energy) variance * exp(log_energy)
+  if (is.null(null)) {
+    reading <- analytic_reading(observed$log_period, observed$log_energy, n, level)
+    grid <- seq(log(analytic_periods(n)[1L]), log(analytic_periods(n)[2L]), length.out = 30L)
+    band <- cbind(log_period = grid, analytic_reading(grid, NA_real_, n, level))
+    null <- list(points = data.frame(log_period = numeric(), log_energy = numeric()),
+                 surrogates = 0L, reused = 0L)
+  } else {
+    reading <- null_reading_by_imf(null$points, observed, statistic, level, null$surrogates)
+    band <- band_by_imf(null$points[is.finite(null$points$log_period), ], statistic, level)
+  }
   finite <- null$points[is.finite(null$points$log_period), ]
-  band <- band_by_imf(finite, statistic, level)
   structure(list(
     imfs = data.frame(component = imf_labels(x),
                       period = exp(observed$log_period) / unit,
@@ -246,7 +287,8 @@ new_significance <- function(x, observed, statistic, null, model, level, varianc
     null = data.frame(period = exp(finite$log_period) / unit,
                       energy = in_units(finite$log_energy)),
     noise = model, level = level, surrogates = null$surrogates,
-    reused = null$reused, method = "surrogates", samples = sample_count(x),
+    reused = null$reused, method = if (null$surrogates > 0L) "surrogates" else "analytic",
+    samples = n,
     variance = variance, unit = unit),
     class = "fif_significance")
 }

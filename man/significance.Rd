@@ -57,7 +57,8 @@ models).}
 p-value is at most \code{1 - level}.}
 
 \item{surrogates}{The number of noise records that make the null, a
-whole number >= 20.}
+whole number >= 20; for white noise, 0 reads the analytic band
+instead (see The analytic band).}
 
 \item{ar1}{For \code{noise = "red"}, the AR(1) coefficient; fitted to the
 signal when \code{NULL}.}
@@ -91,10 +92,8 @@ signal's units;}
 or the Hurst exponent, \code{NA} for white noise) and \code{fitted};}
 \item{level, surrogates, reused}{the level, the surrogates the null
 was drawn from and how many of them came from the session's cache;}
-\item{method}{how the band was found: \code{"surrogates"} (the only
-way so far: the first IMF and the slowest stand off the line of
-energy times period constant that an analytic band for white
-noise would draw);}
+\item{method}{how the band was found: \code{"surrogates"} or
+\code{"analytic"} (white noise with \code{surrogates = 0});}
 \item{samples, variance, unit}{the record's length, the variance of
 the sum of its IMFs, and its samples per unit of time.}
 }
@@ -160,6 +159,25 @@ same length and model reuses them (and decomposes only the ones missing
 when more are asked for), and says so.  They are drawn from R's random
 numbers: call \code{\link[=set.seed]{set.seed()}} first for a reproducible test.
 }
+\section{The analytic band}{
+
+White noise's filter bank obeys a law between its fastest IMFs and its
+slowest: an IMF of mean period \eqn{T} samples holds an energy of about
+the variance of the IMFs' sum over \eqn{T}, and the log of energy times
+period spreads about 0 with a standard deviation of about
+\eqn{1.45 \sqrt{T / n}}{1.45 sqrt(T / n)} (n the record's length): the
+mean of a band-limited square over the n / T cycles it holds.  From the
+third IMF to the third from the slowest (periods of 10 to n / 8
+samples) the law holds to a few percent in energy times period, and
+\code{significance(d, surrogates = 0)} reads the band from it with no
+surrogates at all (a normal spread of the log, the p-value from it);
+the IMFs outside those periods, where the law does not hold (the
+first's energy is some 1.8 times it, the slowest's several times), are
+not tested (no p-value, not significant).  \code{method} says which band a
+result used, and \code{print()} says so.  The law is that of the default
+controls; with others, or to test every IMF, use the surrogates.
+}
+
 \section{Noise models}{
 
 \describe{

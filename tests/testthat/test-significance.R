@@ -52,6 +52,39 @@ test_that("a tone well above white noise is significant in the IMF that carries 
   expect_identical(s$method, "surrogates")
 })
 
+test_that("white noise's analytic band agrees with its surrogates and tests the IMFs it holds for", {
+  skip_if_under_valgrind()
+  forget_nulls()
+  set.seed(11)
+  n <- 2048L
+  noise <- fif(matrix(rnorm(n * 30L), n), progress = FALSE)
+  analytic <- lapply(noise, function(d) quiet_test(d, surrogates = 0)$imfs)
+  tested <- unlist(lapply(analytic, function(t) !is.na(t$p_value)))
+  calls <- unlist(lapply(analytic, `[[`, "significant"))
+  expect_gt(mean(tested), 0.4)
+  expect_lt(mean(calls[tested]), 0.12)
+  # Only the IMFs within the periods the law holds for are tested.
+  periods <- unlist(lapply(analytic, `[[`, "period"))
+  expect_true(all(tested == (periods >= 10 & periods <= n / 8)))
+  # The band where it holds is the surrogates' to within their spread.
+  by_surrogates <- quiet_test(noise[[1L]], surrogates = 100L)$imfs
+  held <- !is.na(analytic[[1L]]$expected)
+  expect_equal(analytic[[1L]]$expected[held], by_surrogates$expected[held], tolerance = 0.15)
+  expect_equal(analytic[[1L]]$upper[held], by_surrogates$upper[held], tolerance = 0.15)
+
+  t <- seq_len(n)
+  tone <- sin(2 * pi * t / 40)
+  d <- fif(tone + rnorm(n, sd = 1.5), progress = FALSE)
+  s <- quiet_test(d, surrogates = 0)
+  expect_identical(c(s$method, s$surrogates), c("analytic", "0"))
+  carrier <- which.max(abs(crossprod(as.matrix(d$imfs), tone)))
+  expect_true(s$imfs$significant[carrier])
+  expect_identical(s$imfs$compared[carrier], "analytic band")
+  expect_true(is.na(s$imfs$p_value[1L]))
+  expect_output(print(s), "analytic band \\(energy x period = variance\\), IMFs of periods 10.0 to 256")
+  expect_identical(denoise(d, s), denoise(d, surrogates = 0))
+})
+
 test_that("the red model fits the AR(1) coefficient and the fgn model the Hurst exponent", {
   skip_if_under_valgrind()
   set.seed(7)
@@ -110,6 +143,7 @@ test_that("significance() and denoise() refuse what they cannot test", {
     list(quote(significance(d, noise = "pink")), "`noise` must be one of \"white\", \"red\", \"fgn\""),
     list(quote(significance(d, level = 1)), "`level` must be a single number between 0 and 1"),
     list(quote(significance(d, surrogates = 5)), "`surrogates` must be a whole number from 20"),
+    list(quote(significance(d, noise = "red", surrogates = 0)), "the red model has none"),
     list(quote(significance(d, noise = "red", ar1 = 1)), "`ar1` must be a single number between -1 and 1"),
     list(quote(significance(d, noise = "fgn", hurst = 0)), "`hurst` must be a single number between 0 and 1"),
     list(quote(significance(d, colour = "red")), "has no argument `colour`"),
