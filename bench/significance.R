@@ -24,9 +24,8 @@ speed <- as.integer(strsplit(Sys.getenv("SIGNIF_SPEED", "10000 1000"), " +")[[1L
 level <- 0.95
 
 decompose <- function(x) fif(x, progress = FALSE)
-test <- function(d, noise) {
-  significance(d, noise = noise, level = level, surrogates = surrogates,
-               progress = FALSE)
+test <- function(d, noise, count = surrogates) {
+  significance(d, noise = noise, level = level, surrogates = count, progress = FALSE)
 }
 
 forget_nulls <- function() rm(list = ls(ONDO:::null_cache), envir = ONDO:::null_cache)
@@ -34,10 +33,10 @@ forget_nulls <- function() rm(list = ls(ONDO:::null_cache), envir = ONDO:::null_
 # The share of IMFs called significant at each IMF number over the records
 # drawn by `draw`, tested against `noise`, a fresh null for each `block`
 # records.
-calibration <- function(draw, noise, block = records) {
+calibration <- function(draw, noise, block = records, count = surrogates) {
   calls <- lapply(seq_len(records), function(i) {
     if ((i - 1L) %% block == 0L) forget_nulls()
-    test(decompose(draw()), noise)$imfs$significant
+    test(decompose(draw()), noise, count)$imfs$significant
   })
   imfs <- max(lengths(calls))
   counts <- vapply(seq_len(imfs), function(k) sum(vapply(calls, function(s) length(s) >= k, TRUE)), 1)
@@ -83,6 +82,10 @@ if (records > 0L) {
   print_calibration(sprintf("white noise, white model (a null per %d records)", block),
                     calibration(function() rnorm(n), "white", block))
   print_bank_law()
+  set.seed(8)
+  print_calibration(sprintf("white noise, analytic band (surrogates = 0: IMFs of periods 10 to %d tested)",
+                            n %/% 8L),
+                    calibration(function() rnorm(n), "white", count = 0L))
   set.seed(2)
   ar1 <- function() as.vector(arima.sim(list(ar = 0.7), n))
   print_calibration("AR(1) 0.7, red model (coefficient fitted to each record)",

@@ -170,7 +170,9 @@ mean of a band-limited square over the n / T cycles it holds.  From the
 third IMF to the third from the slowest (periods of 10 to n / 8
 samples) the law holds to a few percent in energy times period, and
 \code{significance(d, surrogates = 0)} reads the band from it with no
-surrogates at all (a normal spread of the log, the p-value from it);
+surrogates at all (energy times period, over the variance, as a
+chi-square of \eqn{2n / (1.45^2 T)}{2 n / (1.45^2 T)} degrees of
+freedom over their number, the p-value from it);
 the IMFs outside those periods, where the law does not hold (the
 first's energy is some 1.8 times it, the slowest's several times), are
 not tested (no p-value, not significant).  \code{method} says which band a
