@@ -195,8 +195,12 @@ hilbert.fif_joint <- function(x, ..., sampling_rate = NULL, threads = NULL) {
 #' random, decomposed jointly with the record's controls (as a set of
 #' records, see [fif_joint]: threads, future plan, progress, interrupt),
 #' each IMF compared with the surrogate's IMF of the nearest mean period.
-#' Its quantile `level` over the surrogates is the chance level, and a
-#' value above it is marked as locked.  The level is high where the IMF
+#' The chance level is the surrogates' value that a value must exceed for
+#' its p-value (the share of the surrogates and itself at least as high)
+#' to be at most `1 - level`: the \eqn{\lceil level (S + 1) \rceil}{ceiling(level * (S + 1))}-th
+#' smallest of the S surrogates' (infinite, so that nothing is marked,
+#' with too few surrogates for the level: fewer than 19 at 0.95).  A value
+#' above it is marked as locked.  The level is high where the IMF
 #' holds few cycles (the attribute `cycles`): over three cycles two
 #' unrelated random walks keep close phases by chance, at 0.9 or more.
 #' The spectrum is smoothed so that a rhythm of one exact period shared by

@@ -29,7 +29,7 @@ joint_periods <- function(x) {
 }
 
 # The chance levels of the phase locking of x, an array like
-# locking_values()'s: for each pair and IMF, the quantile `level` of the
+# locking_values()'s: for each pair and IMF, the chance_quantile() of the
 # values of `surrogates` records whose channels each have the smoothed
 # spectrum of x's channel with random phases (phase_randomised()),
 # decomposed jointly with x's controls (as a set of records: threads,
@@ -50,9 +50,17 @@ chance_levels <- function(x, periods, level, surrogates, progress, threads) {
     locking_values(d, threads)[, , nearest, drop = FALSE]
   })
   values <- array(unlist(matched), c(dim(matched[[1L]]), surrogates))
-  chance <- apply(values, 1:3, stats::quantile, probs = level, names = FALSE)
+  chance <- apply(values, 1:3, chance_quantile, level = level)
   chance[rep(diag(ncol(channels)) == 1, length(periods))] <- NA_real_
   chance
+}
+
+# The value of the surrogates' `values` that a value must exceed for its
+# p-value (the share of the surrogates and itself at least as high) to be
+# at most 1 - level: the ceiling(level * (S + 1))-th smallest of S.
+chance_quantile <- function(values, level) {
+  rank <- ceiling(level * (length(values) + 1L))
+  if (rank > length(values)) Inf else sort(values, partial = rank)[rank]
 }
 
 # The half-width, relative to the frequency, of the band over which

@@ -183,6 +183,10 @@ test_that("phase locking is high for a shared lagged rhythm, low for unrelated n
   expect_equal(power[1L], Mod(fft(v))[1L]^2)
   expect_equal(power[2:10], Mod(fft(v))[2:10]^2)
   expect_equal(power[41L], mean(Mod(fft(v))[37:45]^2))
+  # The chance level: a value above it has at most 1 - level of the
+  # surrogates and itself at least as high; too few surrogates mark nothing.
+  expect_identical(ONDO:::chance_quantile(sample(1:100), 0.95), 96L)
+  expect_identical(ONDO:::chance_quantile(1:10, 0.95), Inf)
   h <- hilbert(d)
   expect_s3_class(h, "fif_hilbert_set")
   expect_named(h, colnames(x))
