@@ -269,7 +269,7 @@ new_significance <- function(x, observed, statistic, null, model, level, varianc
                  surrogates = 0L, reused = 0L)
   } else {
     reading <- null_reading_by_imf(null$points, observed, statistic, level, null$surrogates)
-    band <- band_by_imf(null$points[is.finite(null$points$log_period), ], statistic, level)
+    band <- band_by_imf(null$points, statistic, level)
   }
   finite <- null$points[is.finite(null$points$log_period), ]
   structure(list(
