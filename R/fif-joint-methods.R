@@ -190,16 +190,27 @@ hilbert.fif_joint <- function(x, ..., sampling_rate = NULL, threads = NULL) {
 #'
 #' The chance level of each pair in each IMF is what records with the
 #' same channels but no tie between them reach: `surrogates` records whose
-#' channels each have the spectrum of the record's channel (its amplitude
-#' at every frequency) with phases drawn at random, decomposed jointly with
-#' the record's controls (as a set of records, see [fif_joint]: threads,
-#' future plan, progress, interrupt), each IMF compared with the
-#' surrogate's IMF of the nearest mean period.  Its quantile `level` over
-#' the surrogates is the chance level, and a value above it is marked as
-#' locked.  The level is high where the IMF holds few cycles (the
-#' attribute `cycles`): over three cycles two unrelated random walks keep
-#' close phases by chance, at 0.9 or more.  The surrogates are drawn from
-#' R's random numbers: call [set.seed()] first for reproducible levels.
+#' channels each have the spectrum of the record's channel, smoothed over a
+#' band a tenth of each frequency wide on either side, with phases drawn at
+#' random, decomposed jointly with the record's controls (as a set of
+#' records, see [fif_joint]: threads, future plan, progress, interrupt),
+#' each IMF compared with the surrogate's IMF of the nearest mean period.
+#' The chance level is the surrogates' value that a value must exceed for
+#' its p-value (the share of the surrogates and itself at least as high)
+#' to be at most `1 - level`: the \eqn{\lceil level (S + 1) \rceil}{ceiling(level * (S + 1))}-th
+#' smallest of the S surrogates' (infinite, so that nothing is marked,
+#' with too few surrogates for the level: fewer than 19 at 0.95).  A value
+#' above it is marked as locked.  The level is high where the IMF
+#' holds few cycles (the attribute `cycles`): over three cycles two
+#' unrelated random walks keep close phases by chance, at 0.9 or more.
+#' The spectrum is smoothed so that a rhythm of one exact period shared by
+#' two channels, whose phase difference holds over the whole record, is
+#' marked: with the exact spectrum each surrogate channel would again be a
+#' sine of that period, as locked to the other as the record's; smoothed,
+#' it is a narrow band whose phase wanders.  Two channels that each keep
+#' a strict rhythm of one period, tied or not, are therefore marked as
+#' locked, as their phases are.  The surrogates are drawn from R's random
+#' numbers: call [set.seed()] first for reproducible levels.
 #'
 #' @param x A joint decomposition (see [fif_joint]).
 #' @param threads The most threads for the Hilbert transforms, as in [fif()].
@@ -270,7 +281,7 @@ print.fif_phase_locking <- function(x, digits = 3L, ...) {
                           paste0(format_significant(attr(x, "cycles"), 2L), " "))))
   if (attr(x, "surrogates") > 0L) {
     cat(sprintf(paste0("  *: above the chance level at %s, from %d records of the channels' ",
-                       "spectra\n     with random phases, decomposed alike\n"),
+                       "smoothed\n     spectra with random phases, decomposed alike\n"),
                 format(attr(x, "level")), attr(x, "surrogates")))
   }
   invisible(x)

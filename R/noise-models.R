@@ -34,32 +34,58 @@ noise_model <- function(noise, x, d, ar1, hurst) {
 # the closer it is to 1, where the spectrum is most sensitive to it), to two
 # decimals otherwise.
 fitted_ar1 <- function(x) {
-  centred <- x - mean(x)
-  squares <- sum(centred^2)
-  if (squares == 0) stop("a constant signal has no noise model to fit.", call. = FALSE)
-  coefficient <- sum(centred[-1L] * centred[-length(centred)]) / squares
+  coefficient <- lag_one_correlation(x)
+  if (is.na(coefficient)) stop("a constant signal has no noise model to fit.", call. = FALSE)
   coefficient <- if (coefficient > 0) 1 - signif(1 - coefficient, 2) else round(coefficient, 2)
   min(max(coefficient, -0.99), 0.999)
 }
 
+# The lag-one autocorrelation of x, unrounded; NA for a constant x.
+lag_one_correlation <- function(x) {
+  centred <- x - mean(x)
+  squares <- sum(centred^2)
+  if (squares == 0) return(NA_real_)
+  sum(centred[-1L] * centred[-length(centred)]) / squares
+}
+
 # The Hurst exponent of fractional Gaussian noise whose IMFs have the
-# energies of d's: an IMF's energy falls as its mean period to the power
-# 2H - 2, so H is one plus half the slope of log energy on log period.  The
-# first IMF and the last, which stand off that line on noise, are left
-# out; rounded to two decimals (the estimate's spread at 4,096 samples is
-# some 0.04).
+# energies of d's (see bank_hurst()), rounded to two decimals (the
+# estimate's spread at 4,096 samples is some 0.04).
 filter_bank_hurst <- function(d) {
   points <- imf_points(plain_imfs(d))
-  points <- points[is.finite(points$log_period), ]
-  if (nrow(points) < 4L) {
+  hurst <- bank_hurst(points)
+  if (is.na(hurst)) {
     stop("the Hurst exponent is read from the slope of the IMFs' energies over ",
          "their periods, which needs at least 4 IMFs with a period; this ",
-         "decomposition has ", nrow(points), ". Give it: hurst = 0.7, say.",
+         "decomposition has ", sum(is.finite(points$log_period)), ". Give it: hurst = 0.7, say.",
          call. = FALSE)
   }
+  min(max(round(hurst, 2), 0.01), 0.99)
+}
+
+# The Hurst exponent read from IMFs at `points` (imf_points()): an IMF's
+# energy falls as its mean period to the power 2H - 2, so H is one plus
+# half the slope of log energy on log period.  The first IMF and the last,
+# which stand off that line on noise, are left out; NA with fewer than 4
+# IMFs with a period.
+bank_hurst <- function(points) {
+  points <- points[is.finite(points$log_period), ]
+  if (nrow(points) < 4L) return(NA_real_)
   middle <- points[-c(1L, nrow(points)), ]
-  slope <- stats::coef(stats::lm(log_energy ~ log_period, middle))[[2L]]
-  min(max(round(1 + slope / 2, 2), 0.01), 0.99)
+  1 + local_line(middle$log_period, middle$log_energy)[2L] / 2
+}
+
+# What a fitted model is fitted to, read from a record's IMFs (columns of
+# `imfs`, with their imf_points() `points`), unrounded: the lag-one
+# autocorrelation of their sum for the red model, the filter bank's Hurst
+# exponent for fractional Gaussian noise, nothing (NA) for white noise.
+# The null reads each surrogate's IMFs beside its own value of it, as the
+# signal's are read beside the value the model was fitted from.
+fitted_statistic <- function(model, imfs, points) {
+  switch(model,
+    white = NA_real_,
+    red = lag_one_correlation(rowSums(imfs)),
+    fgn = bank_hurst(points))
 }
 
 # `count` records of `n` samples of the noise `model`, as the columns of a

@@ -59,7 +59,8 @@ surrogate_points <- function(n, models, controls, count, progress, threads) {
   chunks <- split(seq_len(count), ceiling(seq_len(count) / per_chunk))
   do.call(rbind, lapply(chunks, function(numbers) {
     decompositions <- decomposed_surrogates(n, models, controls, numbers)
-    do.call(rbind, Map(surrogate_imf_points, unclass(decompositions), numbers))
+    do.call(rbind, Map(surrogate_imf_points, unclass(decompositions), numbers,
+                       MoreArgs = list(models = models)))
   }))
 }
 
@@ -80,13 +81,18 @@ decomposed_surrogates <- function(n, models, controls, numbers) {
 }
 
 # The imf_points() of each channel of the decomposition d of surrogate
-# `number` (one channel for a signal's).
-surrogate_imf_points <- function(d, number) {
+# `number` (one channel for a signal's), each with the fitted_statistic()
+# of its channel's model.
+surrogate_imf_points <- function(d, number, models) {
   imfs <- plain_imfs(d)
   channels <- if (length(dim(imfs)) == 2L) list(imfs) else {
     lapply(seq_len(dim(imfs)[3L]), function(j) matrix(imfs[, , j], nrow = dim(imfs)[1L]))
   }
-  points <- lapply(channels, imf_points)
+  points <- Map(function(channel, model) {
+    p <- imf_points(channel)
+    p$statistic <- rep(fitted_statistic(model$model, channel, p), nrow(p))
+    p
+  }, channels, models)
   cbind(surrogate = number, channel = rep(seq_along(points), vapply(points, nrow, 1L)),
         do.call(rbind, points))
 }
@@ -102,6 +108,84 @@ surrogate_controls <- function(recorded, progress, threads) {
   controls$mask_placement <- recorded$mask_placement
   controls["threads"] <- list(requested_threads(threads))
   controls
+}
+
+# The fewest surrogates' IMFs of a number that an IMF of that number is
+# read against; with fewer (the signal has more IMFs than most
+# surrogates), it is read against the nearest periods.
+fewest_of_a_number <- 20L
+
+# The null read for each IMF at `observed` (imf_points()) against the
+# surrogates' IMFs of the same number: a straight line of their log
+# energies on their log periods (and on `statistic`, the value the model
+# was fitted from, when it is not NA: each surrogate's IMFs beside its own
+# value of it), the quantiles of their distances from it for the band, and
+# the share of them at least as far above it as the IMF, counting itself,
+# for the p-value.  Noise IMFs of one number make a population of their own
+# (a band of the filter bank), which the signal's IMF of that number
+# belongs to under the null whatever the periods of its neighbours; one
+# outside its number's range of periods, or of a number few surrogates
+# reach, is read against the nearest periods (null_reading()).  A data
+# frame as null_reading()'s, with `compared`: "IMF number" or "nearest
+# periods".
+null_reading_by_imf <- function(points, observed, statistic, level, surrogates) {
+  points <- points[is.finite(points$log_period), ]
+  rows <- lapply(seq_len(nrow(observed)), function(i) {
+    u <- observed$log_period[i]
+    if (!is.finite(u)) return(data.frame(expected = NA_real_, lower = NA_real_,
+                                         upper = NA_real_, p_value = NA_real_,
+                                         compared = NA_character_))
+    same <- points[points$imf == observed$imf[i], ]
+    inside <- nrow(same) >= fewest_of_a_number && u >= min(same$log_period) &&
+      u <= max(same$log_period)
+    if (!inside) {
+      return(cbind(null_reading(points, u, observed$log_energy[i], level, surrogates),
+                   compared = "nearest periods"))
+    }
+    fit <- number_fit(same, statistic)
+    cbind(fit_reading(fit, u, statistic, observed$log_energy[i], level),
+          compared = "IMF number")
+  })
+  do.call(rbind, rows)
+}
+
+# The band by IMF number for drawing: for each number that enough
+# surrogates reach, the reading of number_fit() at the median of its
+# periods.
+band_by_imf <- function(points, statistic, level) {
+  points <- points[is.finite(points$log_period), ]
+  numbers <- sort(unique(points$imf))
+  numbers <- numbers[vapply(numbers, function(k) sum(points$imf == k), 1L) >= fewest_of_a_number]
+  rows <- lapply(numbers, function(k) {
+    same <- points[points$imf == k, ]
+    u <- stats::median(same$log_period)
+    cbind(log_period = u, fit_reading(number_fit(same, statistic), u, statistic, NA, level))
+  })
+  do.call(rbind, rows)
+}
+
+# The least-squares line of the log energies of `same` (null points of one
+# IMF number) on their log periods, and on their statistic unless
+# `statistic` is NA: its coefficients and residuals.
+number_fit <- function(same, statistic) {
+  design <- cbind(1, same$log_period)
+  if (!is.na(statistic)) design <- cbind(design, same$statistic)
+  fit <- stats::lm.fit(design, same$log_energy)
+  coefficients <- fit$coefficients
+  coefficients[is.na(coefficients)] <- 0
+  list(coefficients = coefficients, residuals = fit$residuals)
+}
+
+# number_fit()'s reading at log period u (and `statistic`): the expected
+# log energy, its band at `level` and, unless log_energy is NA, the p-value.
+fit_reading <- function(fit, u, statistic, log_energy, level) {
+  at <- c(1, u, if (!is.na(statistic)) statistic)
+  expected <- sum(fit$coefficients * at)
+  limits <- stats::quantile(fit$residuals, c(1 - level, level), names = FALSE)
+  p <- if (is.na(log_energy)) NA_real_ else
+    (1 + sum(fit$residuals >= log_energy - expected)) / (length(fit$residuals) + 1)
+  data.frame(expected = expected, lower = expected + limits[1L],
+             upper = expected + limits[2L], p_value = p)
 }
 
 # The null read at the log periods `log_period`: for each, the `neighbours`

@@ -38,9 +38,7 @@ print.fif_significance <- function(x, digits = 3L, ...) {
   check_dots_empty(...)
   cat(sprintf("Significance of the IMFs against %s, level %s\n",
               noise_description(x$noise), format(x$level)))
-  cat(sprintf("  signal: %d samples; null from %d surrogates%s\n", x$samples,
-              x$surrogates, if (x$reused > 0L)
-                sprintf(" (%d kept from earlier in this session)", x$reused) else ""))
+  cat(sprintf("  signal: %d samples; %s\n", x$samples, band_description(x)))
   t <- x$imfs
   cells <- cbind(
     component = t$component,
@@ -58,6 +56,19 @@ print.fif_significance <- function(x, digits = 3L, ...) {
               if (x$unit != 1) sprintf("; periods in units of time (%s samples per unit)",
                                        format(x$unit)) else ""))
   invisible(x)
+}
+
+# Where the band of the test x came from: "null from 500 surrogates", or
+# the analytic band and the periods it holds over.
+band_description <- function(x) {
+  if (identical(x$method, "analytic")) {
+    periods <- analytic_periods(x$samples) / x$unit
+    return(sprintf(paste0("analytic band (energy x period = variance), IMFs of periods ",
+                          "%s to %s tested"), format_significant(periods[1L], 3L),
+                   format_significant(periods[2L], 3L)))
+  }
+  sprintf("null from %d surrogates%s", x$surrogates, if (x$reused > 0L)
+    sprintf(" (%d kept from earlier in this session)", x$reused) else "")
 }
 
 # "white noise", "red noise (AR(1) coefficient 0.7, fitted)", ...

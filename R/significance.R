@@ -18,13 +18,22 @@
 #' signal's length, decomposed as a set (see [fif_set]: over the threads
 #' and the future plan, with progress, stopped by an interrupt) with the
 #' controls the decomposition recorded.  Each IMF is compared with the
+#' surrogates' IMFs of the same number: noise IMFs of one number are one
+#' band of the filter bank, a population of their own, which the signal's
+#' IMF of that number belongs to when the signal is noise of the model.  A
+#' straight line of their log energies on their log periods gives the
+#' expected energy at the IMF's period, and their spread about it the band;
+#' the p-value is the share of them at least as far above their line as the
+#' IMF is (counting the IMF itself).  Under a fitted model (red noise, or
+#' fractional Gaussian noise without `hurst`) the line is drawn on the value
+#' each surrogate would be fitted from as well (its lag-one
+#' autocorrelation, or its filter bank's Hurst exponent), and read at the
+#' signal's: the signal's fastest IMF is all but fixed by the coefficient
+#' fitted to it, and is compared with surrogates of the same value.  An IMF
+#' of a number that fewer than 20 surrogates reach, or whose period lies
+#' outside the periods of its number in the null, is compared with the
 #' surrogates' IMFs of the nearest mean periods (as many as there are
-#' surrogates), not with those of the same number: the number of IMFs varies
-#' from one record to the next, while the periods of the filter bank do
-#' not.  A straight line through those neighbours in the log-log plane
-#' gives the expected energy at the IMF's period, and their spread about it
-#' the band; the p-value is the share of neighbours at least as far above
-#' their line as the IMF is (counting the IMF itself).  The test is one
+#' surrogates) instead; the column `compared` says which.  The test is one
 #' sided: an IMF with less energy than noise is not significant.  On noise
 #' of the model, about `1 - level` of the IMFs of every number are called
 #' significant (see `bench/README.md` in the source package for the
@@ -48,6 +57,25 @@
 #' when more are asked for), and says so.  They are drawn from R's random
 #' numbers: call [set.seed()] first for a reproducible test.
 #'
+#' @section The analytic band:
+#' White noise's filter bank obeys a law between its fastest IMFs and its
+#' slowest: an IMF of mean period \eqn{T} samples holds an energy of about
+#' the variance of the IMFs' sum over \eqn{T}, and the log of energy times
+#' period spreads about 0 with a standard deviation of about
+#' \eqn{1.45 \sqrt{T / n}}{1.45 sqrt(T / n)} (n the record's length): the
+#' mean of a band-limited square over the n / T cycles it holds.  From the
+#' third IMF to the third from the slowest (periods of 10 to n / 8
+#' samples) the law holds to a few percent in energy times period, and
+#' `significance(d, surrogates = 0)` reads the band from it with no
+#' surrogates at all (energy times period, over the variance, as a
+#' chi-square of \eqn{2n / (1.45^2 T)}{2 n / (1.45^2 T)} degrees of
+#' freedom over their number, the p-value from it);
+#' the IMFs outside those periods, where the law does not hold (the
+#' first's energy is some 1.8 times it, the slowest's several times), are
+#' not tested (no p-value, not significant).  `method` says which band a
+#' result used, and `print()` says so.  The law is that of the default
+#' controls; with others, or to test every IMF, use the surrogates.
+#'
 #' @section Noise models:
 #' \describe{
 #'   \item{`"white"`}{independent Gaussian samples: a flat spectrum, the
@@ -67,8 +95,8 @@
 #'     Assumes the noise forgets exponentially fast; the usual null of
 #'     climate records.  A strong oscillation in the signal raises the
 #'     fitted coefficient towards its own and makes the test conservative.
-#'     The first IMF's share of the variance is all but fixed by the fitted
-#'     coefficient, so under a fitted model it is rarely significant.}
+#'     The first IMF's share of the variance is all but fixed by the
+#'     lag-one autocorrelation, so it is read beside the surrogates' own.}
 #'   \item{`"fgn"`}{fractional Gaussian noise of Hurst exponent `hurst`:
 #'     a spectrum that is a power of the frequency at every period, from a
 #'     long memory (`hurst` above 0.5, persistent) or an alternating one
@@ -90,7 +118,8 @@
 #' @param level The confidence level: an IMF is significant when its
 #'   p-value is at most `1 - level`.
 #' @param surrogates The number of noise records that make the null, a
-#'   whole number >= 20.
+#'   whole number >= 20; for white noise, 0 reads the analytic band
+#'   instead (see The analytic band).
 #' @param ar1 For `noise = "red"`, the AR(1) coefficient; fitted to the
 #'   signal when `NULL`.
 #' @param hurst For `noise = "fgn"`, the Hurst exponent, between 0 and 1;
@@ -108,20 +137,19 @@
 #'       [summary.fif()]), `energy` (its mean square), `expected` (the
 #'       noise's energy at that period), `lower` and `upper` (the noise's
 #'       band: its quantiles `1 - level` and `level`), `p_value` and
-#'       `significant`; an IMF that never changes sign has no period and
-#'       no p-value, and is not significant;}
-#'     \item{band}{the noise's expected energy and band over the periods
-#'       of the surrogates' IMFs, for drawing;}
+#'       `significant`, and `compared` (`"IMF number"` or `"nearest
+#'       periods"`, see above); an IMF that never changes sign has no
+#'       period and no p-value, and is not significant;}
+#'     \item{band}{the noise's expected energy and band at the median
+#'       period of each IMF number of the surrogates, for drawing;}
 #'     \item{null}{the surrogates' IMFs, `period` and `energy` in the
 #'       signal's units;}
 #'     \item{noise}{the model: `model`, `parameter` (the AR(1) coefficient
 #'       or the Hurst exponent, `NA` for white noise) and `fitted`;}
 #'     \item{level, surrogates, reused}{the level, the surrogates the null
 #'       was drawn from and how many of them came from the session's cache;}
-#'     \item{method}{how the band was found: `"surrogates"` (the only
-#'       way so far: the first IMF and the slowest stand off the line of
-#'       energy times period constant that an analytic band for white
-#'       noise would draw);}
+#'     \item{method}{how the band was found: `"surrogates"` or
+#'       `"analytic"` (white noise with `surrogates = 0`);}
 #'     \item{samples, variance, unit}{the record's length, the variance of
 #'       the sum of its IMFs, and its samples per unit of time.}
 #'   }
@@ -174,7 +202,7 @@ test_channels <- function(channels, controls, noise, level, surrogates, ar1, hur
                           cache, progress, threads) {
   noise <- checked_noise(noise)
   check_level(level)
-  surrogates <- checked_count(surrogates, "surrogates", lower = 20L)
+  surrogates <- checked_surrogates(surrogates, noise)
   checked_flag(cache, "cache")
   checked_flag(progress, "progress")
   variances <- vapply(channels, function(d) {
@@ -188,10 +216,15 @@ test_channels <- function(channels, controls, noise, level, surrogates, ar1, hur
   models <- lapply(channels, function(d) {
     noise_model(noise, rowSums(plain_imfs(d)), d, ar1, hurst)
   })
-  null <- null_distribution(sample_count(channels[[1L]]), models, controls,
-                            surrogates, cache, progress, threads)
+  null <- if (surrogates > 0L) {
+    null_distribution(sample_count(channels[[1L]]), models, controls, surrogates, cache,
+                      progress, threads)
+  }
   Map(function(d, model, variance, channel) {
-    new_significance(d, imf_points(plain_imfs(d)), channel_null(null, channel),
+    imfs <- plain_imfs(d)
+    observed <- imf_points(imfs)
+    statistic <- if (model$fitted) fitted_statistic(model$model, imfs, observed) else NA_real_
+    new_significance(d, observed, statistic, if (!is.null(null)) channel_null(null, channel),
                      model, level, variance)
   }, channels, models, variances, seq_along(channels))
 }
@@ -201,6 +234,19 @@ check_level <- function(level) {
                  "a single number between 0 and 1 (excluded)")
 }
 
+# The number of surrogates: at least 20, or 0 for white noise's analytic
+# band.
+checked_surrogates <- function(surrogates, noise) {
+  if (identical(noise, "white") && is_finite_number(surrogates) && surrogates == 0) {
+    return(0L)
+  }
+  if (is_finite_number(surrogates) && surrogates == 0) {
+    stop("`surrogates = 0` reads white noise's analytic band; the ", noise,
+         " model has none: give 20 surrogates or more.", call. = FALSE)
+  }
+  checked_count(surrogates, "surrogates", lower = 20L)
+}
+
 checked_noise <- function(noise) {
   match_choice(noise, noise_models, function() {
     control_error("noise", paste("one of", quoted_choices(noise_models, ", ")), noise)
@@ -208,15 +254,24 @@ checked_noise <- function(noise) {
 }
 
 # The result of significance() for the decomposition x, whose IMFs are at
-# `observed` (imf_points()), from the null drawn for the noise `model`.
-new_significance <- function(x, observed, null, model, level, variance) {
+# `observed` (imf_points()), from the null drawn for the noise `model`
+# (NULL for white noise's analytic band); `statistic`, the value a fitted
+# model was fitted from (NA otherwise).
+new_significance <- function(x, observed, statistic, null, model, level, variance) {
   unit <- samples_per_unit(x)
-  reading <- null_reading(null$points, observed$log_period, observed$log_energy,
-                          level, null$surrogates)
+  n <- sample_count(x)
   in_units <- function(log_energy) variance * exp(log_energy)
+  if (is.null(null)) {
+    reading <- analytic_reading(observed$log_period, observed$log_energy, n, level)
+    grid <- seq(log(analytic_periods(n)[1L]), log(analytic_periods(n)[2L]), length.out = 30L)
+    band <- cbind(log_period = grid, analytic_reading(grid, NA_real_, n, level))
+    null <- list(points = data.frame(log_period = numeric(), log_energy = numeric()),
+                 surrogates = 0L, reused = 0L)
+  } else {
+    reading <- null_reading_by_imf(null$points, observed, statistic, level, null$surrogates)
+    band <- band_by_imf(null$points, statistic, level)
+  }
   finite <- null$points[is.finite(null$points$log_period), ]
-  grid <- seq(min(finite$log_period), max(finite$log_period), length.out = 60L)
-  band <- null_reading(finite, grid, rep(NA_real_, length(grid)), level, null$surrogates)
   structure(list(
     imfs = data.frame(component = imf_labels(x),
                       period = exp(observed$log_period) / unit,
@@ -227,13 +282,15 @@ new_significance <- function(x, observed, null, model, level, variance) {
                       p_value = reading$p_value,
                       significant = !is.na(reading$p_value) &
                         reading$p_value <= 1 - level,
+                      compared = reading$compared,
                       stringsAsFactors = FALSE),
-    band = data.frame(period = exp(grid) / unit, expected = in_units(band$expected),
+    band = data.frame(period = exp(band$log_period) / unit, expected = in_units(band$expected),
                       lower = in_units(band$lower), upper = in_units(band$upper)),
     null = data.frame(period = exp(finite$log_period) / unit,
                       energy = in_units(finite$log_energy)),
     noise = model, level = level, surrogates = null$surrogates,
-    reused = null$reused, method = "surrogates", samples = sample_count(x),
+    reused = null$reused, method = if (null$surrogates > 0L) "surrogates" else "analytic",
+    samples = n,
     variance = variance, unit = unit),
     class = "fif_significance")
 }

@@ -6,6 +6,11 @@
 #   SIGNIF_RECORDS=200    records per calibration and power row
 #   SIGNIF_N=4096         their length
 #   SIGNIF_SURROGATES=500 surrogates of each null (significance()'s default)
+#   SIGNIF_BLOCK=20       white-noise calibration records tested against
+#                         one null: a fresh one is drawn for each block, so
+#                         that the shares measure the test rather than one
+#                         null (the red model's records spread over the
+#                         nulls of their fitted coefficients already)
 #   SIGNIF_DENOISE=5      records of the denoising comparison (0 for none;
 #                         EMD::emddenoise takes some 47 s a record)
 #   SIGNIF_LOCKING=100    records of each phase-locking row (0 for none)
@@ -14,19 +19,25 @@ library(ONDO)
 records <- as.integer(Sys.getenv("SIGNIF_RECORDS", "200"))
 n <- as.integer(Sys.getenv("SIGNIF_N", "4096"))
 surrogates <- as.integer(Sys.getenv("SIGNIF_SURROGATES", "500"))
+block <- as.integer(Sys.getenv("SIGNIF_BLOCK", "20"))
 speed <- as.integer(strsplit(Sys.getenv("SIGNIF_SPEED", "10000 1000"), " +")[[1L]])
 level <- 0.95
 
 decompose <- function(x) fif(x, progress = FALSE)
-test <- function(d, noise) {
-  significance(d, noise = noise, level = level, surrogates = surrogates,
-               progress = FALSE)
+test <- function(d, noise, count = surrogates) {
+  significance(d, noise = noise, level = level, surrogates = count, progress = FALSE)
 }
 
+forget_nulls <- function() rm(list = ls(ONDO:::null_cache), envir = ONDO:::null_cache)
+
 # The share of IMFs called significant at each IMF number over the records
-# drawn by `draw`, tested against `noise`.
-calibration <- function(draw, noise) {
-  calls <- lapply(seq_len(records), function(i) test(decompose(draw()), noise)$imfs$significant)
+# drawn by `draw`, tested against `noise`, a fresh null for each `block`
+# records.
+calibration <- function(draw, noise, block = records, count = surrogates) {
+  calls <- lapply(seq_len(records), function(i) {
+    if ((i - 1L) %% block == 0L) forget_nulls()
+    test(decompose(draw()), noise, count)$imfs$significant
+  })
   imfs <- max(lengths(calls))
   counts <- vapply(seq_len(imfs), function(k) sum(vapply(calls, function(s) length(s) >= k, TRUE)), 1)
   shares <- vapply(seq_len(imfs), function(k) {
@@ -43,12 +54,38 @@ print_calibration <- function(title, result) {
   cat(sprintf("  all IMFs: %.1f%%\n\n", 100 * result$all))
 }
 
+# The law of white noise's filter bank in the last null drawn: per IMF
+# number, energy times period (relative to the variance) and the spread of
+# its log against the square root of the share of the record that a period
+# is, which an analytic band would take as constants.
+print_bank_law <- function() {
+  points <- get(ls(ONDO:::null_cache)[1L], ONDO:::null_cache)$points
+  points <- points[is.finite(points$log_period), ]
+  cat("white noise's filter bank (the last null):\n")
+  cat(sprintf("  %4s %6s %9s %8s %12s %20s\n", "IMF", "count", "period", "E x T",
+              "sd log(ExT)", "sd / sqrt(T / n)"))
+  for (k in sort(unique(points$imf))) {
+    same <- points[points$imf == k, ]
+    if (nrow(same) < 20L) next
+    law <- same$log_energy + same$log_period
+    period <- exp(stats::median(same$log_period))
+    cat(sprintf("  %4d %6d %9.1f %8.3f %12.3f %20.2f\n", k, nrow(same), period,
+                exp(mean(law)), stats::sd(law), stats::sd(law) / sqrt(period / n)))
+  }
+  cat("\n")
+}
+
 if (records > 0L) {
   cat(sprintf("calibration: %d records of %d samples, %d surrogates, level %.2f\n\n",
               records, n, surrogates, level))
   set.seed(1)
-  print_calibration("white noise, white model",
-                    calibration(function() rnorm(n), "white"))
+  print_calibration(sprintf("white noise, white model (a null per %d records)", block),
+                    calibration(function() rnorm(n), "white", block))
+  print_bank_law()
+  set.seed(8)
+  print_calibration(sprintf("white noise, analytic band (surrogates = 0: IMFs of periods 10 to %d tested)",
+                            n %/% 8L),
+                    calibration(function() rnorm(n), "white", count = 0L))
   set.seed(2)
   ar1 <- function() as.vector(arima.sim(list(ar = 0.7), n))
   print_calibration("AR(1) 0.7, red model (coefficient fitted to each record)",

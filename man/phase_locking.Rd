@@ -82,16 +82,27 @@ it.
 \details{
 The chance level of each pair in each IMF is what records with the
 same channels but no tie between them reach: \code{surrogates} records whose
-channels each have the spectrum of the record's channel (its amplitude
-at every frequency) with phases drawn at random, decomposed jointly with
-the record's controls (as a set of records, see \link{fif_joint}: threads,
-future plan, progress, interrupt), each IMF compared with the
-surrogate's IMF of the nearest mean period.  Its quantile \code{level} over
-the surrogates is the chance level, and a value above it is marked as
-locked.  The level is high where the IMF holds few cycles (the
-attribute \code{cycles}): over three cycles two unrelated random walks keep
-close phases by chance, at 0.9 or more.  The surrogates are drawn from
-R's random numbers: call \code{\link[=set.seed]{set.seed()}} first for reproducible levels.
+channels each have the spectrum of the record's channel, smoothed over a
+band a tenth of each frequency wide on either side, with phases drawn at
+random, decomposed jointly with the record's controls (as a set of
+records, see \link{fif_joint}: threads, future plan, progress, interrupt),
+each IMF compared with the surrogate's IMF of the nearest mean period.
+The chance level is the surrogates' value that a value must exceed for
+its p-value (the share of the surrogates and itself at least as high)
+to be at most \code{1 - level}: the \eqn{\lceil level (S + 1) \rceil}{ceiling(level * (S + 1))}-th
+smallest of the S surrogates' (infinite, so that nothing is marked,
+with too few surrogates for the level: fewer than 19 at 0.95).  A value
+above it is marked as locked.  The level is high where the IMF
+holds few cycles (the attribute \code{cycles}): over three cycles two
+unrelated random walks keep close phases by chance, at 0.9 or more.
+The spectrum is smoothed so that a rhythm of one exact period shared by
+two channels, whose phase difference holds over the whole record, is
+marked: with the exact spectrum each surrogate channel would again be a
+sine of that period, as locked to the other as the record's; smoothed,
+it is a narrow band whose phase wanders.  Two channels that each keep
+a strict rhythm of one period, tied or not, are therefore marked as
+locked, as their phases are.  The surrogates are drawn from R's random
+numbers: call \code{\link[=set.seed]{set.seed()}} first for reproducible levels.
 }
 \examples{
 d <- fif(datasets::EuStockMarkets, joint = TRUE)

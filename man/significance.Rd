@@ -57,7 +57,8 @@ models).}
 p-value is at most \code{1 - level}.}
 
 \item{surrogates}{The number of noise records that make the null, a
-whole number >= 20.}
+whole number >= 20; for white noise, 0 reads the analytic band
+instead (see The analytic band).}
 
 \item{ar1}{For \code{noise = "red"}, the AR(1) coefficient; fitted to the
 signal when \code{NULL}.}
@@ -81,20 +82,18 @@ An object of class \code{"fif_significance"}: a list with
 \code{\link[=summary.fif]{summary.fif()}}), \code{energy} (its mean square), \code{expected} (the
 noise's energy at that period), \code{lower} and \code{upper} (the noise's
 band: its quantiles \code{1 - level} and \code{level}), \code{p_value} and
-\code{significant}; an IMF that never changes sign has no period and
-no p-value, and is not significant;}
-\item{band}{the noise's expected energy and band over the periods
-of the surrogates' IMFs, for drawing;}
+\code{significant}, and \code{compared} (\code{"IMF number"} or \code{"nearest periods"}, see above); an IMF that never changes sign has no
+period and no p-value, and is not significant;}
+\item{band}{the noise's expected energy and band at the median
+period of each IMF number of the surrogates, for drawing;}
 \item{null}{the surrogates' IMFs, \code{period} and \code{energy} in the
 signal's units;}
 \item{noise}{the model: \code{model}, \code{parameter} (the AR(1) coefficient
 or the Hurst exponent, \code{NA} for white noise) and \code{fitted};}
 \item{level, surrogates, reused}{the level, the surrogates the null
 was drawn from and how many of them came from the session's cache;}
-\item{method}{how the band was found: \code{"surrogates"} (the only
-way so far: the first IMF and the slowest stand off the line of
-energy times period constant that an analytic band for white
-noise would draw);}
+\item{method}{how the band was found: \code{"surrogates"} or
+\code{"analytic"} (white noise with \code{surrogates = 0});}
 \item{samples, variance, unit}{the record's length, the variance of
 the sum of its IMFs, and its samples per unit of time.}
 }
@@ -121,13 +120,22 @@ IMF holds.  The null is drawn from \code{surrogates} noise records of the
 signal's length, decomposed as a set (see \link{fif_set}: over the threads
 and the future plan, with progress, stopped by an interrupt) with the
 controls the decomposition recorded.  Each IMF is compared with the
+surrogates' IMFs of the same number: noise IMFs of one number are one
+band of the filter bank, a population of their own, which the signal's
+IMF of that number belongs to when the signal is noise of the model.  A
+straight line of their log energies on their log periods gives the
+expected energy at the IMF's period, and their spread about it the band;
+the p-value is the share of them at least as far above their line as the
+IMF is (counting the IMF itself).  Under a fitted model (red noise, or
+fractional Gaussian noise without \code{hurst}) the line is drawn on the value
+each surrogate would be fitted from as well (its lag-one
+autocorrelation, or its filter bank's Hurst exponent), and read at the
+signal's: the signal's fastest IMF is all but fixed by the coefficient
+fitted to it, and is compared with surrogates of the same value.  An IMF
+of a number that fewer than 20 surrogates reach, or whose period lies
+outside the periods of its number in the null, is compared with the
 surrogates' IMFs of the nearest mean periods (as many as there are
-surrogates), not with those of the same number: the number of IMFs varies
-from one record to the next, while the periods of the filter bank do
-not.  A straight line through those neighbours in the log-log plane
-gives the expected energy at the IMF's period, and their spread about it
-the band; the p-value is the share of neighbours at least as far above
-their line as the IMF is (counting the IMF itself).  The test is one
+surrogates) instead; the column \code{compared} says which.  The test is one
 sided: an IMF with less energy than noise is not significant.  On noise
 of the model, about \code{1 - level} of the IMFs of every number are called
 significant (see \code{bench/README.md} in the source package for the
@@ -151,6 +159,27 @@ same length and model reuses them (and decomposes only the ones missing
 when more are asked for), and says so.  They are drawn from R's random
 numbers: call \code{\link[=set.seed]{set.seed()}} first for a reproducible test.
 }
+\section{The analytic band}{
+
+White noise's filter bank obeys a law between its fastest IMFs and its
+slowest: an IMF of mean period \eqn{T} samples holds an energy of about
+the variance of the IMFs' sum over \eqn{T}, and the log of energy times
+period spreads about 0 with a standard deviation of about
+\eqn{1.45 \sqrt{T / n}}{1.45 sqrt(T / n)} (n the record's length): the
+mean of a band-limited square over the n / T cycles it holds.  From the
+third IMF to the third from the slowest (periods of 10 to n / 8
+samples) the law holds to a few percent in energy times period, and
+\code{significance(d, surrogates = 0)} reads the band from it with no
+surrogates at all (energy times period, over the variance, as a
+chi-square of \eqn{2n / (1.45^2 T)}{2 n / (1.45^2 T)} degrees of
+freedom over their number, the p-value from it);
+the IMFs outside those periods, where the law does not hold (the
+first's energy is some 1.8 times it, the slowest's several times), are
+not tested (no p-value, not significant).  \code{method} says which band a
+result used, and \code{print()} says so.  The law is that of the default
+controls; with others, or to test every IMF, use the surrogates.
+}
+
 \section{Noise models}{
 
 \describe{
@@ -171,8 +200,8 @@ otherwise) so that records of similar redness share one null.
 Assumes the noise forgets exponentially fast; the usual null of
 climate records.  A strong oscillation in the signal raises the
 fitted coefficient towards its own and makes the test conservative.
-The first IMF's share of the variance is all but fixed by the fitted
-coefficient, so under a fitted model it is rarely significant.}
+The first IMF's share of the variance is all but fixed by the
+lag-one autocorrelation, so it is read beside the surrogates' own.}
 \item{\code{"fgn"}}{fractional Gaussian noise of Hurst exponent \code{hurst}:
 a spectrum that is a power of the frequency at every period, from a
 long memory (\code{hurst} above 0.5, persistent) or an alternating one

@@ -166,13 +166,16 @@ test_that("phase locking is high for a shared lagged rhythm, low for unrelated n
   expect_true(sum(carried) >= 2)
   expect_lt(max(p["noise1", "noise2", carried]), 0.2)
   expect_output(print(p), "lead-lag")
-  # The noises are not above chance.  (A rhythm of one exact frequency
-  # locks as strongly in records of its spectrum with random phases: its
-  # chance level is as high as its own value.)
+  # The shared rhythm is above chance and the noises are not.  (A rhythm
+  # of one exact frequency locks as strongly in records of its exact
+  # spectrum with random phases; in the surrogates' smoothed spectrum it is
+  # a narrow band whose phase wanders.)
   set.seed(4)
   chance <- phase_locking(d, surrogates = 40L, progress = FALSE)
   expect_identical(unclass(chance)[, , ], unclass(p)[, , ])
   locked <- ONDO:::above_chance(chance)
+  expect_true(locked["lead", "lag", band])
+  expect_lt(attr(chance, "chance")["lead", "lag", band], 0.9)
   expect_lte(sum(locked["noise1", "noise2", ]), 1L)
   expect_equal(attr(chance, "cycles")[[band]], 4000 / 50, tolerance = 0.05)
   expect_identical(attr(chance, "surrogates"), 40L)
@@ -180,9 +183,17 @@ test_that("phase locking is high for a shared lagged rhythm, low for unrelated n
   expect_error(phase_locking(d, level = 2), "`level` must be a single number between 0 and 1")
   expect_error(phase_locking(d, surrogates = -1), "`surrogates` must be a whole number from 0")
 
-  # A surrogate has the spectrum of its channel.
+  # A surrogate has the spectrum of its channel smoothed over a tenth of
+  # each frequency, the mean and every band's power kept.
   v <- rnorm(101)
-  expect_equal(Mod(fft(ONDO:::phase_randomised(v))), Mod(fft(v)))
+  power <- Mod(fft(ONDO:::phase_randomised(v)))^2
+  expect_equal(power[1L], Mod(fft(v))[1L]^2)
+  expect_equal(power[2:10], Mod(fft(v))[2:10]^2)
+  expect_equal(power[41L], mean(Mod(fft(v))[37:45]^2))
+  # The chance level: a value above it has at most 1 - level of the
+  # surrogates and itself at least as high; too few surrogates mark nothing.
+  expect_identical(ONDO:::chance_quantile(sample(1:100), 0.95), 96L)
+  expect_identical(ONDO:::chance_quantile(1:10, 0.95), Inf)
   h <- hilbert(d)
   expect_s3_class(h, "fif_hilbert_set")
   expect_named(h, colnames(x))

@@ -8,20 +8,33 @@ test_that("on noise of the model about 1 - level of the IMFs are significant, an
   set.seed(20261218)
   n <- 512L
   white <- fif(matrix(rnorm(n * 60L), n), progress = FALSE)
-  calls <- unlist(lapply(white, function(d) quiet_test(d, surrogates = 100L)$imfs$significant))
-  # A null compared by IMF number, or with energies on another scale, calls
+  tests <- lapply(white, function(d) quiet_test(d, surrogates = 100L)$imfs)
+  calls <- unlist(lapply(tests, `[[`, "significant"))
+  # A null read at other periods, or with energies on another scale, calls
   # far more or far fewer.
   expect_gt(mean(calls), 0.01)
   expect_lt(mean(calls), 0.10)
+  # At every IMF number the p-values spread over (0, 1) about 0.5: a null
+  # that mixes the bands of neighbouring numbers pushes some to one side.
+  for (k in 1:5) {
+    p <- vapply(tests, function(t) t$p_value[k], 1)
+    expect_gt(mean(p), 0.35, label = paste("mean p-value of IMF", k))
+    expect_lt(mean(p), 0.65, label = paste("mean p-value of IMF", k))
+    expect_gt(mean(vapply(tests, function(t) t$compared[k], "") == "IMF number"), 0.9)
+  }
 
   red <- fif(vapply(1:20, function(i) as.vector(arima.sim(list(ar = 0.7), n)), numeric(n)),
              progress = FALSE)
   as_white <- unlist(lapply(red, function(d) quiet_test(d, surrogates = 100L)$imfs$significant))
   expect_gt(mean(as_white), 0.5)
-  as_red <- unlist(lapply(red, function(d) {
-    quiet_test(d, noise = "red", surrogates = 100L)$imfs$significant
-  }))
-  expect_lt(mean(as_red), 0.15)
+  as_red <- lapply(red, function(d) quiet_test(d, noise = "red", surrogates = 100L)$imfs)
+  expect_lt(mean(unlist(lapply(as_red, `[[`, "significant"))), 0.15)
+  # The first IMF's energy is all but fixed by the fitted coefficient: read
+  # beside surrogates of the signal's own lag-one autocorrelation its
+  # p-values spread as any IMF's; read as if the model were given, they
+  # crowd into the middle and it is never significant.
+  first <- vapply(as_red, function(t) t$p_value[1L], 1)
+  expect_gt(stats::sd(first), 0.18)
 })
 
 test_that("a tone well above white noise is significant in the IMF that carries it", {
@@ -37,6 +50,39 @@ test_that("a tone well above white noise is significant in the IMF that carries 
   expect_gt(s$imfs$energy[carrier], s$imfs$upper[carrier])
   expect_equal(s$imfs$period[carrier], 40, tolerance = 0.1)
   expect_identical(s$method, "surrogates")
+})
+
+test_that("white noise's analytic band agrees with its surrogates and tests the IMFs it holds for", {
+  skip_if_under_valgrind()
+  forget_nulls()
+  set.seed(11)
+  n <- 2048L
+  noise <- fif(matrix(rnorm(n * 30L), n), progress = FALSE)
+  analytic <- lapply(noise, function(d) quiet_test(d, surrogates = 0)$imfs)
+  tested <- unlist(lapply(analytic, function(t) !is.na(t$p_value)))
+  calls <- unlist(lapply(analytic, `[[`, "significant"))
+  expect_gt(mean(tested), 0.4)
+  expect_lt(mean(calls[tested]), 0.12)
+  # Only the IMFs within the periods the law holds for are tested.
+  periods <- unlist(lapply(analytic, `[[`, "period"))
+  expect_true(all(tested == (periods >= 10 & periods <= n / 8)))
+  # The band where it holds is the surrogates' to within their spread.
+  by_surrogates <- quiet_test(noise[[1L]], surrogates = 100L)$imfs
+  held <- !is.na(analytic[[1L]]$expected)
+  expect_equal(analytic[[1L]]$expected[held], by_surrogates$expected[held], tolerance = 0.15)
+  expect_equal(analytic[[1L]]$upper[held], by_surrogates$upper[held], tolerance = 0.15)
+
+  t <- seq_len(n)
+  tone <- sin(2 * pi * t / 40)
+  d <- fif(tone + rnorm(n, sd = 1.5), progress = FALSE)
+  s <- quiet_test(d, surrogates = 0)
+  expect_identical(c(s$method, s$surrogates), c("analytic", "0"))
+  carrier <- which.max(abs(crossprod(as.matrix(d$imfs), tone)))
+  expect_true(s$imfs$significant[carrier])
+  expect_identical(s$imfs$compared[carrier], "analytic band")
+  expect_true(is.na(s$imfs$p_value[1L]))
+  expect_output(print(s), "analytic band \\(energy x period = variance\\), IMFs of periods 10.0 to 256")
+  expect_identical(denoise(d, s), denoise(d, surrogates = 0))
 })
 
 test_that("the red model fits the AR(1) coefficient and the fgn model the Hurst exponent", {
@@ -97,6 +143,7 @@ test_that("significance() and denoise() refuse what they cannot test", {
     list(quote(significance(d, noise = "pink")), "`noise` must be one of \"white\", \"red\", \"fgn\""),
     list(quote(significance(d, level = 1)), "`level` must be a single number between 0 and 1"),
     list(quote(significance(d, surrogates = 5)), "`surrogates` must be a whole number from 20"),
+    list(quote(significance(d, noise = "red", surrogates = 0)), "the red model has none"),
     list(quote(significance(d, noise = "red", ar1 = 1)), "`ar1` must be a single number between -1 and 1"),
     list(quote(significance(d, noise = "fgn", hurst = 0)), "`hurst` must be a single number between 0 and 1"),
     list(quote(significance(d, colour = "red")), "has no argument `colour`"),
