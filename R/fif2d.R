@@ -143,10 +143,10 @@ image_shape <- list(
     .Call(ondo_r$ondo_decompose_image, prepared$image, controls)
   },
   finish = function(raw, prepared, z, controls) {
-    if (is.null(prepared$values)) {
-      raw$residual <- raw$residual + prepared$trend
-    } else {
+    if (controls$boundary == "predict") {
       raw <- image_record(raw, prepared$values, prepared$rows, prepared$cols)
+    } else {
+      raw$residual <- raw$residual + prepared$trend
     }
     new_fif2d(raw, z, recorded_controls(controls))
   })
