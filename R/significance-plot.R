@@ -89,11 +89,16 @@ plot.fif_significance <- function(x, null = TRUE, main = NULL,
   if (is.null(main)) main <- paste("IMFs against", noise_description(x$noise))
   t <- x$imfs[is.finite(x$imfs$period), ]
   band <- x$band
+  # Room below the axis for the legend, which inside the plot would cover
+  # points at some sizes and data.
+  old <- graphics::par(mar = graphics::par("mar") + c(2.5, 0, 0, 0))
+  on.exit(graphics::par(old))
   # Room above the highest point for its number.
   energies <- range(band$lower, band$upper, t$energy)
   graphics::plot(range(band$period, t$period), energies * c(1, 1.5),
-                 type = "n", log = "xy", main = main,
+                 type = "n", log = "xy",
                  xlab = period_label(x), ylab = "energy (mean square)", ...)
+  graphics::title(main = title_fitted(main))
   if (null) graphics::points(x$null$period, x$null$energy, pch = 20, cex = 0.3,
                              col = grDevices::adjustcolor("grey50", 0.4))
   graphics::polygon(c(band$period, rev(band$period)), c(band$lower, rev(band$upper)),
@@ -104,13 +109,25 @@ plot.fif_significance <- function(x, null = TRUE, main = NULL,
                    cex = 1.3)
   graphics::text(t$period, t$energy, sub("IMF", "", t$component), pos = 3L,
                  col = colours, cex = 0.8)
-  graphics::legend("topright", bty = "n", cex = 0.8,
+  # At the foot of the figure, in the room made for it.
+  graphics::legend(graphics::grconvertX(0.5, "nfc", "user"),
+                   graphics::grconvertY(0, "nfc", "user"), xjust = 0.5, yjust = 0,
+                   xpd = NA, bty = "n", cex = 0.8, ncol = 2,
                    legend = c("IMF, significant", "IMF, within noise", "noise expected",
                               sprintf("noise band (%s)", format(x$level))),
                    pch = c(19, 1, NA, 15), lty = c(NA, NA, 1, NA), lwd = c(NA, NA, 2, NA),
                    col = c(col, "steelblue", grDevices::adjustcolor("steelblue", 0.25)),
                    pt.cex = c(1.3, 1.3, NA, 2))
   invisible(x)
+}
+
+# The title `main`, broken before its parenthesis when it is wider than the
+# plot: the noise model's parameters go on a line of their own.
+title_fitted <- function(main) {
+  width <- graphics::strwidth(main, units = "inches", cex = graphics::par("cex.main"),
+                              font = graphics::par("font.main"))
+  if (width <= graphics::par("pin")[1L]) return(main)
+  sub(" (", "\n(", main, fixed = TRUE)
 }
 
 period_label <- function(x) {
